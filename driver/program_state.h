@@ -1,0 +1,24 @@
+#pragma once
+// The values that live for the whole run or pass from one step to another. Every number
+// starts at 0 and every text empty.
+
+#include <array>
+#include <cstdint>
+
+#include "runtime/text_ops.h"
+
+namespace kolp {
+
+struct ProgramState {
+  Text titleText;                     // the title shown on screen
+  Text headerStem;                    // the page-header text up to and including the date
+  std::array<Text, 3> creditLines{};  // shown under the closing message
+  Text colorAnswer;                   // empty until asked, then "YES" or "NO"
+  Text docAnswer;                     // the documentation answer as typed
+  float linesProcessed = 0;           // listing lines counted and shown
+  std::int16_t filesIndexed = 0;      // catalog entries written
+  std::int16_t pageNumber = 0;        // the catalog page being written
+  std::int16_t pageLineCount = 0;     // lines written on the current catalog page
+};
+
+}  // namespace kolp

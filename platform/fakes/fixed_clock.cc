@@ -1,0 +1,1 @@
+#include "platform/fakes/fixed_clock.h"

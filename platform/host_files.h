@@ -1,0 +1,48 @@
+#pragma once
+// The host's files, seen as named files of the current directory that move in 128-byte blocks.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace kolp {
+
+constexpr int blockSize = 128;
+using Block = std::array<std::uint8_t, blockSize>;
+
+// A file name in its fixed form: a drive (0 the current drive, 1 to 25 for A to Y), eleven
+// columns (8 name, 3 extension) filled up with blanks, or one of the device names.
+struct ShortFileName {
+  enum class Device { none, kybd, scrn, cas1, com1, com2, lpt1, lpt2, lpt3 };
+  int drive = 0;
+  Device device = Device::none;
+  std::array<char, 11> columns{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  bool operator==(const ShortFileName&) const = default;
+};
+
+// A host failure in host-neutral terms; the runtime turns each kind into a run-time error code.
+enum class FileFailure { none, notFound, cannotCreate, writeProtected, notReady, diskFull, mediaError };
+
+class HostFile {
+ public:
+  virtual ~HostFile() = default;
+  // Reads the next block of the file into `block`; `bytesRead` is 128, fewer for the last
+  // part of the file, and 0 past its end.
+  virtual FileFailure readBlock(Block& block, int& bytesRead) = 0;
+  // Appends one whole block to the file.
+  virtual FileFailure writeBlock(const Block& block) = 0;
+};
+
+class HostFiles {
+ public:
+  virtual ~HostFiles() = default;
+  // Opens the named file for reading from its start.
+  virtual FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) = 0;
+  // Removes a file of that name if there is one and creates it anew, empty, for writing.
+  virtual FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) = 0;
+  // True when the two names lead to the same host file (letter case and drive letters may
+  // not matter to the host).
+  virtual bool sameFile(const ShortFileName& a, const ShortFileName& b) = 0;
+};
+
+}  // namespace kolp

@@ -1,0 +1,36 @@
+#include "runtime/program_end.h"
+
+#include <string>
+
+#include "runtime/runtime.h"
+
+namespace kolp {
+
+void endProgram() { throw ProgramEnd{EndKind::normal}; }
+
+void showFatalReport(Console& console, const RunError& error, StepNumber step) {
+  console.lineEnd();
+  console.printText(Text(errorMessage(error.code)));
+  console.printText(" in line ");
+  console.printText(Text(std::to_string(step)));
+  console.lineEnd();
+}
+
+void runEndSequence(Runtime& rt, EndKind kind) {
+  rt.console.lineEnd();
+  // Every file must be closed on the way out. A close that fails has already released its
+  // file, so the remaining files are closed in their turn rather than left open.
+  for (;;) {
+    try {
+      rt.files.closeAll();
+      break;
+    } catch (const RunError&) {
+    }
+  }
+  rt.console.hideKeyLabels();
+  if (kind == EndKind::normal) rt.console.restoreStartMode();
+  rt.console.stopTone();
+  rt.console.flush();
+}
+
+}  // namespace kolp

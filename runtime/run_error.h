@@ -1,0 +1,23 @@
+#pragma once
+// Run-time errors: a failing service raises a code; the step that was running when it was
+// raised is read from the runtime's step register where the error is caught.
+
+#include <string_view>
+
+namespace kolp {
+
+// The fixed number of a program step, shown by the fatal report.
+using StepNumber = int;
+
+struct RunError {
+  int code = 0;
+};
+
+// Throws RunError{code}; never returns.
+[[noreturn]] void raiseError(int code);
+
+// The message that the fatal report shows for a code; "Unprintable error" for codes that no
+// service of this program raises.
+std::string_view errorMessage(int code);
+
+}  // namespace kolp

@@ -1,0 +1,15 @@
+#pragma once
+// Turning a name text into its fixed 8 + 3 column form.
+
+#include <optional>
+
+#include "platform/host_files.h"
+#include "runtime/text_ops.h"
+
+namespace kolp {
+
+// The ShortFileName that a name text names, or nothing when the name is malformed
+// (the opens then raise 52 "Bad file number").
+std::optional<ShortFileName> parseShortFileName(const Text& name);
+
+}  // namespace kolp

@@ -1,0 +1,59 @@
+#pragma once
+// Sequential PC text files: lines end in CR LF, a Ctrl-Z ends the text, data move in 128-byte
+// blocks. Files are open under a FileNumber from 1 to 127; every failure raises a RunError.
+
+#include <list>
+#include <memory>
+
+#include "platform/host_files.h"
+#include "runtime/text_ops.h"
+
+namespace kolp {
+
+using FileNumber = int;
+
+enum class FileMode { input, output };
+
+// One open file with its block buffer.
+class TextFile;
+
+// The set of open files, the most recently opened first.
+class FileSet {
+ public:
+  explicit FileSet(HostFiles& host);
+  ~FileSet();
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+
+  // Opens a file for input and reads its first block. Raises 52 (malformed name, bad number),
+  // 55 (number open; the name open for output under another number), 53 (no such file),
+  // or a disk fault (71, 72) from the first block.
+  void openInput(FileNumber n, const Text& name);
+  // Creates (or empties) a file for output. Raises 52, 55 (number open; the same name open
+  // under another number), 67 (cannot be created), 70 (write-protected).
+  void openOutput(FileNumber n, const Text& name);
+  // Closes a file: an output file gets its Ctrl-Z and its last block, whole. Nothing happens
+  // for a number that is not open. The number is free afterwards even when a block write
+  // fails: a full disk (61) or another disk fault is raised after the file is released.
+  void closeFile(FileNumber n);
+  // Closes every open file, the most recently opened first.
+  void closeAll();
+  // The next line, without its line end, at most 255 characters. Raises 62 (no data left,
+  // or an output file), 52 (not open), or a disk fault.
+  Text readLine(FileNumber n);
+  // True when no data byte remains. Raises 54 (an output file), 52 (not open), a disk fault.
+  bool atEnd(FileNumber n);
+  // Writes the text's bytes unchanged. Raises 54 (an input file), 52 (not open), 61 (disk full).
+  void writeText(FileNumber n, const Text& text);
+  // writeText, then CR LF.
+  void writeLine(FileNumber n, const Text& text);
+
+  bool isOpen(FileNumber n) const;
+
+ private:
+  TextFile* find(FileNumber n) const;
+  HostFiles& host_;
+  std::list<std::unique_ptr<TextFile>> open_;  // newest first
+};
+
+}  // namespace kolp

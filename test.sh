@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the normal build, then the build with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Needs no terminal and no standard input.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps
+jobs=$(nproc)
+
+for variant in release sanitize; do
+  flags=(-DKOLP_WERROR=ON)
+  if [ "$variant" = sanitize ]; then flags+=(-DKOLP_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug); else flags+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo); fi
+  echo "== $variant build"
+  cmake -S . -B "build/$variant" "${flags[@]}" >/dev/null
+  cmake --build "build/$variant" -j"$jobs"
+  echo "== $variant tests"
+  ctest --test-dir "build/$variant" --output-on-failure -j"$jobs" </dev/null
+done
