@@ -1,6 +1,7 @@
 #pragma once
 // The keyboard: PC keys, a pending Ctrl-Break, and a request from the host to end the run.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,22 @@ struct PcKey {
   std::string bytes;
   bool operator==(const PcKey&) const = default;
 };
+
+// PC scan codes of the keys without a character code that the program tells apart.
+namespace scanCode {
+constexpr std::uint8_t f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66,
+                       f9 = 67, f10 = 68, f11 = 133, f12 = 134;
+constexpr std::uint8_t home = 71, up = 72, pageUp = 73, left = 75, right = 77, end = 79,
+                       down = 80, pageDown = 81, insert = 82, del = 83;
+constexpr std::uint8_t ctrlLeft = 115, ctrlRight = 116, ctrlEnd = 117, ctrlPageDown = 118,
+                       ctrlHome = 119, ctrlPageUp = 132;
+}  // namespace scanCode
+
+// The key of a character code, and the key without one.
+inline PcKey characterKey(std::uint8_t code) { return PcKey{std::string(1, static_cast<char>(code))}; }
+inline PcKey extendedKey(std::uint8_t scan) {
+  return PcKey{std::string{'\0', static_cast<char>(scan)}};
+}
 
 class Keyboard {
  public:

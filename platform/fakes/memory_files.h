@@ -1,0 +1,58 @@
+#pragma once
+// An in-memory directory for tests: host name -> bytes, with faults on demand. Names are
+// resolved with the same rule as on Linux (exact first, then without regard to case).
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/host_files.h"
+
+namespace kolp {
+
+class MemoryFiles : public HostFiles {
+ public:
+  // Puts a file (replacing one of that name).
+  void put(const std::string& hostName, std::string bytes);
+  // Puts a subdirectory: it is listed but cannot be opened as a file.
+  void putDirectory(const std::string& hostName);
+  void remove(const std::string& hostName);
+  bool exists(const std::string& hostName) const;
+  // The bytes of a file as they stand now (only whole blocks for a file being written).
+  std::optional<std::string> contents(const std::string& hostName) const;
+  // Host names created for writing, in order.
+  const std::vector<std::string>& created() const { return created_; }
+
+  // Faults. Block writes are counted over all files from 1 since the start.
+  void failBlockWrite(int writeNumber, FileFailure kind);
+  // Every block write from this number on fails (a disk that stays full).
+  void failBlockWritesFrom(int writeNumber, FileFailure kind);
+  void failCreate(const std::string& hostName, FileFailure kind);
+  void failOpen(const std::string& hostName, FileFailure kind);
+  // Reading block number `blockIndex` (from 0) of that file fails.
+  void failRead(const std::string& hostName, int blockIndex, FileFailure kind);
+  int blockWrites() const { return blockWrites_; }
+  int blockReads() const { return blockReads_; }
+
+  FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
+  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
+  bool sameFile(const ShortFileName& a, const ShortFileName& b) override;
+
+ private:
+  // Implementation details are the fake's own.
+  friend class MemoryFile;
+  std::map<std::string, std::string> files_;
+  std::set<std::string> directories_;
+  std::vector<std::string> created_;
+  std::map<int, FileFailure> writeFaults_;
+  std::optional<std::pair<int, FileFailure>> writeFaultsFrom_;
+  std::map<std::string, FileFailure> createFaults_;
+  std::map<std::string, FileFailure> openFaults_;
+  std::map<std::pair<std::string, int>, FileFailure> readFaults_;
+  int blockWrites_ = 0;
+  int blockReads_ = 0;
+};
+
+}  // namespace kolp
