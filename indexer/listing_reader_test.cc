@@ -222,12 +222,23 @@ TEST(IndexPass, NamesTheStepThatMetADiskFaultInTheListing) {
   }
 }
 
+// A host that has asked the program to end (on Linux, a SIGTERM) before the pass began.
+class EndingKeyboard : public Keyboard {
+ public:
+  std::optional<PcKey> pollKey() override { return std::nullopt; }
+  std::optional<PcKey> waitKey() override { return std::nullopt; }
+  bool takeBreak() override { return false; }
+  bool endRequested() override { return true; }
+};
+
 TEST(IndexPass, EndsAsABreakWhenTheHostAsksTheProgramToEnd) {
   IndexPassHarness h;
+  EndingKeyboard keyboard;
+  Console console(h.display, keyboard);
+  Runtime rt{console, h.files, h.trap, h.clock};
   h.disk.put("DIRLIST", "\r\n\r\n\r\n\x1a");
-  h.keyboard.requestEnd();
   try {
-    runIndexPass(h.state, h.rt);
+    runIndexPass(h.state, rt);
     ADD_FAILURE() << "the pass went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.kind, EndKind::breakEnd);
