@@ -41,8 +41,7 @@ bool namesAFile(const Text& nameField) {
 
 }  // namespace
 
-Text candidateNameOf(const Text& listingLine) {
-  Text nameField = leftOf(listingLine, 12);
+Text candidateNameOf(const Text& nameField) {
   return leftOf(nameField, 8) + "." + rightOf(nameField, 3);
 }
 
@@ -61,7 +60,7 @@ void runIndexPass(ProgramState& state, Runtime& rt) {
     rt.atStep(2240);  // lines that name no file are counted and passed over
     if (!namesAFile(nameField)) continue;
     rt.atStep(2250);  // build the candidate name
-    Text candidateName = candidateNameOf(listingLine);
+    Text candidateName = candidateNameOf(nameField);
     if (!admitFile(rt, candidateName)) continue;
     rt.atStep(2270);  // search the admitted document
     findDescriptions(state, rt, candidateName);

@@ -11,9 +11,9 @@ namespace kolp {
 // The file number DIRLIST is read under during the index pass.
 constexpr FileNumber listingFile = 3;
 
-// The file name a listing line names: the first 8 columns of its first 12, ".", and the last
-// 3 of those 12 (all of them when the line is shorter). Blanks stay where they stand.
-Text candidateNameOf(const Text& listingLine);
+// The file name that the name field of a listing line (its first 12 characters) names: the
+// first 8 characters of the field, ".", and its last 3. Blanks stay where they stand.
+Text candidateNameOf(const Text& nameField);
 
 // Runs the whole index pass. Leaves files 3 and 2 open, and file 1 when the last probe opened
 // it. Raises 53 (no DIRLIST, at 2180), what creating CATALOG raises (2190), disk faults while
