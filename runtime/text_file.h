@@ -26,11 +26,11 @@ class FileSet {
   FileSet& operator=(const FileSet&) = delete;
 
   // Opens a file for input and reads its first block. Raises 52 (malformed name, bad number),
-  // 55 (number open; the name open for output under another number), 53 (no such file),
-  // or a disk fault (71, 72) from the first block.
+  // 55 (number open; the name open for output under another number), 53 (no such file, or a
+  // device name: no device is opened through files), or a disk fault (71, 72) from the first block.
   void openInput(FileNumber n, const Text& name);
   // Creates (or empties) a file for output. Raises 52, 55 (number open; the same name open
-  // under another number), 67 (cannot be created), 70 (write-protected).
+  // under another number), 67 (cannot be created, or a device name), 70 (write-protected).
   void openOutput(FileNumber n, const Text& name);
   // Closes a file: an output file gets its Ctrl-Z and its last block, whole. Nothing happens
   // for a number that is not open. The number is free afterwards even when a block write
@@ -52,6 +52,9 @@ class FileSet {
 
  private:
   TextFile* find(FileNumber n) const;
+  TextFile& openFile(FileNumber n) const;  // raises 52 when n is not open
+  void checkNumberFree(FileNumber n) const;
+  std::unique_ptr<TextFile> release(TextFile* file);
   HostFiles& host_;
   std::list<std::unique_ptr<TextFile>> open_;  // newest first
 };

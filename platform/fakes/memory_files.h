@@ -43,6 +43,7 @@ class MemoryFiles : public HostFiles {
  private:
   // Implementation details are the fake's own.
   friend class MemoryFile;
+  std::string resolve(const ShortFileName& name) const;
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_;
   std::vector<std::string> created_;
