@@ -28,10 +28,6 @@ constexpr std::uint8_t ctrlZ = 26;
 constexpr std::uint8_t carriageReturn = 13;
 constexpr std::uint8_t lineFeed = 10;
 
-// The drive that a name without a drive letter stands for. Every drive letter names the same
-// host directory, so the number matters only in telling two open names apart.
-constexpr int currentDrive = 3;
-
 // The one place where a host failure becomes a run-time error code.
 int errorCodeFor(FileFailure failure) {
   switch (failure) {
@@ -200,20 +196,15 @@ void FileSet::openInput(FileNumber n, const Text& name) {
 void FileSet::openOutput(FileNumber n, const Text& name) {
   ShortFileName shortName = parseOrRaise(name);
   checkNumberFree(n);
-  if (shortName.drive == 0) shortName.drive = currentDrive;
-  for (const auto& file : open_) {
-    ShortFileName other = file->name();
-    if (other.drive == 0) other.drive = currentDrive;
-    if (other == shortName) raiseError(fileAlreadyOpen);
-    // Every drive letter and every spelling that the host takes for the same file counts as
-    // the same file: two writers, or a writer and a reader, of one file would lose its data.
-    if (shortName.device == ShortFileName::Device::none &&
-        other.device == ShortFileName::Device::none && host_.sameFile(shortName, other)) {
-      raiseError(fileAlreadyOpen);
-    }
-  }
   // The program writes no device through its files either.
-  if (shortName.device != ShortFileName::Device::none) raiseError(tooManyFiles);
+  bool device = shortName.device != ShortFileName::Device::none;
+  // A file open under another number, in either mode, may not be opened for output: two
+  // writers, or a writer and a reader, of one file would lose its data. Every drive letter
+  // and every spelling that the host takes for the same file counts as that file.
+  for (const auto& file : open_) {
+    if (!device && host_.sameFile(shortName, file->name())) raiseError(fileAlreadyOpen);
+  }
+  if (device) raiseError(tooManyFiles);
   std::unique_ptr<HostFile> host;
   raiseIfFailed(host_.createForWriting(shortName, host));
   open_.push_front(std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));

@@ -349,8 +349,8 @@ TEST(TextFile, AnotherWriteFaultKeepsTheTextForTheClose) {
   EXPECT_EQ(raisedCode([&] { files.writeText(2, "N"); }), 72);
   EXPECT_TRUE(files.isOpen(2));
   files.closeFile(2);
-  EXPECT_EQ(disk.contents("CATALOG"), std::string(blockSize, 'M') + "\x1a" +
-                                          std::string(blockSize - 1, 'M'));
+  EXPECT_EQ(disk.contents("CATALOG"),
+            std::string(blockSize, 'M') + "\x1a" + std::string(blockSize - 1, 'M'));
 }
 
 TEST(TextFile, CloseAllClosesTheNewestFileFirstAndGoesOnAfterAFailure) {

@@ -15,11 +15,13 @@ class MemoryFile : public HostFile {
 
   FileFailure readBlock(Block& block, int& bytesRead) override {
     ++owner_.blockReads_;
-    if (auto fault = owner_.readFaults_.find({name_, blockIndex_}); fault != owner_.readFaults_.end()) {
+    if (auto fault = owner_.readFaults_.find({name_, blockIndex_});
+        fault != owner_.readFaults_.end()) {
       return fault->second;
     }
     std::size_t start = static_cast<std::size_t>(blockIndex_) * blockSize;
-    std::size_t count = start < bytes_.size() ? std::min<std::size_t>(blockSize, bytes_.size() - start) : 0;
+    std::size_t count =
+        start < bytes_.size() ? std::min<std::size_t>(blockSize, bytes_.size() - start) : 0;
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(start), count, block.begin());
     bytesRead = static_cast<int>(count);
     if (count > 0) ++blockIndex_;
@@ -35,6 +37,7 @@ class MemoryFile : public HostFile {
       return owner_.writeFaultsFrom_->second;
     }
     owner_.files_[name_].append(block.begin(), block.end());
+    owner_.names_.add(name_);
     return FileFailure::none;
   }
 
@@ -45,31 +48,22 @@ class MemoryFile : public HostFile {
   int blockIndex_ = 0;
 };
 
-namespace {
-
-std::vector<std::string> entryNames(const std::map<std::string, std::string>& files,
-                                    const std::set<std::string>& directories) {
-  std::vector<std::string> names;
-  for (const auto& [name, bytes] : files) names.push_back(name);
-  names.insert(names.end(), directories.begin(), directories.end());
-  return names;
-}
-
-}  // namespace
-
 void MemoryFiles::put(const std::string& hostName, std::string bytes) {
   directories_.erase(hostName);
   files_[hostName] = std::move(bytes);
+  names_.add(hostName);
 }
 
 void MemoryFiles::putDirectory(const std::string& hostName) {
   files_.erase(hostName);
   directories_.insert(hostName);
+  names_.add(hostName);
 }
 
 void MemoryFiles::remove(const std::string& hostName) {
   files_.erase(hostName);
   directories_.erase(hostName);
+  names_.remove(hostName);
 }
 
 bool MemoryFiles::exists(const std::string& hostName) const {
@@ -82,15 +76,21 @@ std::optional<std::string> MemoryFiles::contents(const std::string& hostName) co
   return file->second;
 }
 
-void MemoryFiles::failBlockWrite(int writeNumber, FileFailure kind) { writeFaults_[writeNumber] = kind; }
+void MemoryFiles::failBlockWrite(int writeNumber, FileFailure kind) {
+  writeFaults_[writeNumber] = kind;
+}
 
 void MemoryFiles::failBlockWritesFrom(int writeNumber, FileFailure kind) {
   writeFaultsFrom_ = std::make_pair(writeNumber, kind);
 }
 
-void MemoryFiles::failCreate(const std::string& hostName, FileFailure kind) { createFaults_[hostName] = kind; }
+void MemoryFiles::failCreate(const std::string& hostName, FileFailure kind) {
+  createFaults_[hostName] = kind;
+}
 
-void MemoryFiles::failOpen(const std::string& hostName, FileFailure kind) { openFaults_[hostName] = kind; }
+void MemoryFiles::failOpen(const std::string& hostName, FileFailure kind) {
+  openFaults_[hostName] = kind;
+}
 
 void MemoryFiles::failRead(const std::string& hostName, int blockIndex, FileFailure kind) {
   readFaults_[{hostName, blockIndex}] = kind;
@@ -99,13 +99,15 @@ void MemoryFiles::failRead(const std::string& hostName, int blockIndex, FileFail
 // The directory entry a name leads to, by the rule the Linux directory uses; the plain host
 // name when no entry matches.
 std::string MemoryFiles::resolve(const ShortFileName& name) const {
-  std::optional<std::string> entry = findHostEntry(name, entryNames(files_, directories_));
+  std::optional<std::string> entry = names_.find(name);
   return entry ? *entry : hostName(name);
 }
 
-FileFailure MemoryFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
+FileFailure MemoryFiles::openForReading(const ShortFileName& name,
+                                        std::unique_ptr<HostFile>& file) {
   std::string target = resolve(name);
-  if (name.device != ShortFileName::Device::none || !isPlainHostName(target)) return FileFailure::notFound;
+  if (name.device != ShortFileName::Device::none || !isPlainHostName(target))
+    return FileFailure::notFound;
   if (auto fault = openFaults_.find(target); fault != openFaults_.end()) return fault->second;
   auto found = files_.find(target);
   if (found == files_.end()) return FileFailure::notFound;  // missing, or a subdirectory
@@ -113,7 +115,8 @@ FileFailure MemoryFiles::openForReading(const ShortFileName& name, std::unique_p
   return FileFailure::none;
 }
 
-FileFailure MemoryFiles::createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
+FileFailure MemoryFiles::createForWriting(const ShortFileName& name,
+                                          std::unique_ptr<HostFile>& file) {
   std::string target = resolve(name);
   if (name.device != ShortFileName::Device::none || !isPlainHostName(target)) {
     return FileFailure::cannotCreate;
@@ -122,6 +125,7 @@ FileFailure MemoryFiles::createForWriting(const ShortFileName& name, std::unique
   if (auto fault = createFaults_.find(target); fault != createFaults_.end()) return fault->second;
   if (directories_.count(target) != 0) return FileFailure::cannotCreate;
   files_[target].clear();
+  names_.add(target);
   created_.push_back(target);
   file = std::make_unique<MemoryFile>(*this, target, std::string());
   return FileFailure::none;
