@@ -12,4 +12,4 @@ if [ -z "$target" ]; then
   rm -rf "$target"
   cp -r "$here/examples" "$target"
 fi
-exec "$here/build/release/kolpent" "$target"
+exec "$here/build/run/kolpent" "$target"
