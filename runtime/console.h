@@ -50,13 +50,15 @@ class Console {
   // and "*Break*" and ends the run by throwing ProgramEnd{EndKind::breakEnd}.
   Text promptedInput(const Text& prompt);
   // The empty text when no key is waiting, else the key: one character, or code 0 and the
-  // scan code. A pending break is returned as the text of code 3.
+  // scan code. A pending break is returned as the text of code 3; the host asking the
+  // program to end takes the break end as at a line prompt. Shows the screen first.
   Text pollKey();
 
   // The pieces the ends of the run use.
   void lineEnd();
   // The display-mode step of the normal end: when the mode is no longer the one the display
-  // started in, that mode is set again, which clears the screen and sends the cursor home.
+  // started in, that mode is set again, which (like every mode set) clears the screen, makes
+  // the colours 7, 0, 0 and sends the cursor home.
   void restoreStartMode();
   void stopTone();
   // Shows the screen on the display now.
