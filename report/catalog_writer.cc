@@ -48,7 +48,7 @@ void writeCatalogEntry(ProgramState& state, Runtime& rt, const Text& candidateNa
   rt.atStep(7320);  // the count of indexed files on the screen
   ++state.filesIndexed;
   rt.console.moveCursor(7, 28);
-  rt.console.printCountField(static_cast<int>(state.filesIndexed));
+  rt.console.printCountField(state.filesIndexed);
   rt.console.printLine(" Files Indexed");
 }
 

@@ -124,5 +124,15 @@ TEST(CatalogWriter, NamesTheStepWhoseBlockWriteFoundTheDiskFull) {
   }
 }
 
+TEST(CatalogWriter, KeepsCountingPastThirtyTwoThousandEntries) {
+  IndexPassHarness h;
+  startCatalog(h.state, h.rt);
+  writeEntries(h, std::vector<int>(32768, 0));
+  EXPECT_EQ(h.state.filesIndexed, 32768);
+  EXPECT_EQ(h.state.pageNumber, 32768 / 56 + 1);
+  h.rt.console.flush();
+  EXPECT_EQ(h.display.rowText(7).substr(27, 20), "%32768 Files Indexed");
+}
+
 }  // namespace
 }  // namespace kolp
