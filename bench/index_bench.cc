@@ -1,0 +1,163 @@
+// The index-pass benchmarks.
+//
+//   kolp_bench_index speed DIR COUNT ROUNDS
+//       Makes DIR with COUNT listed documents and times the index pass against the plain loop
+//       that opens, reads one block of and closes each listed file; both run ROUNDS times,
+//       alternately, after one warming run of the plain loop. Prints the medians and their ratio.
+//   kolp_bench_index memory DIR COUNT DIR COUNT
+//       Makes both directories and runs the pass over each in a fresh child process, which
+//       reports its peak resident memory. Prints both and their difference.
+//   kolp_bench_index peak DIR
+//       The child of "memory": one pass in DIR, then prints VmHWM in KiB.
+//
+// Every pass is checked against what the generated directory must give (lines counted,
+// entries written), so a figure never comes from a pass that did the wrong work.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_directory.h"
+#include "bench/pass_runner.h"
+
+namespace {
+
+using namespace kolp::bench;
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "kolp_bench_index: %s\n", message.c_str());
+  std::exit(1);
+}
+
+void checkPass(const PassResult& result, const BenchDirectory& dir) {
+  if (result.countedLines != dir.countedLines || result.entries != dir.expectedEntries) {
+    fail("the pass counted " + std::to_string(result.countedLines) + " lines and wrote " +
+         std::to_string(result.entries) + " entries; the directory needs " +
+         std::to_string(dir.countedLines) + " and " + std::to_string(dir.expectedEntries));
+  }
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template <typename Work>
+double millisecondsOf(Work work) {
+  auto start = Clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+int speed(const std::string& path, int count, int rounds) {
+  BenchDirectory dir = makeBenchDirectory(path, count);
+  std::filesystem::current_path(path);
+  // Both loops meet the same warm page cache and directory cache.
+  runBareLoop(dir.listedHostNames);
+  std::vector<double> bare;
+  std::vector<double> pass;
+  for (int round = 0; round < rounds; ++round) {
+    int opened = 0;
+    bare.push_back(millisecondsOf([&] { opened = runBareLoop(dir.listedHostNames); }));
+    if (opened == 0) fail("the plain loop opened nothing");
+    PassResult result;
+    pass.push_back(millisecondsOf([&] { result = runIndexPassHere(); }));
+    checkPass(result, dir);
+  }
+  double bareMs = median(bare);
+  double passMs = median(pass);
+  std::printf("documents %d, rounds %d\n", count, rounds);
+  std::printf("plain open/read/close loop: median %.1f ms\n", bareMs);
+  std::printf("index pass:                 median %.1f ms\n", passMs);
+  double ratio = passMs / bareMs;
+  std::printf("ratio %.2f (target at most 1.50) %s\n", ratio, ratio <= 1.5 ? "PASS" : "FAIL");
+  return 0;
+}
+
+long peakKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  fail("no VmHWM in /proc/self/status");
+}
+
+int peak(const std::string& path) {
+  std::filesystem::current_path(path);
+  PassResult result = runIndexPassHere();
+  std::printf("%d %d %ld\n", result.countedLines, result.entries, peakKib());
+  return 0;
+}
+
+// Runs "peak DIR" in a child process of this same program and reads its answer.
+long peakOfChild(const std::string& path, const BenchDirectory& dir) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) fail("no pipe");
+  pid_t child = ::fork();
+  if (child < 0) fail("no fork");
+  if (child == 0) {
+    ::dup2(pipeFds[1], STDOUT_FILENO);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    ::execl("/proc/self/exe", "kolp_bench_index", "peak", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  std::string answer;
+  char buffer[256];
+  ssize_t got;
+  while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, got);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("the pass in " + path + " failed");
+  PassResult result;
+  long kib = 0;
+  if (std::sscanf(answer.c_str(), "%d %d %ld", &result.countedLines, &result.entries, &kib) != 3) {
+    fail("no answer from the pass in " + path);
+  }
+  checkPass(result, dir);
+  return kib;
+}
+
+int memory(const std::string& smallPath, int smallCount, const std::string& largePath, int largeCount) {
+  BenchDirectory small = makeBenchDirectory(smallPath, smallCount);
+  BenchDirectory large = makeBenchDirectory(largePath, largeCount);
+  long smallKib = peakOfChild(smallPath, small);
+  long largeKib = peakOfChild(largePath, large);
+  long difference = largeKib - smallKib;
+  std::printf("peak resident memory: %d documents %ld KiB, %d documents %ld KiB\n", smallCount,
+              smallKib, largeCount, largeKib);
+  std::printf("difference %ld KiB (target within 1024 KiB) %s\n", difference,
+              std::labs(difference) <= 1024 ? "PASS" : "FAIL");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 4 && args[0] == "speed") {
+    return speed(std::filesystem::absolute(args[1]), std::stoi(args[2]), std::stoi(args[3]));
+  }
+  if (args.size() == 5 && args[0] == "memory") {
+    return memory(std::filesystem::absolute(args[1]), std::stoi(args[2]),
+                  std::filesystem::absolute(args[3]), std::stoi(args[4]));
+  }
+  if (args.size() == 2 && args[0] == "peak") return peak(args[1]);
+  std::fprintf(stderr,
+               "usage: kolp_bench_index speed DIR COUNT ROUNDS\n"
+               "       kolp_bench_index memory DIR COUNT DIR COUNT\n");
+  return 2;
+}
