@@ -31,6 +31,9 @@ class HostFile {
   virtual FileFailure readBlock(Block& block, int& bytesRead) = 0;
   // Appends one whole block to the file.
   virtual FileFailure writeBlock(const Block& block) = 0;
+  // True when this open file and the other one are the same file of the host, whatever
+  // names (letter case, drive letters, links) led to them.
+  virtual bool sameFileAs(const HostFile& other) const = 0;
 };
 
 class HostFiles {

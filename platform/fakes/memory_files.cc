@@ -41,6 +41,11 @@ class MemoryFile : public HostFile {
     return FileFailure::none;
   }
 
+  bool sameFileAs(const HostFile& other) const override {
+    const auto* memory = dynamic_cast<const MemoryFile*>(&other);
+    return memory != nullptr && &memory->owner_ == &owner_ && memory->name_ == name_;
+  }
+
  private:
   MemoryFiles& owner_;
   std::string name_;

@@ -81,10 +81,32 @@ FileFailure failureFor(int error, Access access) {
 // Reads ahead at most this much: the program reads only the first lines of most documents.
 constexpr std::size_t readAhead = 4096;
 
-class LinuxReadFile : public HostFile {
+// An open file of the directory, known by its device and inode, so that two open files can
+// be told to be one whatever names led to them.
+class LinuxOpenFile : public HostFile {
  public:
-  explicit LinuxReadFile(int fd) : fd_(fd) {}
-  ~LinuxReadFile() override { ::close(fd_); }
+  LinuxOpenFile(int fd, const struct stat& info)
+      : fd_(fd), device_(info.st_dev), inode_(info.st_ino) {}
+  ~LinuxOpenFile() override { ::close(fd_); }
+  LinuxOpenFile(const LinuxOpenFile&) = delete;
+  LinuxOpenFile& operator=(const LinuxOpenFile&) = delete;
+
+  bool sameFileAs(const HostFile& other) const override {
+    const auto* open = dynamic_cast<const LinuxOpenFile*>(&other);
+    return open != nullptr && open->device_ == device_ && open->inode_ == inode_;
+  }
+
+ protected:
+  int fd_;
+
+ private:
+  dev_t device_;
+  ino_t inode_;
+};
+
+class LinuxReadFile : public LinuxOpenFile {
+ public:
+  LinuxReadFile(int fd, const struct stat& info) : LinuxOpenFile(fd, info), sizeAtOpen_(info.st_size) {}
 
   FileFailure readBlock(Block& block, int& bytesRead) override {
     if (next_ == held_) {
@@ -101,8 +123,12 @@ class LinuxReadFile : public HostFile {
   FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
 
  private:
-  // Fills the chunk as far as the file goes; a short chunk is the end of the file.
+  // Fills the chunk as far as the file goes; a short chunk is the end of the file. Once the
+  // chunk reaches the size the file had when it was opened, no read is made only to be told
+  // that nothing follows: most documents are smaller than one chunk, and the next refill
+  // still finds whatever was added since.
   FileFailure refill() {
+    consumed_ += static_cast<off_t>(held_);
     next_ = 0;
     held_ = 0;
     while (held_ < chunk_.size()) {
@@ -111,20 +137,21 @@ class LinuxReadFile : public HostFile {
       if (got < 0) return failureFor(errno, Access::transfer);
       if (got == 0) break;
       held_ += static_cast<std::size_t>(got);
+      if (consumed_ + static_cast<off_t>(held_) >= sizeAtOpen_) break;
     }
     return FileFailure::none;
   }
 
-  int fd_;
+  off_t sizeAtOpen_;
+  off_t consumed_ = 0;  // bytes of the file before the chunk
   std::array<std::uint8_t, readAhead> chunk_{};
   std::size_t held_ = 0;
   std::size_t next_ = 0;
 };
 
-class LinuxWriteFile : public HostFile {
+class LinuxWriteFile : public LinuxOpenFile {
  public:
-  explicit LinuxWriteFile(int fd) : fd_(fd) {}
-  ~LinuxWriteFile() override { ::close(fd_); }
+  LinuxWriteFile(int fd, const struct stat& info) : LinuxOpenFile(fd, info) {}
 
   FileFailure readBlock(Block&, int&) override { return FileFailure::mediaError; }
 
@@ -149,13 +176,30 @@ class LinuxWriteFile : public HostFile {
   }
 
  private:
-  int fd_;
   off_t written_ = 0;
 };
 
-bool isRegularFile(int fd) {
-  struct stat info {};
+bool isRegularFile(int fd, struct stat& info) {
   return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Only the ASCII letters have a case here, as in the name rule.
+std::string withLetters(const std::string& name, bool capitals) {
+  std::string spelt = name;
+  for (char& c : spelt) {
+    if (capitals && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!capitals && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return spelt;
+}
+
+// Whether a directory entry needs the name index to be found. The lookup tries the spelling
+// in capitals and the one in small letters on the directory itself, so only an entry that
+// mixes the two (and is short enough to be an 8 + 3 name) is kept in memory: a large
+// directory of names in one case costs no memory for its names.
+bool needsIndex(const std::string& entry) {
+  return entry.size() <= 12 && entry != withLetters(entry, true) &&
+         entry != withLetters(entry, false);
 }
 
 }  // namespace
@@ -167,8 +211,7 @@ LinuxFiles::~LinuxFiles() {
   if (directoryFd_ >= 0) ::close(directoryFd_);
 }
 
-bool LinuxFiles::entryExists(const std::string& entry) const {
-  struct stat info {};
+bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const {
   return ::fstatat(directoryFd_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
@@ -179,7 +222,7 @@ const HostNameIndex& LinuxFiles::names() {
   if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
     while (const dirent* entry = ::readdir(dir)) {
       std::string name = entry->d_name;
-      if (name != "." && name != "..") entries.push_back(std::move(name));
+      if (needsIndex(name)) entries.push_back(std::move(name));
     }
     ::closedir(dir);
   } else if (fd >= 0) {
@@ -190,11 +233,23 @@ const HostNameIndex& LinuxFiles::names() {
   return *names_;
 }
 
-std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name) {
+// Where several entries differ from the name only in letter case, the first in byte order is
+// the one: capitals sort before small letters, so the spelling all in capitals comes first of
+// all, any mixed spelling next, and the one all in small letters last.
+std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct stat& info) {
   std::string exact = hostName(name);
   if (!isPlainHostName(exact)) return std::nullopt;
-  if (entryExists(exact)) return exact;
-  return names().find(name);
+  if (entryExists(exact, info)) return exact;
+  if (std::string capitals = withLetters(exact, true); capitals != exact) {
+    if (entryExists(capitals, info)) return capitals;
+  }
+  if (std::optional<std::string> mixed = names().find(name)) {
+    if (entryExists(*mixed, info)) return mixed;
+  }
+  if (std::string small = withLetters(exact, false); small != exact) {
+    if (entryExists(small, info)) return small;
+  }
+  return std::nullopt;
 }
 
 // Opens an entry of the directory. A symbolic link is followed only while it stays inside
@@ -220,23 +275,29 @@ int LinuxFiles::openBeneath(const std::string& entry, int flags) {
 FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
   if (name.device != ShortFileName::Device::none) return FileFailure::notFound;
   if (directoryFd_ < 0) return FileFailure::notReady;
-  std::optional<std::string> entry = resolve(name);
+  struct stat info {};
+  std::optional<std::string> entry = resolve(name, info);
   if (!entry) return FileFailure::notFound;
-  // Only a regular file is opened: a directory, a device or a pipe is looked at through a
-  // path handle first, which opens nothing, and is not found.
-  int probe = openBeneath(*entry, O_PATH);
-  if (probe < 0) return failureFor(errno, Access::opening);
-  bool regular = isRegularFile(probe);
-  ::close(probe);
-  if (!regular) return FileFailure::notFound;
+  // Only a regular file is opened: a directory, a device or a pipe is not found. The entry's
+  // own type says so for the common case; what a link leads to is looked at through a path
+  // handle first, which opens nothing.
+  if (S_ISLNK(info.st_mode)) {
+    int probe = openBeneath(*entry, O_PATH);
+    if (probe < 0) return failureFor(errno, Access::opening);
+    bool regular = isRegularFile(probe, info);
+    ::close(probe);
+    if (!regular) return FileFailure::notFound;
+  } else if (!S_ISREG(info.st_mode)) {
+    return FileFailure::notFound;
+  }
   // Without blocking, so that a pipe put in the file's place meanwhile cannot hang the pass.
   int fd = openBeneath(*entry, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return failureFor(errno, Access::opening);
-  if (!isRegularFile(fd)) {
+  if (!isRegularFile(fd, info)) {
     ::close(fd);
     return FileFailure::notFound;
   }
-  file = std::make_unique<LinuxReadFile>(fd);
+  file = std::make_unique<LinuxReadFile>(fd, info);
   return FileFailure::none;
 }
 
@@ -248,7 +309,8 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
   }
   if (directoryFd_ < 0) return FileFailure::notReady;
   // The file of that name, in whatever case the directory spells it, is replaced in place.
-  std::string entry = resolve(name).value_or(exact);
+  struct stat old {};
+  std::string entry = resolve(name, old).value_or(exact);
   // The old entry goes first, whatever it is: a symbolic link planted under the report's name
   // is removed, not followed, and the new file is made only if no entry has come back.
   if (::unlinkat(directoryFd_, entry.c_str(), 0) != 0 && errno != ENOENT) {
@@ -257,15 +319,22 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
   int fd = ::openat(directoryFd_, entry.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return failureFor(errno, Access::creating);
-  if (names_) names_->add(entry);
-  file = std::make_unique<LinuxWriteFile>(fd);
+  if (names_ && needsIndex(entry)) names_->add(entry);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    return failureFor(error, Access::creating);
+  }
+  file = std::make_unique<LinuxWriteFile>(fd, info);
   return FileFailure::none;
 }
 
 bool LinuxFiles::sameFile(const ShortFileName& a, const ShortFileName& b) {
   if (directoryFd_ < 0) return false;
-  std::string first = resolve(a).value_or(hostName(a));
-  std::string second = resolve(b).value_or(hostName(b));
+  struct stat ignored {};
+  std::string first = resolve(a, ignored).value_or(hostName(a));
+  std::string second = resolve(b, ignored).value_or(hostName(b));
   if (first == second) return true;
   // Two names of one file: a hard link, or a link to it inside the directory.
   struct stat one {};

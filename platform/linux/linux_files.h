@@ -4,6 +4,8 @@
 // of the directory itself are opened; names are matched exactly first, otherwise without
 // regard to the case of ASCII letters.
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
@@ -28,15 +30,18 @@ class LinuxFiles : public HostFiles {
   int directoryScans() const { return directoryScans_; }
 
  private:
-  // The entry a name leads to: the exact host name when the directory has it, else the
-  // entry the name index finds, else nothing.
-  std::optional<std::string> resolve(const ShortFileName& name);
-  bool entryExists(const std::string& entry) const;
+  // The entry a name leads to: the exact host name when the directory has it, else one that
+  // differs from it only in letter case, else nothing. `info` is the entry's own status
+  // (a link is not followed).
+  std::optional<std::string> resolve(const ShortFileName& name, struct stat& info);
+  bool entryExists(const std::string& entry, struct stat& info) const;
   const HostNameIndex& names();
   int openBeneath(const std::string& entry, int flags);
 
   int directoryFd_ = -1;
-  std::optional<HostNameIndex> names_;  // read once, on the first name that is not exact
+  // Read once, on the first name found neither exactly nor in capitals; holds only the
+  // entries whose names mix capitals and small letters.
+  std::optional<HostNameIndex> names_;
   int directoryScans_ = 0;
   bool beneathWorks_ = true;  // the kernel resolves names held inside the directory
 };

@@ -17,7 +17,9 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/host_names.h"
 #include "runtime/run_error.h"
 #include "runtime/short_file_name.h"
 #include "runtime/text_file.h"
@@ -87,6 +89,15 @@ std::string readAllBlocks(HostFile& file) {
   return bytes;
 }
 
+int raisedCode(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RunError& error) {
+    return error.code;
+  }
+  return 0;
+}
+
 FileFailure tryReading(LinuxFiles& files, const ShortFileName& name) {
   std::unique_ptr<HostFile> file;
   return files.openForReading(name, file);
@@ -144,6 +155,52 @@ TEST(LinuxFiles, ScansTheDirectoryOnceForAllNamesThatAreNotExact) {
   ASSERT_EQ(files.createForWriting(named("catalog"), created), FileFailure::none);
   EXPECT_EQ(tryReading(files, named("CATALOG")), FileFailure::none);
   EXPECT_EQ(files.directoryScans(), 1);
+}
+
+// Among entries that differ from the name only in letter case, the one taken is the first in
+// byte order, the same one the name rule picks from a plain list of the entries.
+TEST(LinuxFiles, TakesTheFirstSpellingInByteOrderAmongCaseVariants) {
+  struct Case {
+    const char* asked;
+    std::vector<std::string> entries;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"MEMO.TXT", {"memo.txt", "Memo.txt"}, "Memo.txt"},
+      {"MEMO.TXT", {"mEMO.txt", "Memo.txt", "memo.txt"}, "Memo.txt"},
+      {"memo.TXT", {"memo.txt", "Memo.txt", "MEMO.TXT"}, "MEMO.TXT"},
+      {"Memo.Txt", {"memo.txt"}, "memo.txt"},
+      {"Memo.Txt", {"MEMO.TXT", "memo.txt"}, "MEMO.TXT"},
+      {"Memo.Txt", {"Memo.Txt", "MEMO.TXT"}, "Memo.Txt"},
+      {"NOTE\x81", {"note\x81", "Note\x81"}, "Note\x81"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    for (const std::string& entry : c.entries) writeFile(dir / entry, entry);
+    ASSERT_EQ(findHostEntry(named(c.asked), c.entries), std::optional<std::string>(c.opened))
+        << c.asked;
+    LinuxFiles files(dir.path());
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.openForReading(named(c.asked), file), FileFailure::none) << c.asked;
+    EXPECT_EQ(readAllBlocks(*file), c.opened) << c.asked;
+  }
+}
+
+// The report being written is not taken for a document under any name that leads to it.
+TEST(LinuxFiles, DoesNotReadBackTheReportWhileItIsWritten) {
+  TempDirectory dir;
+  writeFile(dir / "OTHER", "other");
+  LinuxFiles host(dir.path());
+  FileSet files(host);
+  files.openOutput(2, "CATALOG");
+  fs::create_hard_link(dir / "CATALOG", dir / "HARDLINK");
+  fs::create_symlink("CATALOG", dir / "SOFTLINK");
+  for (const char* name : {"CATALOG", "b:catalog", "HARDLINK", "SOFTLINK"}) {
+    EXPECT_EQ(raisedCode([&] { files.openInput(1, name); }), 55) << name;
+    EXPECT_FALSE(files.isOpen(1)) << name;
+  }
+  files.openInput(1, "OTHER");
+  EXPECT_EQ(files.readLine(1), Text("other"));
 }
 
 TEST(LinuxFiles, OpensNothingButRegularFilesOfTheDirectoryItself) {
@@ -314,15 +371,6 @@ class FileSizeLimit {
   struct sigaction savedAction_ {};
   bool ok_ = false;
 };
-
-int raisedCode(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunError& error) {
-    return error.code;
-  }
-  return 0;
-}
 
 TEST(LinuxFiles, AFullDiskLeavesExactlyTheBlocksWrittenBefore) {
   TempDirectory dir;
