@@ -64,6 +64,7 @@ class TextFile {
   FileNumber number() const { return number_; }
   FileMode mode() const { return mode_; }
   const ShortFileName& name() const { return name_; }
+  const HostFile& hostFile() const { return *host_; }
 
   // Input side.
   void readFirstBlock() { fillBuffer(); }
@@ -126,6 +127,15 @@ Text TextFile::readLine() {
   std::array<char, maxLineLength> line;
   int length = 0;
   while (length < maxLineLength) {
+    // Ordinary bytes are taken straight from the block buffer; a zero byte, a CR, the Ctrl-Z
+    // and the end of the buffer go the careful way below.
+    while (length < maxLineLength && position_ < held_) {
+      std::uint8_t next = buffer_[position_];
+      if (next == 0 || next == carriageReturn || next == ctrlZ) break;
+      line[length++] = static_cast<char>(next);
+      ++position_;
+    }
+    if (length == maxLineLength) break;
     std::optional<std::uint8_t> byte = peekByte();
     if (!byte) break;
     ++position_;
@@ -177,15 +187,17 @@ void FileSet::openInput(FileNumber n, const Text& name) {
   checkNumberFree(n);
   // The program opens no device through its files: its printer output has its own port.
   if (shortName.device != ShortFileName::Device::none) raiseError(fileNotFound);
+  std::unique_ptr<HostFile> host;
+  raiseIfFailed(host_.openForReading(shortName, host));
   // A file being written is never read back under another number while it is written: a
   // listing that names the report itself would otherwise take the report for a document.
+  // The file opened is compared, not its name: an index pass opens every listed document
+  // while the report is open, and looking every name up twice would double its cost.
   for (const auto& file : open_) {
-    if (file->mode() == FileMode::output && host_.sameFile(shortName, file->name())) {
+    if (file->mode() == FileMode::output && host->sameFileAs(file->hostFile())) {
       raiseError(fileAlreadyOpen);
     }
   }
-  std::unique_ptr<HostFile> host;
-  raiseIfFailed(host_.openForReading(shortName, host));
   auto file = std::make_unique<TextFile>(n, FileMode::input, shortName, std::move(host));
   // The first block is read at once, so a disk fault on it shows in the open and the end of
   // an empty file is known right away. A failed open leaves the number free.
