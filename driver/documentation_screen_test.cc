@@ -36,9 +36,9 @@ class DocumentationScreen : public ::testing::Test {
 // The screen while it waits, rows 1 to 25, each filled out with blanks to 80 columns.
 const char* const expectedRows[25] = {
     "          ***  KOLP: FILE IDENTIFICATION INDEX SYSTEM  ***",
-    nullptr,  // banner lines 2 to 4 are checked for their place only
-    nullptr,
-    nullptr,
+    "        Builds an index of the documents in one directory: for each document",
+    "        one line of description, found inside the document itself, is listed",
+    "        under its file name in a paged report ready for the printer.",
     "      ",
     "     KOLP creates a report listing WordStar and ASCII filenames found",
     "     in a directory plus one line of descriptive information of up to 65",
@@ -67,16 +67,7 @@ std::string filledOut(const std::string& text) { return text + std::string(80 - 
 TEST_F(DocumentationScreen, ShowsTheTwentyThreeLinesAndTheKeyPromptCellByCell) {
   keyboard.type("x");
   showDocumentation(rt);
-  for (int r = 1; r <= 25; ++r) {
-    if (expectedRows[r - 1] == nullptr) {
-      std::string banner = row(r);
-      EXPECT_EQ(banner.substr(0, 5), "     ") << "row " << r;
-      EXPECT_NE(banner[5], ' ') << "row " << r << " holds text from column 6";
-      EXPECT_EQ(banner.substr(79), " ") << "row " << r << " ends before column 80";
-      continue;
-    }
-    EXPECT_EQ(row(r), filledOut(expectedRows[r - 1])) << "row " << r;
-  }
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), filledOut(expectedRows[r - 1])) << "row " << r;
   for (const Cell& cell : console.frame().cells) ASSERT_EQ(cell.attribute, 0x1E);
   EXPECT_FALSE(console.cursorVisible());
   EXPECT_EQ(console.cursorRow(), 25);
