@@ -159,6 +159,26 @@ TEST(Kolpent, ListsOldDocumentsUnderNamesThatLeadBackToThem) {
   }
 }
 
+// The example directory shows every kind of name; none of the program's own files is in it.
+TEST(Kolpent, ListsTheExampleDirectoryWithItsAliases) {
+  ASSERT_FALSE(fs::exists(fs::path(KOLPENT_EXAMPLES) / "DIRLIST"));
+  ASSERT_FALSE(fs::exists(fs::path(KOLPENT_EXAMPLES) / "CATALOG"));
+  std::vector<std::string> lines;
+  const std::string bytes = dirlistBytes(scanDirectory(KOLPENT_EXAMPLES));
+  for (std::size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  std::vector<std::string> columns;
+  for (const auto& line : namingLines(lines)) columns.push_back(line.substr(0, 12));
+  const std::vector<std::string> expected = {
+      "ARCHIVE     ", "BUDGET~1 NOT", "CALC     C  ", "LETTER1  DOC", "LETTER~1 DOC",
+      "LONGSUBJ DOC", "MEMO     TXT", "MEMO0312 TXT", "MEMO~1   TXT", "MINUTES  WS ",
+      "NOTES    DAT", "OUTLINE  WS ", "PROPOSAL DOC", "QUARTE~1 TXT", "README      ",
+      "REPORT   TXT", "SETUP    BAT", "TALLY    EXE", "TWOSUBJ  TXT"};
+  EXPECT_EQ(columns, expected);
+  EXPECT_EQ(namingLines(lines)[0].substr(12, 6), " <DIR>");
+}
+
 // The built program, run through the shell with its error output caught in a file.
 struct Outcome {
   int status;
