@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "kolpent/listing.h"
-#include "platform/dos_names.h"
 #include "platform/linux/kolpent_host.h"
+#include "platform/linux/linux_files.h"
+#include "runtime/short_file_name.h"
 
 namespace kolp {
 namespace {
@@ -76,20 +77,21 @@ std::vector<std::string> namingLines(const std::vector<std::string>& lines) {
 
 void makeDirlist(const fs::path& dir) { replaceDirlist(dir.string(), dirlistBytes(scanDirectory(dir.string()))); }
 
-TEST(Kolpent, ListsAnEmptyDirectoryWithOnlyTheHeaderDotAndSummaryLines) {
+TEST(Kolpent, ListsAnEmptyDirectoryWithOnlyTheHeaderDotDirlistAndSummaryLines) {
   TempDir dir;
   makeDirlist(dir.path());
   const auto lines = dirlistLines(dir.path());
-  ASSERT_EQ(lines.size(), 7u);
+  ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2].substr(0, 18), "        2 File(s) ");
+  EXPECT_EQ(lines[2].substr(0, 18), "        3 File(s) ");
   std::string shown = fs::canonical(dir.path()).string();
   std::replace(shown.begin(), shown.end(), '/', '\\');
   EXPECT_EQ(lines[3], " Directory of  C:" + shown);
   EXPECT_EQ(lines[4], " Volume in drive C has no label");
   EXPECT_EQ(lines[5].substr(0, 18), ".            <DIR>");
   EXPECT_EQ(lines[6].substr(0, 18), "..           <DIR>");
+  EXPECT_EQ(lines[7].substr(0, 21), "DIRLIST             0");
 }
 
 TEST(Kolpent, ListsADirectoryOfSubdirectoriesAsDirEntries) {
@@ -100,17 +102,17 @@ TEST(Kolpent, ListsADirectoryOfSubdirectoriesAsDirEntries) {
   makeDirlist(dir.path());
   const auto lines = dirlistLines(dir.path());
   const auto naming = namingLines(lines);
-  ASSERT_EQ(naming.size(), 2u);
-  EXPECT_EQ(naming[0].substr(0, 18), "LETTERS      <DIR>");
-  EXPECT_EQ(naming[1].substr(0, 18), "OLDREP~1     <DIR>");
-  EXPECT_EQ(lines[2].substr(0, 18), "        4 File(s) ");
+  ASSERT_EQ(naming.size(), 3u);
+  EXPECT_EQ(naming[1].substr(0, 18), "LETTERS      <DIR>");
+  EXPECT_EQ(naming[2].substr(0, 18), "OLDREP~1     <DIR>");
+  EXPECT_EQ(lines[2].substr(0, 18), "        5 File(s) ");
 }
 
 TEST(Kolpent, ListsLongCollidingAndLowerCaseNamesUnderDistinctDosNames) {
   TempDir dir;
   const std::vector<std::string> hosts = {
       "memo.txt", "MEMO.TXT", "Memo.Txt", "Quarterly report.final.txt", "Quarterly report.draft.txt",
-      "setup.bat", "NOTES.DAT", "tool.exe", "prog.c", "locked.doc", "DIRLIST", "catalog", ".hidden"};
+      "setup.bat", "NOTES.DAT", "tool.exe", "prog.c", "locked.doc", "dirlist", "catalog", ".hidden"};
   for (const auto& h : hosts) put(dir.path() / h, h);
   fs::permissions(dir.path() / "locked.doc", fs::perms::none);
   makeDirlist(dir.path());
@@ -118,45 +120,68 @@ TEST(Kolpent, ListsLongCollidingAndLowerCaseNamesUnderDistinctDosNames) {
   std::vector<std::string> columns;
   for (const auto& line : namingLines(dirlistLines(dir.path()))) columns.push_back(line.substr(0, 12));
   const std::vector<std::string> expected = {
-      "CATALO~1    ", "DIRLIST     ", "LOCKED   DOC", "MEMO     TXT", "MEMO~1   TXT",
+      "CATALOG     ", "DIRLIST     ", "DIRLIS~1    ", "LOCKED   DOC", "MEMO     TXT", "MEMO~1   TXT",
       "MEMO~2   TXT", "NOTES    DAT", "PROG     C  ", "QUARTE~1 TXT", "QUARTE~2 TXT",
       "SETUP    BAT", "TOOL     EXE"};
   EXPECT_EQ(columns, expected);
 }
 
-// Every file the listing names leads back, through the CandidateName the listing reader
-// builds and the DOS name rule, to the host file it was listed for.
-TEST(Kolpent, ListsOldDocumentsUnderNamesThatLeadBackToThem) {
+std::string readAll(HostFile& file) {
+  std::string bytes;
+  Block block;
+  int count = 0;
+  while (file.readBlock(block, count) == FileFailure::none && count > 0) {
+    bytes.append(reinterpret_cast<const char*>(block.data()), static_cast<std::size_t>(count));
+  }
+  return bytes;
+}
+
+// Every file the listing names opens, through the CandidateName the listing reader builds
+// and the program's Linux file layer, the host file it was listed for.
+TEST(Kolpent, ListsOldDocumentsUnderNamesThatOpenThemThroughTheFileLayer) {
   TempDir dir;
   const std::vector<std::pair<std::string, std::string>> copies = {
       {"FILES.DOC", "Files of the disk.doc"}, {"READ.ME", "read.me"},
       {"LITL-ADA.DOC", "LITL-ADA.DOC"},        {"CPMZ100.NOT", "cpmz100.not"},
       {"FANLED.DOC", "fan.led.notes.doc"},     {"MEMO1981.SIG", "Memo1981.sig"}};
   for (const auto& [from, to] : copies) fs::copy_file(fs::path(KOLPENT_TESTDATA) / from, dir.path() / to);
+  // Two names that differ only in letter case.
+  put(dir.path() / "files.doc", "Subject: the small one\r\n\x1a");
+  put(dir.path() / "FILES.DOC", "Subject: the one in capitals\r\n\x1a");
   fs::create_directory(dir.path() / "archive");
   makeDirlist(dir.path());
 
-  std::vector<std::string> hostNames;
-  for (const auto& e : fs::directory_iterator(dir.path())) hostNames.push_back(e.path().filename().string());
-  const DosNameTable table(hostNames);
-
-  std::vector<std::string> reached;
+  LinuxFiles files(dir.str());
+  std::vector<std::string> opened;
   for (const auto& line : namingLines(dirlistLines(dir.path()))) {
-    const std::string field = line.substr(0, 12);
-    std::string base = field.substr(0, 8);
-    std::string extension = field.substr(9, 3);
-    base.erase(base.find_last_not_of(' ') + 1);
-    extension.erase(extension.find_last_not_of(' ') + 1);
-    const auto host = table.resolve(extension.empty() ? base : base + "." + extension);
-    ASSERT_TRUE(host) << line;
-    reached.push_back(*host);
+    const Text field = leftOf(Text(std::string_view(line)), 12);
+    const Text candidate = leftOf(field, 8) + "." + rightOf(field, 3);
+    const auto name = parseShortFileName(candidate);
+    ASSERT_TRUE(name) << line;
+    std::unique_ptr<HostFile> file;
+    if (files.openForReading(*name, file) != FileFailure::none) {
+      opened.push_back("(not opened) " + candidate.bytes());
+      continue;
+    }
+    const std::string bytes = readAll(*file);
+    std::string openedName = "(no such file)";
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      if (fs::is_regular_file(e.path()) && contents(e.path()) == bytes) openedName = e.path().filename().string();
+    }
+    opened.push_back(candidate.bytes() + " " + openedName);
   }
-  EXPECT_EQ(reached, (std::vector<std::string>{"archive", "cpmz100.not", "fan.led.notes.doc",
-                                               "Files of the disk.doc", "LITL-ADA.DOC", "Memo1981.sig",
-                                               "read.me"}));
-  for (const auto& [from, to] : copies) {
-    EXPECT_EQ(contents(dir.path() / to), contents(fs::path(KOLPENT_TESTDATA) / from)) << to;
-  }
+  EXPECT_EQ(opened, (std::vector<std::string>{
+                        "(not opened) ARCHIVE .   ",  // a subdirectory
+                        "CPMZ100 .NOT cpmz100.not",
+                        "DIRLIST .    DIRLIST",
+                        "FANLED~1.DOC fan.led.notes.doc",
+                        "FILES   .DOC FILES.DOC",
+                        "FILESO~1.DOC Files of the disk.doc",
+                        "FILES~1 .DOC files.doc",
+                        "LITL-ADA.DOC LITL-ADA.DOC",
+                        "MEMO1981.SIG Memo1981.sig",
+                        "READ    .ME  read.me",
+                    }));
 }
 
 // The example directory shows every kind of name; none of the program's own files is in it.
@@ -171,7 +196,7 @@ TEST(Kolpent, ListsTheExampleDirectoryWithItsAliases) {
   std::vector<std::string> columns;
   for (const auto& line : namingLines(lines)) columns.push_back(line.substr(0, 12));
   const std::vector<std::string> expected = {
-      "ARCHIVE     ", "BUDGET~1 NOT", "CALC     C  ", "LETTER1  DOC", "LETTER~1 DOC",
+      "ARCHIVE     ", "BUDGET~1 NOT", "CALC     C  ", "DIRLIST     ", "LETTER1  DOC", "LETTER~1 DOC",
       "LONGSUBJ DOC", "MEMO     TXT", "MEMO0312 TXT", "MEMO~1   TXT", "MINUTES  WS ",
       "NOTES    DAT", "OUTLINE  WS ", "PROPOSAL DOC", "QUARTE~1 TXT", "README      ",
       "REPORT   TXT", "SETUP    BAT", "TALLY    EXE", "TWOSUBJ  TXT"};
@@ -237,8 +262,8 @@ TEST(Kolpent, StartsTheKolpBesideItInTheListedDirectoryAndEndsWithItsStatus) {
   EXPECT_EQ(named.out, fs::canonical(at.docs).string() + "\narguments: 0\n");
   EXPECT_EQ(named.err, "");
   const auto naming = namingLines(dirlistLines(at.docs));
-  ASSERT_EQ(naming.size(), 1u);
-  EXPECT_EQ(naming[0].substr(0, 21), "MEMO     TXT       20");
+  ASSERT_EQ(naming.size(), 2u);
+  EXPECT_EQ(naming[1].substr(0, 21), "MEMO     TXT       20");
 
   fs::remove(at.docs / "DIRLIST");
   const Outcome here = run(at.work, "cd " + at.docs.string() + " && " + (at.bin / "kolpent").string());

@@ -15,6 +15,8 @@ constexpr char listedDrive = 'C';
 // most about where the documents are.
 constexpr std::size_t longestShownPath = 64;
 
+constexpr std::string_view dirlistName = "DIRLIST";
+
 std::string decimal(std::uint64_t n) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
@@ -104,9 +106,17 @@ std::string summaryLine(std::uint64_t entryCount, std::uint64_t bytesFree) {
 }
 
 std::vector<std::string> listingLines(const ScannedDirectory& directory) {
+  std::vector<HostEntry> entries = directory.entries;
+  // DIRLIST stands in the directory by the time the program reads it, so it is listed as DOS
+  // lists the file its output goes to: empty, still being written. Counting it in also gives
+  // every other name the DOS name the program will derive for it ("dirlist" is DIRLIS~1).
+  const auto hasDirlist = [](const HostEntry& e) { return e.name == dirlistName; };
+  if (std::none_of(entries.begin(), entries.end(), hasDirlist)) {
+    entries.push_back({std::string(dirlistName), HostEntry::Kind::file, 0, directory.selfStamp});
+  }
   std::vector<std::string> names;
   std::unordered_map<std::string, const HostEntry*> byName;
-  for (const auto& e : directory.entries) {
+  for (const auto& e : entries) {
     names.push_back(e.name);
     byName.emplace(e.name, &e);
   }

@@ -58,7 +58,8 @@ std::string directoryLine(std::string_view linuxPath);
 std::string summaryLine(std::uint64_t entryCount, std::uint64_t bytesFree);
 
 // The lines in the order the directory command prints them: an empty line, the two header
-// lines, an empty line, "." and "..", one line per listed entry, the summary line.
+// lines, an empty line, "." and "..", one line per listed entry (DIRLIST among them, also
+// before it is written), the summary line.
 std::vector<std::string> listingLines(const ScannedDirectory& directory);
 
 // Sorts whole lines as the DOS sort filter does: a to z count as A to Z, every other byte by

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,7 @@ TEST(Listing, ListsTheEntriesInTheOrderOfTheDirectoryCommandBeforeSorting) {
       "",
       ".            <DIR>      3-01-24   8:30a",
       "..           <DIR>     12-24-23   6:00p",
+      "DIRLIST             0   3-01-24   8:30a",
       "MEMO     TXT      535   2-10-89   9:05a",
       "QUARTE~1 TXT     5382   1-11-24  12:15a",
       "README           2048   2-10-89   9:05a",
@@ -106,7 +108,7 @@ TEST(Listing, ListsTheEntriesInTheOrderOfTheDirectoryCommandBeforeSorting) {
       "LETTERS      <DIR>      2-02-24   2:02p",
       "MEMO~1   TXT      307   2-10-89   9:05a",
       "ZETA     TXT      120   2-10-89   9:05a",
-      "        9 File(s)     73728 bytes free",
+      "       10 File(s)     73728 bytes free",
   };
   EXPECT_EQ(listingLines(sampleDirectory()), expected);
 }
@@ -115,12 +117,13 @@ TEST(Listing, WritesDirlistSortedAsCrLfLinesEndedByCtrlZ) {
   const std::string expected =
       "\r\n"
       "\r\n"
-      "        9 File(s)     73728 bytes free\r\n"
+      "       10 File(s)     73728 bytes free\r\n"
       " Directory of  C:\\home\\ann\\docs\r\n"
       " Volume in drive C has no label\r\n"
       ".            <DIR>      3-01-24   8:30a\r\n"
       "..           <DIR>     12-24-23   6:00p\r\n"
       "COST_T~1 DAT       64   2-10-89   9:05a\r\n"
+      "DIRLIST             0   3-01-24   8:30a\r\n"
       "LETTERS      <DIR>      2-02-24   2:02p\r\n"
       "MEMO     TXT      535   2-10-89   9:05a\r\n"
       "MEMO~1   TXT      307   2-10-89   9:05a\r\n"
@@ -131,18 +134,19 @@ TEST(Listing, WritesDirlistSortedAsCrLfLinesEndedByCtrlZ) {
   EXPECT_EQ(dirlistBytes(sampleDirectory()), expected);
 }
 
-TEST(Listing, ListsAnEmptyDirectoryWithItsTwoDotEntries) {
+TEST(Listing, ListsAnEmptyDirectoryWithItsTwoDotEntriesAndDirlist) {
   ScannedDirectory d;
   d.path = "/";
   d.bytesFree = 1024;
   EXPECT_EQ(dirlistBytes(d),
             "\r\n"
             "\r\n"
-            "        2 File(s)      1024 bytes free\r\n"
+            "        3 File(s)      1024 bytes free\r\n"
             " Directory of  C:\\\r\n"
             " Volume in drive C has no label\r\n"
             ".            <DIR>      1-01-80  12:00a\r\n"
             "..           <DIR>      1-01-80  12:00a\r\n"
+            "DIRLIST             0   1-01-80  12:00a\r\n"
             "\x1a");
 }
 
@@ -163,12 +167,15 @@ TEST(Listing, ShowsEveryKindOfLinuxNameInTheEightAndThreeColumns) {
       {"plan[1].wri", "PLAN_1~1 WRI"},
       {"two words", "TWOWOR~1    "},
       {"notes.markdown", "NOTES~1  MAR"},
+      {"dirlist", "DIRLIS~1    "},
   };
   for (const auto& c : cases) {
     ScannedDirectory d;
     d.entries = {file(c.host, 1)};
-    const auto lines = listingLines(d);
-    ASSERT_EQ(lines.size(), 8u) << c.host;
+    auto lines = listingLines(d);
+    ASSERT_EQ(lines.size(), 9u) << c.host;
+    lines.erase(std::remove(lines.begin(), lines.end(), "DIRLIST             0   1-01-80  12:00a"),
+                lines.end());
     EXPECT_EQ(lines[6].substr(0, 12), c.columns) << c.host;
   }
 }

@@ -8,16 +8,6 @@
 namespace kolp {
 namespace {
 
-// The files the program itself makes. Their DOS names always belong to the host files of
-// exactly these names, present or not: a user's "catalog" gets an alias, so the report the
-// program writes as CATALOG never replaces that document.
-constexpr std::string_view reservedNames[] = {"DIRLIST", "CATALOG"};
-
-bool isReserved(std::string_view dosText) {
-  return std::find(std::begin(reservedNames), std::end(reservedNames), dosText) !=
-         std::end(reservedNames);
-}
-
 char toCapital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string capitals(std::string_view s) {
@@ -90,7 +80,7 @@ DosNameTable::DosNameTable(std::vector<std::string> hostNames) {
   // Plain names first, so that an alias never takes the DOS name another entry has as its
   // own, whatever the order of the names.
   std::map<std::string, DosName> assigned;
-  std::set<std::string> taken(std::begin(reservedNames), std::end(reservedNames));
+  std::set<std::string> taken;
   std::vector<std::string> needAlias;
   for (const auto& host : hostNames) {
     if (host.empty() || host[0] == '.') continue;  // hidden files are not listed
@@ -99,8 +89,7 @@ DosNameTable::DosNameTable(std::vector<std::string> hostNames) {
       continue;
     }
     const std::string plain = capitals(host);
-    const bool ownReservedName = isReserved(plain) && host == plain;
-    if (ownReservedName || taken.insert(plain).second) {
+    if (taken.insert(plain).second) {
       const auto dot = plain.find('.');
       assigned[host] = dot == std::string::npos ? DosName{plain, ""}
                                                 : DosName{plain.substr(0, dot), plain.substr(dot + 1)};

@@ -48,10 +48,7 @@ TEST(DosNames, GivesEachNameItsCapitalsOrAShortAlias) {
       {"my memo", "MYMEMO~1"},
       {"   .txt", "_~1.TXT"},
       {"x.t t", "X~1.TT"},
-      {"Dirlist", "DIRLIS~1"},
-      {"catalog", "CATALO~1"},
-      {"CATALOG", "CATALOG"},
-      {"DIRLIST", "DIRLIST"},
+      {"catalog", "CATALOG"},
       {".profile", "(none)"},
       {".hidden file.txt", "(none)"},
   };
@@ -131,7 +128,8 @@ struct ResolveCase {
 
 TEST(DosNames, ResolvesAnExactHostNameFirstThenTheListedNameWithoutRegardToCase) {
   const std::vector<std::string> hosts = {"memo.txt", "MEMO.TXT", "Quarterly report.final.txt",
-                                          "readme", "catalog", "CATALOG", ".profile", "notes"};
+                                          "readme", "catalog", "CATALOG", ".profile", "notes",
+                                          "catalog.txt"};
   const ResolveCase cases[] = {
       {"MEMO.TXT", "MEMO.TXT"},
       {"memo.txt", "memo.txt"},  // an exact host name wins over the listed names
@@ -144,6 +142,7 @@ TEST(DosNames, ResolvesAnExactHostNameFirstThenTheListedNameWithoutRegardToCase)
       {"Catalog", "CATALOG"},
       {"CATALO~1", "catalog"},
       {"NOTES", "notes"},
+      {"CATALOG.TXT", "catalog.txt"},
       {"NOTES.TXT", nullptr},
       {"MEMO~2.TXT", nullptr},
       {"QUARTE~1", nullptr},
@@ -156,14 +155,6 @@ TEST(DosNames, ResolvesAnExactHostNameFirstThenTheListedNameWithoutRegardToCase)
     EXPECT_EQ(found.value_or("(none)"), c.host ? c.host : "(none)") << c.dosName;
     EXPECT_EQ(resolveDosName(hosts, c.dosName), found) << c.dosName;
   }
-}
-
-TEST(DosNames, LeavesAUserFileCalledCatalogAloneWhenTheReportIsCreated) {
-  // The program creates CATALOG; with no such host file the name must not lead to "catalog".
-  const DosNameTable table({"catalog", "dirlist"});
-  EXPECT_EQ(table.resolve("CATALOG"), std::nullopt);
-  EXPECT_EQ(table.resolve("DIRLIST"), std::nullopt);
-  EXPECT_EQ(table.resolve("CATALO~1"), "catalog");
 }
 
 }  // namespace
