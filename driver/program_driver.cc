@@ -5,6 +5,7 @@
 #include "driver/opening_dialogue.h"
 #include "driver/program_state.h"
 #include "driver/screen_scheme.h"
+#include "indexer/listing_reader.h"
 #include "report/catalog_printing.h"
 #include "report/printer.h"
 #include "runtime/program_end.h"
@@ -23,6 +24,7 @@ namespace {
   setInitialValues(state, rt);
   buildFixedTexts(state, rt);
   runOpeningDialogue(state, rt);
+  runIndexPass(state, rt);
   offerPrinting(state, rt, printer);
   showClosingScreen(state, rt);
 }
