@@ -138,6 +138,15 @@ TEST_F(WholeRun, BreakAtThePaperPromptEndsTheRunWithTheCatalogComplete) {
   EXPECT_EQ(trimmedRow(15), "");
 }
 
+TEST_F(WholeRun, CtrlBreakDuringTheIndexPassAnswersThePrintOffer) {
+  keyboard.type("n\r").type("n\r").pressBreak();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(row(9)[57], '\x03') << "the break is the key of code 3, echoed at column 58";
+  EXPECT_TRUE(printer.bytes().empty());
+  EXPECT_EQ(catalogText(), catalogLines + "\x1a");
+  EXPECT_EQ(trimmedRow(15), std::string(15, ' ') + "End of File Identification Index Program");
+}
+
 TEST_F(WholeRun, MissingListingIsFatalBeforeTheCatalogIsTouched) {
   host.remove("DIRLIST");
   host.put("CATALOG", "an earlier catalog");
