@@ -151,17 +151,24 @@ std::string attributeSgr(std::uint8_t attribute) {
   return out;
 }
 
-std::string_view cursorShapeSequence(CursorShape shape) {
+std::string_view cursorShapeSequence(CursorShape shape, CursorShapes shapes) {
   // The PC's overwrite cursor is a thin blinking line at the foot of the cell, its insert
-  // cursor a taller block: a blinking underline and a blinking block come nearest.
-  return shape == CursorShape::insert ? "\x1b[1 q" : "\x1b[3 q";
+  // cursor a half-height block. DECSCUSR has a blinking underline and a blinking full block;
+  // the Linux console has both PC shapes (2 underline, 4 lower half).
+  bool insert = shape == CursorShape::insert;
+  if (shapes == CursorShapes::linuxConsole) return insert ? "\x1b[?4c" : "\x1b[?2c";
+  return insert ? "\x1b[1 q" : "\x1b[3 q";
+}
+
+std::string_view cursorShapeReset(CursorShapes shapes) {
+  return shapes == CursorShapes::linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
 }
 
 std::string cursorMove(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
-std::string renderFrame(const Frame* previous, const Frame& next, GlyphSet glyphs) {
+std::string renderFrame(const Frame* previous, const Frame& next, RenderStyle style) {
   if (previous != nullptr && sameScreen(*previous, next)) return {};
   std::string out = "\x1b[?25l";
   // A window larger than 80 x 25 keeps the terminal's own colours outside the screen.
@@ -181,7 +188,7 @@ std::string renderFrame(const Frame* previous, const Frame& next, GlyphSet glyph
         out += attributeSgr(cell.attribute);
         attribute = cell.attribute;
       }
-      out += pcGlyph(cell.code, glyphs);
+      out += pcGlyph(cell.code, style.glyphs);
       // After column 80 the terminal either waits to wrap or stands in column 81 of a wider
       // window; the next cell is placed explicitly either way.
       atRow = column < screenColumns ? row : 0;
@@ -193,7 +200,7 @@ std::string renderFrame(const Frame* previous, const Frame& next, GlyphSet glyph
     out += cursorMove(next.cursorRow, next.cursorColumn);
     bool shapeKnown = previous != nullptr && previous->cursorVisible &&
                       previous->cursorShape == next.cursorShape;
-    if (!shapeKnown) out += cursorShapeSequence(next.cursorShape);
+    if (!shapeKnown) out += cursorShapeSequence(next.cursorShape, style.shapes);
     out += "\x1b[?25h";
   }
   return out;
