@@ -3,6 +3,8 @@
 // keeps every drawing rule (the character table, wrapping, scrolling of rows 1 to 24, tabs);
 // the display only shows the frames it is given.
 
+#include <string>
+
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "runtime/text_ops.h"
@@ -23,6 +25,9 @@ class Console {
   void selectTextMode();
   // Frees row 25 of the function-key labels (blanks it when they were shown).
   void hideKeyLabels();
+  // Reserves row 25 for the function-key labels again (moveCursor then refuses it). The
+  // program never draws the labels; it starts with them off and keeps them off.
+  void showKeyLabels();
   // Sets the colours; raises 5 when foreground is outside 0-31, background or border outside
   // 0-15, and then changes nothing.
   void setColors(int foreground, int background, int border);
@@ -45,13 +50,15 @@ class Console {
   // and "*Break*" and ends the run by throwing ProgramEnd{EndKind::breakEnd}.
   Text promptedInput(const Text& prompt);
   // The empty text when no key is waiting, else the key: one character, or code 0 and the
-  // scan code. A pending break is returned as the text of code 3.
+  // scan code. A pending break is returned as the text of code 3; the host asking the
+  // program to end takes the break end as at a line prompt. Shows the screen first.
   Text pollKey();
 
   // The pieces the ends of the run use.
   void lineEnd();
   // The display-mode step of the normal end: when the mode is no longer the one the display
-  // started in, that mode is set again, which clears the screen and sends the cursor home.
+  // started in, that mode is set again, which (like every mode set) clears the screen, makes
+  // the colours 7, 0, 0 and sends the cursor home.
   void restoreStartMode();
   void stopTone();
   // Shows the screen on the display now.
@@ -78,8 +85,21 @@ class Console {
  private:
   // Implementation details are the console's own; see console.cc and line_editor.cc.
   friend class LineEditor;
+  static constexpr int scrollRows = 24;  // rows 1 to 24 scroll, row 25 stays
+
+  void setMode(DisplayMode mode);
+  void writeCountField(const std::string& number);
+  void writeCharacters(const Text& text);
   void writeCharacter(std::uint8_t code);
+  void putCell(std::uint8_t code);
+  void cursorRight();
+  void cursorLeft();
   void rowAdvance();
+  void fillRows(int firstRow, int lastRow);
+  // Moves a Ctrl-Break the keyboard has noticed into breakPending, silencing a tone.
+  void noticeBreak();
+  // The break end: a line end, "*Break*" at the start of the new row, then ProgramEnd.
+  [[noreturn]] void takeBreakEnd();
 
   TextDisplay& display_;
   Keyboard& keyboard_;
