@@ -130,7 +130,11 @@ class Pane:
             if condition():
                 return
             time.sleep(0.05)
-        raise CheckFailed("timed out waiting for %s; screen:\n%s" % (what, "\n".join(self.rows())))
+        try:
+            screen = "\n".join(self.rows())
+        except CheckFailed:
+            screen = "(gone)"
+        raise CheckFailed("timed out waiting for %s; screen:\n%s" % (what, screen))
 
     def wait_for_row(self, row, text):
         self.wait_for(lambda: self.rows()[row - 1].startswith(text), "row %d to show %r" % (row, text))
@@ -325,6 +329,15 @@ def check_sighup(pane):
     check_signal_ends(pane, signal.SIGHUP)
 
 
+def check_hangup(pane):
+    """The terminal going away ends the run as a break does: no hang, no spinning."""
+    pid = pane.pid()
+    pane.run_tmux("kill-pane", "-t", "check")  # closes the pseudo-terminal: SIGHUP, then EOF
+    pane.wait_for(lambda: "end break" in pane.record(), "the probe to end its run")
+    pane.wait_for(lambda: not os.path.exists("/proc/%d" % pid) or state_of(pid) == "Z",
+                  "the probe to exit")
+
+
 def check_crash(pane):
     """A crash (abort) still gives the terminal back."""
     pane.keys("Enter")
@@ -405,8 +418,8 @@ def check_idle_cpu(pane):
 CHECKS = {
     "screen": check_screen, "editing": check_editing, "keys": check_keys,
     "break": check_break, "sigterm": check_sigterm, "sighup": check_sighup,
-    "crash": check_crash, "suspend": check_suspend, "resize": check_resize,
-    "idle_cpu": check_idle_cpu,
+    "hangup": check_hangup, "crash": check_crash, "suspend": check_suspend,
+    "resize": check_resize, "idle_cpu": check_idle_cpu,
 }
 
 
