@@ -59,13 +59,13 @@ def wrap(probe, directory):
 class Pane:
     """The probe in a tmux pane of the given size, on a tmux server of its own."""
 
-    def __init__(self, probe, columns=80, rows=25):
+    def __init__(self, probe, columns=80, rows=25, locale="C.UTF-8"):
         self.tmux = shutil.which("tmux")
         expect(self.tmux is not None, "tmux is not installed (scripts/install-deps installs it)")
         self.directory = tempfile.mkdtemp(prefix="kolp-terminal-")
         self.socket = "kolp-check-%d-%d" % (os.getpid(), time.monotonic_ns())
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
-        self.env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        self.env.update({"LANG": locale, "LC_ALL": locale})
         config = os.path.join(self.directory, "tmux.conf")
         with open(config, "w") as out:
             # No status line: the pane is the whole window.
@@ -382,6 +382,22 @@ def check_resize(pane):
     pane.expect_given_back()
 
 
+def check_ascii_screen(probe):
+    """Outside a UTF-8 locale the PC glyphs have plain ASCII stand-ins."""
+    pane = Pane(probe, locale="C")
+    try:
+        pane.wait_for_row(10, "Answer: ")
+        row = pane.rows()[1]
+        expect(row == "  o*?? CeU ### +-+|++ ## aBp#".ljust(80), "row 2: %r" % row)
+        pane.raw_bytes(b"\x82")  # outside UTF-8 a high byte is the PC code itself
+        pane.keys("Enter")
+        pane.wait_for(lambda: "answer 82" in pane.record(), "the answer")
+        pane.keys("q")
+        pane.expect_given_back()
+    finally:
+        pane.close()
+
+
 def check_small_window(probe):
     """A window of 79 columns or 24 rows gets the clear message and a non-zero status."""
     for columns, rows in [(79, 25), (80, 24)]:
@@ -427,14 +443,15 @@ def main():
     if len(sys.argv) == 4 and sys.argv[1] == "wrap":
         wrap(sys.argv[2], sys.argv[3])
         return 0
-    if len(sys.argv) != 3 or sys.argv[2] not in list(CHECKS) + ["small_window"]:
+    own_panes = {"small_window": check_small_window, "ascii_screen": check_ascii_screen}
+    if len(sys.argv) != 3 or sys.argv[2] not in list(CHECKS) + list(own_panes):
         print(__doc__)
-        print("checks:", " ".join(list(CHECKS) + ["small_window"]))
+        print("checks:", " ".join(list(CHECKS) + list(own_panes)))
         return 2
     probe, name = os.path.abspath(sys.argv[1]), sys.argv[2]
     try:
-        if name == "small_window":
-            check_small_window(probe)
+        if name in own_panes:
+            own_panes[name](probe)
         else:
             pane = Pane(probe)
             try:
