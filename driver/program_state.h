@@ -16,8 +16,10 @@ struct ProgramState {
   Text colorAnswer;                   // empty until asked, then "YES" or "NO"
   Text docAnswer;                     // the documentation answer as typed
   float linesProcessed = 0;           // listing lines counted and shown
-  std::int16_t filesIndexed = 0;      // catalog entries written
-  std::int16_t pageNumber = 0;        // the catalog page being written
+  // The two counts that grow with the size of a directory are kept in 32 bits: a 16-bit count
+  // would turn negative after 32767 entries or pages, and a large directory reaches that.
+  std::int32_t filesIndexed = 0;      // catalog entries written
+  std::int32_t pageNumber = 0;        // the catalog page being written
   std::int16_t pageLineCount = 0;     // lines written on the current catalog page
 };
 

@@ -26,11 +26,12 @@ class FileSet {
   FileSet& operator=(const FileSet&) = delete;
 
   // Opens a file for input and reads its first block. Raises 52 (malformed name, bad number),
-  // 55 (number open; the name open for output under another number), 53 (no such file),
-  // or a disk fault (71, 72) from the first block.
+  // 55 (number open; the file open for output under another number), 53 (no such file, or a
+  // device name: no device is opened through files), or a disk fault from the first block.
   void openInput(FileNumber n, const Text& name);
-  // Creates (or empties) a file for output. Raises 52, 55 (number open; the same name open
-  // under another number), 67 (cannot be created), 70 (write-protected).
+  // Creates (or empties) a file for output. Raises 52, 55 (number open; the same file open
+  // under another number, in any spelling), 67 (cannot be created, or a device name), 70
+  // (write-protected), or another disk fault.
   void openOutput(FileNumber n, const Text& name);
   // Closes a file: an output file gets its Ctrl-Z and its last block, whole. Nothing happens
   // for a number that is not open. The number is free afterwards even when a block write
@@ -43,7 +44,9 @@ class FileSet {
   Text readLine(FileNumber n);
   // True when no data byte remains. Raises 54 (an output file), 52 (not open), a disk fault.
   bool atEnd(FileNumber n);
-  // Writes the text's bytes unchanged. Raises 54 (an input file), 52 (not open), 61 (disk full).
+  // Writes the text's bytes unchanged. Raises 54 (an input file), 52 (not open), 61 (disk
+  // full: the file is released with the blocks written before, without a Ctrl-Z), or another
+  // disk fault, which leaves the file open with its text held.
   void writeText(FileNumber n, const Text& text);
   // writeText, then CR LF.
   void writeLine(FileNumber n, const Text& text);
@@ -52,6 +55,9 @@ class FileSet {
 
  private:
   TextFile* find(FileNumber n) const;
+  TextFile& openFile(FileNumber n) const;  // raises 52 when n is not open
+  void checkNumberFree(FileNumber n) const;
+  std::unique_ptr<TextFile> release(TextFile* file);
   HostFiles& host_;
   std::list<std::unique_ptr<TextFile>> open_;  // newest first
 };

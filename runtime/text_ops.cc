@@ -9,12 +9,14 @@ namespace kolp {
 
 namespace {
 constexpr int illegalFunctionCall = 5;
-}
 
-Text::Text(std::string_view bytes) {
-  if (bytes.size() > static_cast<std::size_t>(maxLength)) raiseError(illegalFunctionCall);
-  bytes_.assign(bytes);
+std::string_view checkedLength(std::string_view bytes) {
+  if (bytes.size() > static_cast<std::size_t>(Text::maxLength)) raiseError(illegalFunctionCall);
+  return bytes;
 }
+}  // namespace
+
+Text::Text(std::string_view bytes) : bytes_(checkedLength(bytes)) {}
 
 Text& Text::operator+=(const Text& tail) {
   if (length() + tail.length() > maxLength) raiseError(illegalFunctionCall);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
+#include "platform/host_names.h"
 
 namespace kolp {
 
@@ -43,8 +44,10 @@ class MemoryFiles : public HostFiles {
  private:
   // Implementation details are the fake's own.
   friend class MemoryFile;
+  std::string resolve(const ShortFileName& name) const;
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_;
+  HostNameIndex names_;  // every file and subdirectory, for the name rule
   std::vector<std::string> created_;
   std::map<int, FileFailure> writeFaults_;
   std::optional<std::pair<int, FileFailure>> writeFaultsFrom_;

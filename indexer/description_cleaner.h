@@ -1,0 +1,26 @@
+#pragma once
+// Turns a found text into the description of one catalog entry, at most 65 characters of
+// printable PC codes, and writes that entry.
+
+#include "driver/program_state.h"
+#include "runtime/runtime.h"
+
+namespace kolp {
+
+// The widest description: with a 12-character name and the colon an entry fills 78 columns.
+constexpr int descriptionWidth = 65;
+
+// The description that a found text makes: cut to 65 characters, control codes made blanks,
+// high-bit codes made plain, leading blanks dropped.
+Text cleanText(const Text& text);
+
+// Comment form: the text after the two dots. Writes exactly one catalog entry.
+void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
+                      const Text& text);
+
+// Keyword form: the whole document line and the position where its 8-character keyword
+// begins (1 or more); the description is what follows the keyword. Writes exactly one entry.
+void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
+                      const Text& line, int keywordPosition);
+
+}  // namespace kolp

@@ -1,0 +1,74 @@
+#include "indexer/description_cleaner.h"
+
+#include <gtest/gtest.h>
+
+#include "indexer/index_pass_harness.h"
+#include "report/catalog_writer.h"
+
+namespace kolp {
+namespace {
+
+using namespace std::string_literals;
+
+std::string blanks(int n) { return std::string(n, ' '); }
+std::string letters(int n) { return std::string(n, 'L'); }
+
+TEST(DescriptionCleaner, MakesAPrintableDescriptionOfAtMostSixtyFiveCharacters) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string description;
+  } cases[] = {
+      {"plain text", "PROPOSED BUDGET", "PROPOSED BUDGET"},
+      {"the empty text", "", ""},
+      {"a blank in front", " Title", "Title"},
+      {"80 letters", letters(80), letters(65)},
+      {"tabs and soft blanks in front, a tab inside", "\t\xa0 Title\tend  ", "Title end  "},
+      {"a letter with its high bit set", "\xc1" "BC", "ABC"},
+      {"code 141", "A\x8d" "B", "A\rB"},
+      {"code 255", "A\xff" "B", "A\x7f" "B"},
+      {"code 127, a control character", "A\x7f" "B", "A B"},
+      {"codes 128 and 159 in front", "\x80\x9f" "X", "\0\x1f" "X"s},
+      {"code 154, the Ctrl-Z of a high-bit byte", "\x9a" "Z", "\x1a" "Z"},
+      {"control codes in front", "\x01\x1f" "X", "X"},
+      {"three blanks", blanks(3), ""},
+      {"64 blanks", blanks(64), ""},
+      {"64 blanks and a letter", blanks(64) + "X", "X"},
+      {"65 blanks", blanks(65), ""},
+      {"65 soft blanks", std::string(65, '\xa0'), ""},
+      {"70 blanks and a letter", blanks(70) + "X", ""},
+      {"10 blanks and 70 letters", blanks(10) + letters(70), letters(55)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(cleanText(Text(c.text)).bytes(), c.description);
+  }
+}
+
+TEST(DescriptionCleaner, WritesOneEntryForEveryTextItIsGiven) {
+  const struct {
+    std::string line;
+    int keywordPosition;
+    std::string description;
+  } keywordLines[] = {
+      {"SUBJECT:", 1, ""},
+      {"Memo SUBJECT: Title", 6, "Title"},
+      {"xSUBJECT:SUBJECT: again", 2, "SUBJECT: again"},
+      {"Subject:" + blanks(65), 1, ""},
+  };
+  IndexPassHarness h;
+  startCatalog(h.state, h.rt);
+  std::string expected = pageHeader(1);
+  for (const auto& k : keywordLines) {
+    cleanDescription(h.state, h.rt, "MEMO    .TXT", Text(k.line), k.keywordPosition);
+    expected += "MEMO    .TXT:" + k.description + "\r\n";
+  }
+  cleanDescription(h.state, h.rt, "NOTE.TXT", Text(blanks(3)));
+  expected += "NOTE.TXT:\r\n";
+  h.files.closeAll();
+  EXPECT_TRUE(h.catalogIs(expected));
+  EXPECT_EQ(h.state.filesIndexed, 5);
+}
+
+}  // namespace
+}  // namespace kolp

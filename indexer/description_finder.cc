@@ -1,0 +1,32 @@
+#include "indexer/description_finder.h"
+
+#include "indexer/description_cleaner.h"
+#include "indexer/file_admission.h"
+
+namespace kolp {
+
+namespace {
+
+constexpr int linesSearched = 20;
+constexpr int commentLines = 5;
+
+}  // namespace
+
+void findDescriptions(ProgramState& state, Runtime& rt, const Text& candidateName) {
+  for (int n = 1; n <= linesSearched; ++n) {
+    rt.atStep(7100);  // end test and read of a document line
+    if (rt.files.atEnd(documentFile)) return;
+    Text line = rt.files.readLine(documentFile);
+    rt.atStep(7110);  // a comment line near the top describes the document and ends the search
+    if (n <= commentLines && leftOf(line, 2) == Text("..")) {
+      cleanDescription(state, rt, candidateName, rightOf(line, line.length() - 2));
+      return;
+    }
+    rt.atStep(7120);  // keyword lines; the capital keyword is looked for first
+    int p = findText(line, "SUBJECT:");
+    if (p == 0) p = findText(line, "Subject:");
+    if (p > 0) cleanDescription(state, rt, candidateName, line, p);
+  }
+}
+
+}  // namespace kolp

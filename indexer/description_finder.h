@@ -1,0 +1,16 @@
+#pragma once
+// The description search in an admitted document: a comment line (two dots at the start)
+// among the first five lines, or a "SUBJECT:" or "Subject:" line among the first twenty.
+
+#include "driver/program_state.h"
+#include "runtime/runtime.h"
+
+namespace kolp {
+
+// Reads at most 20 lines of file 1 and writes one catalog entry under the name for every
+// description found. A comment line ends the search; keyword lines do not. Leaves file 1
+// open after the last line read. Raises disk faults while reading (7100) and what writing
+// the catalog raises.
+void findDescriptions(ProgramState& state, Runtime& rt, const Text& candidateName);
+
+}  // namespace kolp

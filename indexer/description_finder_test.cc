@@ -1,0 +1,117 @@
+#include "indexer/description_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "indexer/index_pass_harness.h"
+
+namespace kolp {
+namespace {
+
+using namespace std::string_literals;
+
+// n lines of ordinary text, each with its line end.
+std::string plainLines(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "text\r\n";
+  return text;
+}
+
+std::string entries(const std::vector<std::string>& descriptions) {
+  std::string lines;
+  for (const std::string& description : descriptions) lines += "MEMO    .TXT:" + description + "\r\n";
+  return lines;
+}
+
+struct FinderCase {
+  const char* what;
+  std::string document;
+  std::vector<std::string> descriptions;
+};
+
+TEST(DescriptionFinder, FindsCommentAndKeywordLinesByTheirRules) {
+  const FinderCase cases[] = {
+      {"an empty document", "", {}},
+      {"two dots and nothing after them", "..\r\nSubject: later\r\n\x1a", {""}},
+      {"a blank before the two dots", " ..not a comment\r\n\x1a", {}},
+      {"a comment line on line 5", plainLines(4) + "..fifth\r\n\x1a", {"fifth"}},
+      {"a comment line on line 6", plainLines(5) + "..sixth\r\n\x1a", {}},
+      {"a comment line on line 6 with a keyword", plainLines(5) + "..Subject: sixth\r\n\x1a", {"sixth"}},
+      {"keywords on lines 2, 7, 19 and 21",
+       plainLines(1) + "Subject: two\r\n" + plainLines(4) + "Subject: seven\r\n" + plainLines(11) +
+           "SUBJECT: nineteen\r\n" + plainLines(1) + "Subject: twenty-one\r\n\x1a",
+       {"two", "seven", "nineteen"}},
+      {"keywords in other forms", "subject: small\r\nSubject : spaced\r\nSUBJECT; semicolon\r\n\x1a", {}},
+      {"the capital keyword standing further right", "Subject: mixed SUBJECT: capital\r\n\x1a", {"capital"}},
+      {"the capital keyword twice", "SUBJECT: first SUBJECT: second\r\n\x1a", {"first SUBJECT: second"}},
+      {"a keyword before a comment line",
+       "Subject: memo\r\ntext\r\n..comment\r\nSubject: never read\r\n\x1a",
+       {"memo", "comment"}},
+      {"a comment line holding a keyword", "..note Subject: kept\r\n\x1a", {"note Subject: kept"}},
+      {"a keyword ending the line", "Filed under SUBJECT:\r\n\x1a", {""}},
+      {"paragraphs joined by soft line ends",
+       "one\x8d\ntwo\x8d\nthree\x8d\nfour\x8d\nfive\r\n..second line\r\n\x1a",
+       {"second line"}},
+      {"a soft line end inside the description", "..first\x8d\nsecond\r\n\x1a", {"first\r second"}},
+      {"a physical line longer than 255 characters", std::string(255, 'x') + "..tail\r\n\x1a", {"tail"}},
+      {"a keyword on the 20th line read", std::string(19 * 255, 'x') + "Subject: late\r\n\x1a", {"late"}},
+      {"a keyword on the 21st line read", std::string(20 * 255, 'x') + "Subject: late\r\n\x1a", {}},
+      {"zero bytes", "Sub\0ject: z\0ero\r\n\x1a"s, {"zero"}},
+      {"an early Ctrl-Z", "Subject: kept\r\n\x1aSubject: after the end\r\n", {"kept"}},
+      {"no Ctrl-Z and no line end", "Subject: unended", {"unended"}},
+      {"a keyword line across the block end",
+       std::string(120, 'x') + "\r\nSUBJECT: across the block end\r\n\x1a",
+       {"across the block end"}},
+  };
+  for (const FinderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndexPassHarness h;
+    h.disk.put("DIRLIST", "MEMO     TXT     1024   4-22-88  10:00a\r\n\x1a");
+    h.disk.put("MEMO.TXT", c.document);
+    h.runPass();
+    EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
+    EXPECT_EQ(h.state.filesIndexed, static_cast<int>(c.descriptions.size()));
+  }
+}
+
+TEST(DescriptionFinder, FindsTheDescriptionsOfRealDocuments) {
+  const struct {
+    const char* fixture;
+    std::vector<std::string> descriptions;
+  } cases[] = {
+      // Lines 3 and 4 are both comment lines; the first ends the search.
+      {"CONSRC.DOC", {"File CONSRC.DOC Source code documentation for ATS confidence"}},
+      // Two dots, then a carriage return without a line feed: the line ends there.
+      {"MDCS.TUT", {""}},
+      // The comment line is line 5, the last that counts.
+      {"FILES.DOC", {""}},
+      {"FANLED.DOC", {".14 Jul 85... (see end of file for update info)"}},
+      {"UNDOCCPM.DOC", {"Undocumented CP/M BDOS Features"}},
+      {"KPMOVCPM.DOC", {"Making MOVCPM work on a Kaypro 1"}},
+      // Lines end in CR CR LF, so every physical line counts as two.
+      {"BGSCRIP1.DOC", {"BGii customization scripts"}},
+      {"MEMO1981.SIG", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    IndexPassHarness h;
+    h.disk.put("DIRLIST", "MEMO     TXT\r\n\x1a");
+    h.disk.put("MEMO.TXT", fixture(c.fixture));
+    h.runPass();
+    EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
+  }
+}
+
+TEST(DescriptionFinder, EndsTheRunOnADiskFaultWhileReadingADocument) {
+  IndexPassHarness h;
+  h.disk.put("DIRLIST", "MEMO     TXT\r\nNEXT     TXT\r\n\x1a");
+  h.disk.put("MEMO.TXT", std::string(200, 'x') + "\r\nSubject: beyond\r\n\x1a");
+  h.disk.failRead("MEMO.TXT", 1, FileFailure::mediaError);
+  h.disk.put("NEXT.TXT", "Subject: not reached\r\n\x1a");
+  EXPECT_EQ(h.runPassToError(), std::make_pair(72, 7100));
+  EXPECT_TRUE(h.catalogIs(pageHeader(1)));
+}
+
+}  // namespace
+}  // namespace kolp

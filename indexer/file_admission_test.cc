@@ -1,0 +1,128 @@
+#include "indexer/file_admission.h"
+
+#include <gtest/gtest.h>
+
+#include "indexer/index_pass_harness.h"
+#include "indexer/listing_reader.h"
+
+namespace kolp {
+namespace {
+
+const std::string found = "Subject: found\r\n\x1a";
+
+TEST(FileAdmission, PassesOverProgramAndDataFilesByTheirExtension) {
+  const struct {
+    std::string extension;
+    bool admitted;
+  } cases[] = {
+      {"EXE", false}, {"COM", false}, {"DCT", false}, {"OVR", false}, {"DAT", false},
+      {"DTA", false}, {"BAT", false}, {"DEF", false}, {"NDX", false}, {"BAS", false},
+      {"C", false},   {"SAV", false}, {"exe", true},  {"c", true},    {"DOC", true},
+      {"TXT", true},  {"BAK", true},  {"", true},     {"CC", true},   {"H", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    IndexPassHarness h;
+    std::string line = fileEntry("PROG", c.extension);
+    h.disk.put("DIRLIST", line + "\r\n\x1a");
+    h.disk.put(c.extension.empty() ? "PROG" : "PROG." + c.extension, found);
+    runIndexPass(h.state, h.rt);
+    // Every listed file is opened before its extension is looked at; one passed over by its
+    // extension stays open until the next probe.
+    EXPECT_TRUE(h.files.isOpen(documentFile));
+    h.files.closeAll();
+    std::string entry = line.substr(0, 8) + "." + line.substr(9, 3) + ":found\r\n";
+    EXPECT_TRUE(h.catalogIs(pageHeader(1) + (c.admitted ? entry : "")));
+  }
+}
+
+TEST(FileAdmission, PassesOverNamesThatLeadToNoReadableFileWithoutAWord) {
+  const struct {
+    const char* what;
+    std::string line;
+    void (*prepare)(MemoryFiles&);
+  } cases[] = {
+      {"a file deleted since the listing was made", fileEntry("GONE", "TXT"), [](MemoryFiles&) {}},
+      {"a subdirectory", "LETTERS      <DIR>      4-22-88  10:00a",
+       [](MemoryFiles& disk) { disk.putDirectory("LETTERS"); }},
+      {"a name holding a control character", fileEntry("NO\x01TES", "TXT"),
+       [](MemoryFiles& disk) { disk.put("NO\x01TES.TXT", found); }},
+      {"a file whose first block cannot be read", fileEntry("BROKEN", "TXT"),
+       [](MemoryFiles& disk) {
+         disk.put("BROKEN.TXT", found);
+         disk.failRead("BROKEN.TXT", 0, FileFailure::mediaError);
+       }},
+      {"a drive that is not ready", fileEntry("LOCKED", "TXT"),
+       [](MemoryFiles& disk) {
+         disk.put("LOCKED.TXT", found);
+         disk.failOpen("LOCKED.TXT", FileFailure::notReady);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndexPassHarness h;
+    h.disk.put("DIRLIST", c.line + "\r\n" + fileEntry("GOOD", "TXT") + "\r\n\x1a");
+    h.disk.put("GOOD.TXT", found);
+    c.prepare(h.disk);
+    runIndexPass(h.state, h.rt);
+    EXPECT_FALSE(h.trap.armed());
+    EXPECT_FALSE(h.trap.handling());
+    EXPECT_TRUE(h.files.isOpen(documentFile));
+    h.files.closeAll();
+    EXPECT_TRUE(h.catalogIs(pageHeader(1) + "GOOD    .TXT:found\r\n"));
+    EXPECT_EQ(h.state.linesProcessed, 2.0f);
+    EXPECT_EQ(h.row(7), screenRow(28, "  1 Files Indexed"));
+    for (int row : {1, 2, 4, 6, 8, 9, 24}) EXPECT_EQ(h.row(row), std::string(screenColumns, ' ')) << row;
+  }
+}
+
+TEST(FileAdmission, EndsThePassNormallyWhenTheLastEntryCannotBeOpened) {
+  IndexPassHarness h;
+  h.disk.put("DIRLIST", fileEntry("MISSING", "TXT") + "\r\n" + fileEntry("GOOD", "TXT") + "\r\n" +
+                            fileEntry("MISSING", "DOC") + "\r\n\x1a");
+  h.disk.put("GOOD.TXT", found);
+  runIndexPass(h.state, h.rt);
+  EXPECT_FALSE(h.files.isOpen(documentFile));
+  // The trap is disarmed again: an error after the pass, such as a printer fault, ends the run.
+  EXPECT_FALSE(h.trap.take(RunError{27}, 2410));
+  h.files.closeAll();
+  EXPECT_TRUE(h.catalogIs(pageHeader(1) + "GOOD    .TXT:found\r\n"));
+}
+
+TEST(FileAdmission, RaisesOnAnErrorMetWhileTheTrapIsHandlingAnother) {
+  IndexPassHarness h;
+  h.disk.put("DIRLIST", fileEntry("MISSING", "TXT") + "\r\n\x1a");
+  h.trap.armTrap();
+  ASSERT_TRUE(h.trap.take(RunError{5}, 7200));
+  EXPECT_EQ(h.runPassToError(), std::make_pair(53, 6190));
+}
+
+TEST(FileAdmission, PassesOverACatalogThatListsItself) {
+  IndexPassHarness h;
+  h.disk.put("DIRLIST", fileEntry("CATALOG", "") + "\r\n" + fileEntry("GOOD", "TXT") + "\r\n" +
+                            fileEntry("CATALOG", "") + "\r\n\x1a");
+  h.disk.put("CATALOG", "Subject: an old catalog\r\n\x1a");
+  h.disk.put("GOOD.TXT", found);
+  h.runPass();
+  // CATALOG is open for output as file 2; reading it as a document is refused and trapped.
+  EXPECT_TRUE(h.catalogIs(pageHeader(1) + "GOOD    .TXT:found\r\n"));
+  EXPECT_EQ(h.state.linesProcessed, 3.0f);
+}
+
+TEST(FileAdmission, SearchesAListingThatListsItselfLikeAnyDocument) {
+  IndexPassHarness h;
+  h.disk.put("DIRLIST",
+             "\r\n"
+             "..  listing of this directory\r\n" +
+                 fileEntry("DIRLIST", "") + "\r\n" + fileEntry("GOOD", "TXT") + "\r\n\x1a");
+  h.disk.put("GOOD.TXT", found);
+  h.runPass();
+  // Reading DIRLIST as file 1 does not move file 3 on: the listing goes on after it.
+  EXPECT_TRUE(h.catalogIs(pageHeader(1) +
+                          "DIRLIST .   :listing of this directory\r\n"
+                          "GOOD    .TXT:found\r\n"));
+  EXPECT_EQ(h.state.linesProcessed, 4.0f);
+}
+
+}  // namespace
+}  // namespace kolp

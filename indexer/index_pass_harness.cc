@@ -1,0 +1,85 @@
+#include "indexer/index_pass_harness.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "driver/fixed_texts.h"
+#include "indexer/listing_reader.h"
+
+namespace kolp {
+
+std::string pageHeader(int page) {
+  std::string number = std::to_string(page);
+  return " \r\n \r\n   FILE IDENTIFICATION LIST / IN FILE ORDER, As of 04-22-1988      Page " +
+         number.insert(0, " ") + "\r\n \r\n";
+}
+
+std::string fileEntry(const std::string& name, const std::string& extension) {
+  std::string line = name;
+  line.resize(8, ' ');
+  line += ' ';
+  line += extension;
+  line.resize(12, ' ');
+  return line + "     1024   4-22-88  10:00a";
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(KOLP_INDEXER_TESTDATA) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing fixture " << name;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string withCrLf(const std::string& lfText) {
+  std::string out;
+  for (char c : lfText) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+IndexPassHarness::IndexPassHarness() {
+  console.prepare();
+  buildFixedTexts(state, rt);
+}
+
+void IndexPassHarness::runPass() {
+  runIndexPass(state, rt);
+  files.closeAll();
+}
+
+std::pair<int, StepNumber> IndexPassHarness::runPassToError() {
+  std::pair<int, StepNumber> raised{0, 0};
+  try {
+    runIndexPass(state, rt);
+  } catch (const RunError& error) {
+    raised = {error.code, rt.step};
+  }
+  files.closeAll();
+  return raised;
+}
+
+::testing::AssertionResult IndexPassHarness::catalogIs(const std::string& lines) const {
+  std::optional<std::string> bytes = disk.contents("CATALOG");
+  if (!bytes) return ::testing::AssertionFailure() << "no CATALOG";
+  std::string expected = lines + "\x1a";
+  std::size_t wholeBlocks = (expected.size() + blockSize - 1) / blockSize * blockSize;
+  if (bytes->substr(0, expected.size()) != expected) {
+    return ::testing::AssertionFailure() << "CATALOG begins\n"
+                                         << ::testing::PrintToString(bytes->substr(0, expected.size()))
+                                         << "\ninstead of\n"
+                                         << ::testing::PrintToString(expected);
+  }
+  if (bytes->size() != wholeBlocks) {
+    return ::testing::AssertionFailure() << "CATALOG is " << bytes->size() << " bytes, not " << wholeBlocks;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string screenRow(int column, const std::string& text) {
+  std::string row(screenColumns, ' ');
+  row.replace(column - 1, text.size(), text);
+  return row;
+}
+
+}  // namespace kolp

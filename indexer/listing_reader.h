@@ -1,0 +1,23 @@
+#pragma once
+// The index pass: reads the directory listing DIRLIST line by line, counts its lines on the
+// screen, and hands every listed file name to admission and the description search, which
+// write CATALOG.
+
+#include "driver/program_state.h"
+#include "runtime/runtime.h"
+
+namespace kolp {
+
+// The file number DIRLIST is read under during the index pass.
+constexpr FileNumber listingFile = 3;
+
+// The file name that the name field of a listing line (its first 12 characters) names: the
+// first 8 characters of the field, ".", and its last 3. Blanks stay where they stand.
+Text candidateNameOf(const Text& nameField);
+
+// Runs the whole index pass. Leaves files 3 and 2 open, and file 1 when the last probe opened
+// it. Raises 53 (no DIRLIST, at 2180), what creating CATALOG raises (2190), disk faults while
+// reading the listing (2200, 2210) or a document (7100), and 61 when CATALOG fills the disk.
+void runIndexPass(ProgramState& state, Runtime& rt);
+
+}  // namespace kolp

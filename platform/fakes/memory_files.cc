@@ -1,0 +1,138 @@
+#include "platform/fakes/memory_files.h"
+
+#include <algorithm>
+
+#include "platform/host_names.h"
+
+namespace kolp {
+
+// A file open for reading sees the bytes the file had when it was opened; one open for
+// writing appends each whole block to the directory at once, as a disk would hold it.
+class MemoryFile : public HostFile {
+ public:
+  MemoryFile(MemoryFiles& owner, std::string name, std::string bytes)
+      : owner_(owner), name_(std::move(name)), bytes_(std::move(bytes)) {}
+
+  FileFailure readBlock(Block& block, int& bytesRead) override {
+    ++owner_.blockReads_;
+    if (auto fault = owner_.readFaults_.find({name_, blockIndex_});
+        fault != owner_.readFaults_.end()) {
+      return fault->second;
+    }
+    std::size_t start = static_cast<std::size_t>(blockIndex_) * blockSize;
+    std::size_t count =
+        start < bytes_.size() ? std::min<std::size_t>(blockSize, bytes_.size() - start) : 0;
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(start), count, block.begin());
+    bytesRead = static_cast<int>(count);
+    if (count > 0) ++blockIndex_;
+    return FileFailure::none;
+  }
+
+  FileFailure writeBlock(const Block& block) override {
+    int number = ++owner_.blockWrites_;
+    if (auto fault = owner_.writeFaults_.find(number); fault != owner_.writeFaults_.end()) {
+      return fault->second;
+    }
+    if (owner_.writeFaultsFrom_ && number >= owner_.writeFaultsFrom_->first) {
+      return owner_.writeFaultsFrom_->second;
+    }
+    owner_.files_[name_].append(block.begin(), block.end());
+    owner_.names_.add(name_);
+    return FileFailure::none;
+  }
+
+ private:
+  MemoryFiles& owner_;
+  std::string name_;
+  std::string bytes_;
+  int blockIndex_ = 0;
+};
+
+void MemoryFiles::put(const std::string& hostName, std::string bytes) {
+  directories_.erase(hostName);
+  files_[hostName] = std::move(bytes);
+  names_.add(hostName);
+}
+
+void MemoryFiles::putDirectory(const std::string& hostName) {
+  files_.erase(hostName);
+  directories_.insert(hostName);
+  names_.add(hostName);
+}
+
+void MemoryFiles::remove(const std::string& hostName) {
+  files_.erase(hostName);
+  directories_.erase(hostName);
+  names_.remove(hostName);
+}
+
+bool MemoryFiles::exists(const std::string& hostName) const {
+  return files_.count(hostName) != 0 || directories_.count(hostName) != 0;
+}
+
+std::optional<std::string> MemoryFiles::contents(const std::string& hostName) const {
+  auto file = files_.find(hostName);
+  if (file == files_.end()) return std::nullopt;
+  return file->second;
+}
+
+void MemoryFiles::failBlockWrite(int writeNumber, FileFailure kind) {
+  writeFaults_[writeNumber] = kind;
+}
+
+void MemoryFiles::failBlockWritesFrom(int writeNumber, FileFailure kind) {
+  writeFaultsFrom_ = std::make_pair(writeNumber, kind);
+}
+
+void MemoryFiles::failCreate(const std::string& hostName, FileFailure kind) {
+  createFaults_[hostName] = kind;
+}
+
+void MemoryFiles::failOpen(const std::string& hostName, FileFailure kind) {
+  openFaults_[hostName] = kind;
+}
+
+void MemoryFiles::failRead(const std::string& hostName, int blockIndex, FileFailure kind) {
+  readFaults_[{hostName, blockIndex}] = kind;
+}
+
+// The directory entry a name leads to, by the rule the Linux directory uses; the plain host
+// name when no entry matches.
+std::string MemoryFiles::resolve(const ShortFileName& name) const {
+  std::optional<std::string> entry = names_.find(name);
+  return entry ? *entry : hostName(name);
+}
+
+FileFailure MemoryFiles::openForReading(const ShortFileName& name,
+                                        std::unique_ptr<HostFile>& file) {
+  std::string target = resolve(name);
+  if (name.device != ShortFileName::Device::none || !isPlainHostName(target))
+    return FileFailure::notFound;
+  if (auto fault = openFaults_.find(target); fault != openFaults_.end()) return fault->second;
+  auto found = files_.find(target);
+  if (found == files_.end()) return FileFailure::notFound;  // missing, or a subdirectory
+  file = std::make_unique<MemoryFile>(*this, target, found->second);
+  return FileFailure::none;
+}
+
+FileFailure MemoryFiles::createForWriting(const ShortFileName& name,
+                                          std::unique_ptr<HostFile>& file) {
+  std::string target = resolve(name);
+  if (name.device != ShortFileName::Device::none || !isPlainHostName(target)) {
+    return FileFailure::cannotCreate;
+  }
+  // A failed create leaves the old file as it was.
+  if (auto fault = createFaults_.find(target); fault != createFaults_.end()) return fault->second;
+  if (directories_.count(target) != 0) return FileFailure::cannotCreate;
+  files_[target].clear();
+  names_.add(target);
+  created_.push_back(target);
+  file = std::make_unique<MemoryFile>(*this, target, std::string());
+  return FileFailure::none;
+}
+
+bool MemoryFiles::sameFile(const ShortFileName& a, const ShortFileName& b) {
+  return resolve(a) == resolve(b);
+}
+
+}  // namespace kolp

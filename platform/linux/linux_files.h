@@ -1,0 +1,44 @@
+#pragma once
+// The program's files on Linux: the files of one host directory, the process's working
+// directory in the program. Every drive letter names that same directory. Only regular files
+// of the directory itself are opened; names are matched exactly first, otherwise without
+// regard to the case of ASCII letters.
+
+#include <optional>
+#include <string>
+
+#include "platform/host_files.h"
+#include "platform/host_names.h"
+
+namespace kolp {
+
+class LinuxFiles : public HostFiles {
+ public:
+  // The directory is opened once here; if it cannot be, every open reports the drive not ready.
+  explicit LinuxFiles(const std::string& directory = ".");
+  ~LinuxFiles() override;
+  LinuxFiles(const LinuxFiles&) = delete;
+  LinuxFiles& operator=(const LinuxFiles&) = delete;
+
+  FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
+  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
+  bool sameFile(const ShortFileName& a, const ShortFileName& b) override;
+
+  // How often the directory has been scanned for a match without regard to case.
+  int directoryScans() const { return directoryScans_; }
+
+ private:
+  // The entry a name leads to: the exact host name when the directory has it, else the
+  // entry the name index finds, else nothing.
+  std::optional<std::string> resolve(const ShortFileName& name);
+  bool entryExists(const std::string& entry) const;
+  const HostNameIndex& names();
+  int openBeneath(const std::string& entry, int flags);
+
+  int directoryFd_ = -1;
+  std::optional<HostNameIndex> names_;  // read once, on the first name that is not exact
+  int directoryScans_ = 0;
+  bool beneathWorks_ = true;  // the kernel resolves names held inside the directory
+};
+
+}  // namespace kolp

@@ -1,0 +1,362 @@
+#include "platform/linux/linux_files.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "runtime/run_error.h"
+#include "runtime/short_file_name.h"
+#include "runtime/text_file.h"
+
+namespace kolp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under /tmp, removed with everything in it at the end of the test.
+class TempDirectory {
+ public:
+  TempDirectory() {
+    std::string pattern = "/tmp/kolp-files-XXXXXX";
+    path_ = ::mkdtemp(pattern.data()) ? pattern : "";
+  }
+  ~TempDirectory() {
+    if (path_.empty()) return;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add);
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ShortFileName named(const char* text) {
+  std::optional<ShortFileName> name = parseShortFileName(Text(text));
+  EXPECT_TRUE(name.has_value()) << text;
+  return name.value_or(ShortFileName{});
+}
+
+// A name whose columns hold a "/": the parser lets it through, the host must not.
+ShortFileName withSlash(const char* eleven) {
+  ShortFileName name;
+  std::copy(eleven, eleven + 11, name.columns.begin());
+  return name;
+}
+
+// Every block of a file opened for reading, glued together; also checks the block sizes.
+std::string readAllBlocks(HostFile& file) {
+  std::string bytes;
+  for (;;) {
+    Block block{};
+    int got = -1;
+    EXPECT_EQ(file.readBlock(block, got), FileFailure::none);
+    if (got <= 0) break;
+    bytes.append(block.begin(), block.begin() + got);
+    if (got < blockSize) {
+      EXPECT_EQ(file.readBlock(block, got), FileFailure::none);
+      EXPECT_EQ(got, 0);  // nothing after the short last part
+      break;
+    }
+  }
+  return bytes;
+}
+
+FileFailure tryReading(LinuxFiles& files, const ShortFileName& name) {
+  std::unique_ptr<HostFile> file;
+  return files.openForReading(name, file);
+}
+
+TEST(LinuxFiles, HandsOutTheFileIn128ByteBlocks) {
+  TempDirectory dir;
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7 % 256);  // past one read-ahead
+  writeFile(dir / "BIG.DOC", bytes);
+  writeFile(dir / "SMALL", "ABC");
+  LinuxFiles files(dir.path());
+  for (const auto& [name, expected] : {std::pair<const char*, std::string>{"BIG.DOC", bytes},
+                                       std::pair<const char*, std::string>{"SMALL", "ABC"}}) {
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.openForReading(named(name), file), FileFailure::none) << name;
+    EXPECT_EQ(readAllBlocks(*file), expected) << name;
+  }
+}
+
+TEST(LinuxFiles, MatchesNamesExactlyFirstThenWithoutRegardToCase) {
+  TempDirectory dir;
+  writeFile(dir / "readme.txt", "small");
+  writeFile(dir / "README.TXT", "capitals");
+  writeFile(dir / "Notes", "mixed");
+  LinuxFiles files(dir.path());
+  struct Case {
+    const char* name;
+    const char* bytes;
+  };
+  for (const Case& c : {Case{"README.TXT", "capitals"}, Case{"readme.txt", "small"},
+                        Case{"NOTES", "mixed"}, Case{"b:notes", "mixed"}}) {
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.openForReading(named(c.name), file), FileFailure::none) << c.name;
+    EXPECT_EQ(readAllBlocks(*file), c.bytes) << c.name;
+  }
+  EXPECT_EQ(tryReading(files, named("MISSING")), FileFailure::notFound);
+}
+
+TEST(LinuxFiles, ScansTheDirectoryOnceForAllNamesThatAreNotExact) {
+  TempDirectory dir;
+  for (int i = 0; i < 50; ++i) writeFile(dir / ("doc" + std::to_string(i) + ".txt"), "x");
+  writeFile(dir / "EXACT", "x");
+  LinuxFiles files(dir.path());
+  EXPECT_EQ(tryReading(files, named("EXACT")), FileFailure::none);
+  EXPECT_EQ(files.directoryScans(), 0);
+  for (int i = 0; i < 50; ++i) {
+    std::string name = "DOC" + std::to_string(i) + ".TXT";
+    EXPECT_EQ(tryReading(files, named(name.c_str())), FileFailure::none) << name;
+  }
+  EXPECT_EQ(tryReading(files, named("NONE.TXT")), FileFailure::notFound);
+  EXPECT_EQ(files.directoryScans(), 1);
+  // A file the program creates is known without another scan.
+  std::unique_ptr<HostFile> created;
+  ASSERT_EQ(files.createForWriting(named("catalog"), created), FileFailure::none);
+  EXPECT_EQ(tryReading(files, named("CATALOG")), FileFailure::none);
+  EXPECT_EQ(files.directoryScans(), 1);
+}
+
+TEST(LinuxFiles, OpensNothingButRegularFilesOfTheDirectoryItself) {
+  TempDirectory dir;
+  TempDirectory elsewhere;
+  writeFile(elsewhere / "SECRET", "not for the catalog");
+  fs::create_directory(dir / "SUB");
+  writeFile(dir / "SUB/FILE", "inside a subdirectory");
+  ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0600), 0);
+  fs::create_symlink(elsewhere / "SECRET", dir / "OUTSIDE");
+  fs::create_symlink("../" + fs::path(elsewhere.path()).filename().string() + "/SECRET",
+                     dir / "UPWARD");
+  fs::create_symlink("/dev/null", dir / "DEVICE");
+  fs::create_symlink("MISSING", dir / "DANGLING");
+  LinuxFiles files(dir.path());
+  // The pipe must not hang the open: it is turned away without being opened.
+  for (const ShortFileName& name :
+       {named("SUB"), named("PIPE"), named("OUTSIDE"), named("UPWARD"), named("DEVICE"),
+        named("DANGLING"), named(""), withSlash("SUB/FILE   ")}) {
+    EXPECT_EQ(tryReading(files, name), FileFailure::notFound) << hostName(name);
+  }
+  ShortFileName device = named("LPT1:");
+  EXPECT_EQ(tryReading(files, device), FileFailure::notFound);
+}
+
+TEST(LinuxFiles, FollowsALinkThatStaysInsideTheDirectory) {
+  TempDirectory dir;
+  writeFile(dir / "TARGET.TXT", "..linked\r\n");
+  fs::create_symlink("TARGET.TXT", dir / "LINK.TXT");
+  LinuxFiles files(dir.path());
+  std::unique_ptr<HostFile> file;
+  ASSERT_EQ(files.openForReading(named("LINK.TXT"), file), FileFailure::none);
+  EXPECT_EQ(readAllBlocks(*file), "..linked\r\n");
+}
+
+TEST(LinuxFiles, CreatesOnlyInTheDirectoryItself) {
+  TempDirectory dir;
+  fs::create_directory(dir / "SUB");
+  LinuxFiles files(dir.path());
+  for (const ShortFileName& name : {withSlash("SUB/OUT    "), named(""), named("LPT1:")}) {
+    std::unique_ptr<HostFile> file;
+    EXPECT_EQ(files.createForWriting(name, file), FileFailure::cannotCreate) << hostName(name);
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "SUB"));
+}
+
+TEST(LinuxFiles, ReplacesALinkPlantedUnderTheReportsNameAndLeavesItsTargetAlone) {
+  TempDirectory dir;
+  TempDirectory elsewhere;
+  writeFile(elsewhere / "PRECIOUS", "keep me");
+  fs::create_symlink(elsewhere / "PRECIOUS", dir / "CATALOG");
+  fs::create_symlink(elsewhere / "NEVER", dir / "DANGLING");
+  LinuxFiles files(dir.path());
+  for (const char* name : {"CATALOG", "DANGLING"}) {
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.createForWriting(named(name), file), FileFailure::none) << name;
+    Block block;
+    block.fill('R');
+    EXPECT_EQ(file->writeBlock(block), FileFailure::none);
+    file.reset();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+    EXPECT_EQ(readFile(dir / name), std::string(blockSize, 'R')) << name;
+  }
+  EXPECT_EQ(readFile(elsewhere / "PRECIOUS"), "keep me");
+  EXPECT_FALSE(fs::exists(elsewhere / "NEVER"));
+}
+
+TEST(LinuxFiles, ReplacesAnExistingFileInTheCaseTheDirectorySpellsIt) {
+  TempDirectory dir;
+  writeFile(dir / "catalog", std::string(1000, 'o'));
+  LinuxFiles files(dir.path());
+  mode_t old = ::umask(022);
+  std::unique_ptr<HostFile> file;
+  FileFailure created = files.createForWriting(named("CATALOG"), file);
+  ::umask(old);
+  ASSERT_EQ(created, FileFailure::none);
+  file.reset();
+  EXPECT_EQ(readFile(dir / "catalog"), "");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "CATALOG")));
+  EXPECT_EQ(fs::status(dir / "catalog").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
+TEST(LinuxFiles, CannotCreateOverADirectory) {
+  TempDirectory dir;
+  fs::create_directory(dir / "CATALOG");
+  LinuxFiles files(dir.path());
+  std::unique_ptr<HostFile> file;
+  EXPECT_EQ(files.createForWriting(named("CATALOG"), file), FileFailure::cannotCreate);
+  EXPECT_TRUE(fs::is_directory(dir / "CATALOG"));
+}
+
+// Takes away, for this thread, the capabilities that let root write into any directory, so
+// that a read-only directory is read-only for the test whoever runs it.
+class WithoutPermissionOverrides {
+ public:
+  WithoutPermissionOverrides() {
+    ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+      reduced[0].effective &= ~(1U << cap);
+    }
+    ok_ = ok_ && ::syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutPermissionOverrides() { ::syscall(SYS_capset, &header_, saved_); }
+  bool ok() const { return ok_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool ok_ = false;
+};
+
+TEST(LinuxFiles, ADirectoryThatCannotBeWrittenCannotTakeTheFile) {
+  TempDirectory dir;
+  writeFile(dir / "OLD", "old report");
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  LinuxFiles files(dir.path());
+  WithoutPermissionOverrides restricted;
+  ASSERT_TRUE(restricted.ok());
+  for (const char* name : {"NEW", "OLD"}) {
+    std::unique_ptr<HostFile> file;
+    EXPECT_EQ(files.createForWriting(named(name), file), FileFailure::cannotCreate) << name;
+  }
+  EXPECT_EQ(readFile(dir / "OLD"), "old report");
+  EXPECT_FALSE(fs::exists(dir / "NEW"));
+}
+
+TEST(LinuxFiles, TellsWhenTwoNamesLeadToOneFile) {
+  TempDirectory dir;
+  writeFile(dir / "CATALOG", "report");
+  writeFile(dir / "OTHER", "other");
+  fs::create_hard_link(dir / "CATALOG", dir / "HARDLINK");
+  fs::create_symlink("CATALOG", dir / "SOFTLINK");
+  LinuxFiles files(dir.path());
+  EXPECT_TRUE(files.sameFile(named("CATALOG"), named("b:catalog")));
+  EXPECT_TRUE(files.sameFile(named("CATALOG"), named("HARDLINK")));
+  EXPECT_TRUE(files.sameFile(named("SOFTLINK"), named("CATALOG")));
+  EXPECT_FALSE(files.sameFile(named("CATALOG"), named("OTHER")));
+  EXPECT_FALSE(files.sameFile(named("CATALOG"), named("MISSING")));
+  // Names of no file at all are one only when spelt alike.
+  EXPECT_TRUE(files.sameFile(named("MISSING"), named("B:MISSING")));
+  EXPECT_FALSE(files.sameFile(named("MISSING"), named("missing")));
+}
+
+// Sets a limit on the size of the files this process writes: past it a write fails as on a
+// full disk. The signal that the limit also sends is ignored for the test.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &savedAction_);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::sigaction(SIGXFSZ, &savedAction_, nullptr);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  struct sigaction savedAction_ {};
+  bool ok_ = false;
+};
+
+int raisedCode(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RunError& error) {
+    return error.code;
+  }
+  return 0;
+}
+
+TEST(LinuxFiles, AFullDiskLeavesExactlyTheBlocksWrittenBefore) {
+  TempDirectory dir;
+  LinuxFiles host(dir.path());
+  FileSet files(host);
+  files.openOutput(2, "CATALOG");
+  std::string written(3 * blockSize, 'E');
+  FileSizeLimit limit(300);  // the third block fits only in part
+  ASSERT_TRUE(limit.ok());
+  files.writeText(2, Text(written));  // two blocks written, the third held
+  EXPECT_EQ(raisedCode([&] { files.writeText(2, "F"); }), 61);
+  EXPECT_FALSE(files.isOpen(2));
+  EXPECT_EQ(readFile(dir / "CATALOG"), std::string(2 * blockSize, 'E'));
+}
+
+TEST(LinuxFiles, CarriesTheProgramsTextFilesToDiskAndBack) {
+  TempDirectory dir;
+  LinuxFiles host(dir.path());
+  FileSet files(host);
+  files.openOutput(2, "CATALOG");
+  files.writeLine(2, "MEMO.TXT: a memo");
+  files.closeAll();
+  EXPECT_EQ(readFile(dir / "CATALOG"), "MEMO.TXT: a memo\r\n\x1a" + std::string(109, '\0'));
+  files.openInput(1, "catalog");
+  EXPECT_EQ(files.readLine(1), Text("MEMO.TXT: a memo"));
+  EXPECT_TRUE(files.atEnd(1));
+}
+
+TEST(LinuxFiles, ADirectoryThatIsGoneIsADriveNotReady) {
+  LinuxFiles files("/nonexistent/kolp-directory");
+  std::unique_ptr<HostFile> file;
+  EXPECT_EQ(files.openForReading(named("DIRLIST"), file), FileFailure::notReady);
+  EXPECT_EQ(files.createForWriting(named("CATALOG"), file), FileFailure::notReady);
+}
+
+}  // namespace
+}  // namespace kolp

@@ -1,0 +1,95 @@
+#include "runtime/program_end.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fakes/recorded_display.h"
+#include "platform/fakes/scripted_keyboard.h"
+#include "platform/fakes/fixed_clock.h"
+#include "platform/fakes/memory_files.h"
+#include "runtime/console.h"
+#include "runtime/runtime.h"
+
+namespace kolp {
+namespace {
+
+std::string padded(std::string text) {
+  text.resize(screenColumns, ' ');
+  return text;
+}
+
+TEST(FatalReport, ShowsTheMessageAndTheStepOnANewRowInTheCurrentColours) {
+  RecordedDisplay display;
+  ScriptedKeyboard keyboard;
+  Console console(display, keyboard);
+  console.prepare();
+  console.setColors(14, 1, 9);
+  console.moveCursor(5, 30);
+  console.printText("Lines processed");
+  showFatalReport(console, RunError{53}, 2180);
+  EXPECT_EQ(rowText(console.frame(), 6), padded("File not found in line 2180"));
+  EXPECT_EQ(console.frame().at(6, 1).attribute, 0x1E);
+  EXPECT_EQ(console.cursorRow(), 7);
+  EXPECT_EQ(console.cursorColumn(), 1);
+}
+
+TEST(FatalReport, OnRowTwentyFourScrollsTheScreenUp) {
+  RecordedDisplay display;
+  ScriptedKeyboard keyboard;
+  Console console(display, keyboard);
+  console.prepare();
+  console.moveCursor(24, 1);
+  console.printText("Printing");
+  showFatalReport(console, RunError{27}, 2410);
+  EXPECT_EQ(rowText(console.frame(), 22), padded("Printing"));
+  EXPECT_EQ(rowText(console.frame(), 23), padded("Out of Paper in line 2410"));
+  EXPECT_EQ(rowText(console.frame(), 24), padded(""));
+  EXPECT_EQ(console.cursorRow(), 24);
+}
+
+struct EndFixture {
+  RecordedDisplay display{DisplayMode::text80Color};
+  ScriptedKeyboard keyboard;
+  MemoryFiles host;
+  FixedClock clock;
+  Console console{display, keyboard};
+  FileSet files{host};
+  ErrorTrap trap;
+  Runtime rt{console, files, trap, clock};
+};
+
+TEST(EndSequence, ClosesEveryFileEvenWhenOneCloseMeetsAFullDisk) {
+  EndFixture f;
+  f.console.prepare();
+  f.files.openOutput(2, "CATALOG");
+  f.files.writeText(2, Text(std::string(128, 'x')));  // the next block write is the close's
+  f.files.openOutput(4, "OTHER");
+  f.files.writeLine(4, "kept");
+  f.host.failBlockWrite(1, FileFailure::diskFull);  // the newest file, OTHER, is closed first
+  runEndSequence(f.rt, EndKind::fatal);
+  EXPECT_FALSE(f.files.isOpen(2));
+  EXPECT_FALSE(f.files.isOpen(4));
+  EXPECT_EQ(f.host.contents("OTHER"), std::string());
+  std::string catalog = f.host.contents("CATALOG").value();
+  ASSERT_EQ(catalog.size(), 256u);
+  EXPECT_EQ(catalog[128], '\x1a');
+}
+
+TEST(EndSequence, RestoresTheStartModeOnlyOnTheNormalEnd) {
+  for (EndKind kind : {EndKind::normal, EndKind::fatal, EndKind::breakEnd}) {
+    EndFixture f;
+    f.console.prepare();
+    f.console.selectTextMode();  // the display started in colour text mode
+    f.console.moveCursor(15, 16);
+    f.console.printLine("End");
+    runEndSequence(f.rt, kind);
+    bool restored = kind == EndKind::normal;
+    EXPECT_EQ(f.console.mode(), restored ? DisplayMode::text80Color : DisplayMode::text80Mono);
+    EXPECT_EQ(f.display.rowText(15).substr(15, 3), restored ? "   " : "End");
+    EXPECT_GE(f.display.tonesStopped(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace kolp

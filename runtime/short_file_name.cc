@@ -1,0 +1,78 @@
+#include "runtime/short_file_name.h"
+
+#include <string_view>
+
+namespace kolp {
+
+namespace {
+
+constexpr int nameColumns = 8;
+constexpr int allColumns = 11;
+
+struct DeviceName {
+  std::string_view name;
+  ShortFileName::Device device;
+};
+
+constexpr DeviceName deviceNames[] = {
+    {"KYBD", ShortFileName::Device::kybd}, {"SCRN", ShortFileName::Device::scrn},
+    {"CAS1", ShortFileName::Device::cas1}, {"COM1", ShortFileName::Device::com1},
+    {"COM2", ShortFileName::Device::com2}, {"LPT1", ShortFileName::Device::lpt1},
+    {"LPT2", ShortFileName::Device::lpt2}, {"LPT3", ShortFileName::Device::lpt3},
+};
+
+char upperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The part before the colon: a drive letter A to Y, or one of the device names.
+bool takePrefix(std::string_view prefix, ShortFileName& result) {
+  if (prefix.empty()) return false;
+  if (prefix.size() == 1) {
+    char letter = upperCase(prefix[0]);
+    if (letter < 'A' || letter > 'Y') return false;
+    result.drive = letter - 'A' + 1;
+    return true;
+  }
+  std::string folded(prefix);
+  for (char& c : folded) c = upperCase(c);
+  for (const DeviceName& d : deviceNames) {
+    if (folded == d.name) {
+      result.device = d.device;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Fills the eleven columns; the columns start out blank.
+bool fillColumns(std::string_view rest, ShortFileName& result) {
+  int filled = 0;
+  for (char c : rest) {
+    if (filled == allColumns) break;  // the rest of the name is ignored
+    auto code = static_cast<unsigned char>(c);
+    if (code < 32) return false;
+    if (c == '.') {
+      if (filled == 0 || filled > nameColumns) return false;
+      // A dot met with the name columns full is skipped; otherwise it closes the name part.
+      if (filled < nameColumns) filled = nameColumns;
+      continue;
+    }
+    result.columns[filled++] = c;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ShortFileName> parseShortFileName(const Text& name) {
+  std::string_view text = name.bytes();
+  ShortFileName result;
+  std::string_view rest = text;
+  if (std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+    if (!takePrefix(text.substr(0, colon), result)) return std::nullopt;
+    rest = text.substr(colon + 1);
+  }
+  if (!fillColumns(rest, result)) return std::nullopt;
+  return result;
+}
+
+}  // namespace kolp

@@ -1,0 +1,375 @@
+#include "runtime/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fakes/memory_files.h"
+#include "runtime/run_error.h"
+
+namespace kolp {
+namespace {
+
+using namespace std::string_literals;
+
+// The code that an operation raised, or 0 when it returned.
+int raisedCode(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RunError& error) {
+    return error.code;
+  }
+  return 0;
+}
+
+// Every line of a file, read the way the program does: atEnd before each readLine.
+std::vector<std::string> readAllLines(FileSet& files, FileNumber n) {
+  std::vector<std::string> lines;
+  while (!files.atEnd(n)) lines.push_back(files.readLine(n).bytes());
+  return lines;
+}
+
+struct ReadCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+class TextFileReading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(TextFileReading, GivesTheLinesOfThePcTextFile) {
+  const ReadCase& c = GetParam();
+  MemoryFiles disk;
+  disk.put("DOC", c.bytes);
+  FileSet files(disk);
+  files.openInput(1, "DOC");
+  EXPECT_EQ(readAllLines(files, 1), c.lines) << c.what;
+  EXPECT_TRUE(files.atEnd(1)) << c.what;  // stays at its end
+  EXPECT_EQ(raisedCode([&] { files.readLine(1); }), 62) << c.what;
+}
+
+const std::string x255(255, 'X');
+const std::string y45(45, 'Y');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TextFileReading,
+    ::testing::Values(
+        ReadCase{"empty file", "", {}},
+        // The zero bytes that complete the last block are one more, empty, line.
+        ReadCase{"nine bytes", "ABC\r\nDE\r\n", {"ABC", "DE", ""}},
+        ReadCase{"nine bytes and a Ctrl-Z", "ABC\r\nDE\r\n\x1a", {"ABC", "DE"}},
+        ReadCase{"one whole block", std::string(126, 'Q') + "\r\n", {std::string(126, 'Q')}},
+        ReadCase{"only zero bytes", "\0\0\0"s, {""}},
+        ReadCase{"300 characters", x255 + y45 + "\r\n\x1a", {x255, y45}},
+        ReadCase{"exactly 255 characters", x255 + "\r\n\x1a", {x255, ""}},
+        ReadCase{"a line feed alone", "A\nB\r\n\x1a", {"A\nB"}},
+        ReadCase{"a CR after a line feed", "A\n\rB\r\n\x1a", {"A\n\rB"}},
+        ReadCase{"a CR after a run of line feeds", "A\n\n\rB\r\nC\r\n\x1a", {"A\n\n\rB", "C"}},
+        ReadCase{"a line starting with a line feed", "A\r\n\nB\r\n\x1a", {"A", "\nB"}},
+        ReadCase{"a zero byte", "A\0B\r\n\x1a"s, {"AB"}},
+        ReadCase{"text after the Ctrl-Z", "A\r\nB\x1a" "C\r\n", {"A", "B"}},
+        ReadCase{"a line feed at the end", "A\n", {"A\n"}},
+        ReadCase{"a CR without its line feed", "A\rB\r\n\x1a", {"A", "B"}},
+        ReadCase{"empty lines", "\r\n\r\n\x1a", {"", ""}},
+        // The line feed of a CR LF is taken even when it starts the next block.
+        ReadCase{"a CR LF across blocks", std::string(127, 'P') + "\r\nQ\r\n\x1a",
+                 {std::string(127, 'P'), "Q"}},
+        ReadCase{"a line across blocks", std::string(200, 'L') + "\r\n\x1a",
+                 {std::string(200, 'L')}},
+        ReadCase{"a Ctrl-Z starting the second block", std::string(126, 'R') + "\r\n\x1a" "S",
+                 {std::string(126, 'R')}},
+        ReadCase{"PC characters", "\x81\xe1\xff\r\n\x1a", {"\x81\xe1\xff"}}));
+
+TEST(TextFile, ReadsNothingAfterTheCtrlZ) {
+  MemoryFiles disk;
+  disk.put("DOC", "A\r\n\x1a" + std::string(300, 'Z'));
+  disk.failRead("DOC", 1, FileFailure::mediaError);
+  FileSet files(disk);
+  files.openInput(1, "DOC");
+  EXPECT_EQ(readAllLines(files, 1), std::vector<std::string>{"A"});
+  EXPECT_EQ(disk.blockReads(), 1);
+}
+
+TEST(TextFile, AnEmptyFileIsAtItsEndRightAfterTheOpen) {
+  MemoryFiles disk;
+  disk.put("EMPTY", "");
+  FileSet files(disk);
+  files.openInput(1, "EMPTY");
+  EXPECT_EQ(disk.blockReads(), 1);  // the first block is read by the open
+  EXPECT_TRUE(files.atEnd(1));
+  EXPECT_EQ(raisedCode([&] { files.readLine(1); }), 62);
+}
+
+TEST(TextFile, OpensTheFileTheColumnsName) {
+  MemoryFiles disk;
+  disk.put("README.TXT", "dotted\r\n\x1a");
+  disk.put("README", "plain\r\n\x1a");
+  disk.put("ABCDEFGH.TXT", "long\r\n\x1a");
+  disk.put("AB.CDE", "cut\r\n\x1a");
+  disk.put("NOTES", "on B\r\n\x1a");
+  struct Case {
+    const char* name;
+    const char* firstLine;
+  };
+  FileSet files(disk);
+  for (const Case& c : {Case{"README  .TXT", "dotted"}, Case{"README  .   ", "plain"},
+                        Case{"ABCDEFGH..TXT", "long"}, Case{"AB.CDEFG", "cut"},
+                        Case{"readme.txt", "dotted"}, Case{"B:NOTES", "on B"}}) {
+    files.openInput(1, c.name);
+    EXPECT_EQ(files.readLine(1), Text(c.firstLine)) << c.name;
+    files.closeFile(1);
+  }
+}
+
+TEST(TextFile, WritesTheCtrlZAndAWholeLastBlock) {
+  MemoryFiles disk;
+  FileSet files(disk);
+  files.openOutput(2, "CATALOG");
+  files.writeLine(2, "X");
+  EXPECT_EQ(disk.contents("CATALOG"), "");  // nothing reaches the disk before a block is full
+  files.closeFile(2);
+  EXPECT_EQ(disk.contents("CATALOG"), "X\r\n\x1a" + std::string(124, '\0'));
+  EXPECT_FALSE(files.isOpen(2));
+}
+
+TEST(TextFile, AFullLastBlockIsFollowedByABlockStartingWithTheCtrlZ) {
+  MemoryFiles disk;
+  FileSet files(disk);
+  files.openOutput(2, "CATALOG");
+  std::string block;
+  for (int i = 0; i < blockSize; ++i) block += static_cast<char>('A' + i % 26);
+  files.writeText(2, Text(block));
+  EXPECT_EQ(disk.contents("CATALOG"), "");
+  files.closeFile(2);
+  // The filler after the Ctrl-Z is what the buffer still held: the rest of the first block.
+  EXPECT_EQ(disk.contents("CATALOG"), block + "\x1a" + block.substr(1));
+}
+
+TEST(TextFile, WritesTextBytesUnchangedAndOnlyWholeBlocksReachTheDisk) {
+  MemoryFiles disk;
+  FileSet files(disk);
+  files.openOutput(2, "OUT");
+  std::string text = "\x0c\r\x81" + std::string(127, 'W');
+  files.writeText(2, Text(text));
+  EXPECT_EQ(disk.contents("OUT"), text.substr(0, 128));
+  files.closeAll();
+  files.openInput(1, "OUT");
+  EXPECT_EQ(files.readLine(1), Text("\x0c"));  // the CR ends the line when read back
+  EXPECT_EQ(files.readLine(1), Text("\x81" + std::string(127, 'W')));
+  EXPECT_TRUE(files.atEnd(1));
+}
+
+TEST(TextFile, ReplacesAnExistingFileOnOutput) {
+  MemoryFiles disk;
+  disk.put("CATALOG", std::string(512, 'o'));
+  FileSet files(disk);
+  files.openOutput(2, "CATALOG");
+  EXPECT_EQ(disk.contents("CATALOG"), "");
+  files.closeFile(2);
+  EXPECT_EQ(disk.contents("CATALOG")->size(), 128u);
+}
+
+struct OpenCase {
+  const char* what;
+  bool output;
+  FileNumber number;
+  const char* name;
+  int code;
+};
+
+class TextFileOpening : public ::testing::TestWithParam<OpenCase> {};
+
+// File 3 holds DIRLIST for input and file 2 CATALOG for output when each case starts.
+TEST_P(TextFileOpening, ChecksTheNameThenTheNumberThenTheFile) {
+  const OpenCase& c = GetParam();
+  MemoryFiles disk;
+  disk.put("DIRLIST", "MEMO     TXT\r\n\x1a");
+  disk.put("MEMO.TXT", "..a memo\r\n\x1a");
+  disk.putDirectory("SUBDIR");
+  FileSet files(disk);
+  files.openInput(3, "DIRLIST");
+  files.openOutput(2, "CATALOG");
+  int code = raisedCode([&] {
+    if (c.output) {
+      files.openOutput(c.number, c.name);
+    } else {
+      files.openInput(c.number, c.name);
+    }
+  });
+  EXPECT_EQ(code, c.code) << c.what;
+  EXPECT_EQ(files.isOpen(c.number), code == 0 || c.number == 2 || c.number == 3) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opens, TextFileOpening,
+    ::testing::Values(
+        OpenCase{"a document", false, 1, "MEMO.TXT", 0},
+        OpenCase{"a missing document", false, 1, "NONE.TXT", 53},
+        OpenCase{"a subdirectory", false, 1, "SUBDIR", 53},
+        OpenCase{"a malformed name on a bad number", false, 0, "ABCDEFGHI.TXT", 52},
+        OpenCase{"a malformed name on an open number", false, 3, "Z:MEMO", 52},
+        OpenCase{"number 0", false, 0, "MEMO.TXT", 52},
+        OpenCase{"number 128", false, 128, "MEMO.TXT", 52},
+        OpenCase{"number 127", false, 127, "MEMO.TXT", 0},
+        OpenCase{"an open number", false, 3, "MEMO.TXT", 55},
+        OpenCase{"an open number and a missing file", false, 3, "NONE.TXT", 55},
+        // The same file may be read under two numbers at once.
+        OpenCase{"the listing again", false, 1, "DIRLIST", 0},
+        // The report is never read as a document while it is written, in any spelling.
+        OpenCase{"the report being written", false, 1, "CATALOG", 55},
+        OpenCase{"the report on another drive", false, 1, "B:catalog", 55},
+        OpenCase{"a device", false, 1, "LPT1:", 53},
+        OpenCase{"a device to write", true, 4, "lpt1:X", 67},
+        OpenCase{"the report again", true, 4, "CATALOG", 55},
+        OpenCase{"the report on another drive", true, 4, "C:CATALOG", 55},
+        OpenCase{"the report in small letters", true, 4, "catalog", 55},
+        OpenCase{"over the listing being read", true, 4, "DIRLIST", 55},
+        OpenCase{"a subdirectory to write", true, 4, "SUBDIR", 67},
+        OpenCase{"a new file", true, 4, "OTHER", 0}));
+
+TEST(TextFile, AnOutputOpenOnAnOpenNumberChangesNothingOnTheDisk) {
+  MemoryFiles disk;
+  disk.put("DIRLIST", "X\r\n\x1a");
+  disk.put("CATALOG", "old report\r\n\x1a");
+  FileSet files(disk);
+  files.openInput(3, "DIRLIST");
+  EXPECT_EQ(raisedCode([&] { files.openOutput(3, "CATALOG"); }), 55);
+  EXPECT_EQ(disk.contents("CATALOG"), "old report\r\n\x1a");
+  EXPECT_TRUE(disk.created().empty());
+}
+
+TEST(TextFile, HostFailuresOnOpenBecomeTheirCodesAndLeaveTheNumberFree) {
+  struct Case {
+    FileFailure kind;
+    int code;
+  };
+  for (const Case& c : {Case{FileFailure::cannotCreate, 67}, Case{FileFailure::writeProtected, 70},
+                        Case{FileFailure::notReady, 71}, Case{FileFailure::mediaError, 72}}) {
+    MemoryFiles disk;
+    disk.put("DOC", "A\r\n\x1a");
+    disk.put("BAD", "B\r\n\x1a");
+    disk.failCreate("CATALOG", c.kind);
+    disk.failOpen("DOC", c.kind);
+    disk.failRead("BAD", 0, c.kind);
+    FileSet files(disk);
+    EXPECT_EQ(raisedCode([&] { files.openOutput(2, "CATALOG"); }), c.code);
+    EXPECT_EQ(raisedCode([&] { files.openInput(1, "DOC"); }), c.code);
+    EXPECT_EQ(raisedCode([&] { files.openInput(3, "BAD"); }), c.code);  // first block in the open
+    EXPECT_FALSE(files.isOpen(1));
+    EXPECT_FALSE(files.isOpen(2));
+    EXPECT_FALSE(files.isOpen(3));
+    EXPECT_FALSE(disk.exists("CATALOG"));
+  }
+}
+
+TEST(TextFile, AReadFaultLaterInTheFileShowsInTheRead) {
+  MemoryFiles disk;
+  disk.put("DOC", std::string(130, 'D'));
+  disk.failRead("DOC", 1, FileFailure::notReady);
+  FileSet files(disk);
+  files.openInput(1, "DOC");
+  EXPECT_FALSE(files.atEnd(1));
+  EXPECT_EQ(raisedCode([&] { files.readLine(1); }), 71);  // the line reaches into block 1
+}
+
+TEST(TextFile, RefusesOperationsOnTheWrongModeOrANumberNotOpen) {
+  MemoryFiles disk;
+  disk.put("DIRLIST", "X\r\n\x1a");
+  FileSet files(disk);
+  files.openInput(3, "DIRLIST");
+  files.openOutput(2, "CATALOG");
+  EXPECT_EQ(raisedCode([&] { files.atEnd(2); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.readLine(2); }), 62);
+  EXPECT_EQ(raisedCode([&] { files.writeText(3, "X"); }), 54);
+  EXPECT_EQ(raisedCode([&] { files.writeLine(3, "X"); }), 54);
+  for (FileNumber n : {1, 0, 200}) {
+    EXPECT_EQ(raisedCode([&] { files.atEnd(n); }), 52);
+    EXPECT_EQ(raisedCode([&] { files.readLine(n); }), 52);
+    EXPECT_EQ(raisedCode([&] { files.writeText(n, "X"); }), 52);
+    EXPECT_EQ(raisedCode([&] { files.writeLine(n, "X"); }), 52);
+    EXPECT_EQ(raisedCode([&] { files.closeFile(n); }), 0);
+  }
+}
+
+TEST(TextFile, AFullDiskReleasesTheFileWithTheBlocksWrittenBefore) {
+  MemoryFiles disk;
+  disk.failBlockWritesFrom(3, FileFailure::diskFull);
+  FileSet files(disk);
+  files.openOutput(2, "CATALOG");
+  files.writeText(2, Text(std::string(2 * blockSize, 'E')));  // two full blocks, still held
+  EXPECT_EQ(disk.contents("CATALOG")->size(), 128u);
+  EXPECT_EQ(raisedCode([&] { files.writeText(2, "F"); }), 0);  // the second block is written
+  EXPECT_EQ(raisedCode([&] { files.writeText(2, Text(std::string(127, 'G'))); }), 0);
+  EXPECT_EQ(raisedCode([&] { files.writeText(2, "H"); }), 61);
+  EXPECT_EQ(disk.contents("CATALOG"), std::string(2 * blockSize, 'E'));  // no Ctrl-Z
+  EXPECT_FALSE(files.isOpen(2));
+  EXPECT_EQ(raisedCode([&] { files.writeLine(2, "X"); }), 52);
+  EXPECT_EQ(raisedCode([&] { files.closeAll(); }), 0);
+  EXPECT_EQ(disk.contents("CATALOG"), std::string(2 * blockSize, 'E'));
+  files.openOutput(2, "OTHER");  // the number is free again
+}
+
+TEST(TextFile, ACloseLeavesTheNumberFreeWhateverItsBlockWriteMeets) {
+  struct Case {
+    FileFailure kind;
+    int code;
+  };
+  for (const Case& c : {Case{FileFailure::diskFull, 61}, Case{FileFailure::writeProtected, 70},
+                        Case{FileFailure::notReady, 71}, Case{FileFailure::mediaError, 72}}) {
+    MemoryFiles disk;
+    disk.failBlockWrite(2, c.kind);
+    FileSet files(disk);
+    files.openOutput(2, "CATALOG");
+    files.writeText(2, Text(std::string(blockSize + 5, 'K')));  // block 1 written
+    EXPECT_EQ(raisedCode([&] { files.closeFile(2); }), c.code);
+    EXPECT_FALSE(files.isOpen(2));
+    EXPECT_EQ(disk.contents("CATALOG"), std::string(blockSize, 'K'));
+  }
+}
+
+TEST(TextFile, AFullDiskMetByTheCtrlZLeavesTheFileWithoutIt) {
+  MemoryFiles disk;
+  disk.failBlockWrite(1, FileFailure::diskFull);
+  FileSet files(disk);
+  files.openOutput(2, "CATALOG");
+  files.writeText(2, Text(std::string(blockSize, 'K')));
+  EXPECT_EQ(raisedCode([&] { files.closeFile(2); }), 61);
+  EXPECT_EQ(disk.contents("CATALOG"), "");
+  EXPECT_EQ(disk.blockWrites(), 1);  // the last block is not tried after the full disk
+}
+
+TEST(TextFile, AnotherWriteFaultKeepsTheTextForTheClose) {
+  MemoryFiles disk;
+  disk.failBlockWrite(1, FileFailure::mediaError);
+  FileSet files(disk);
+  files.openOutput(2, "CATALOG");
+  files.writeText(2, Text(std::string(blockSize, 'M')));
+  EXPECT_EQ(raisedCode([&] { files.writeText(2, "N"); }), 72);
+  EXPECT_TRUE(files.isOpen(2));
+  files.closeFile(2);
+  EXPECT_EQ(disk.contents("CATALOG"),
+            std::string(blockSize, 'M') + "\x1a" + std::string(blockSize - 1, 'M'));
+}
+
+TEST(TextFile, CloseAllClosesTheNewestFileFirstAndGoesOnAfterAFailure) {
+  MemoryFiles disk;
+  disk.failBlockWrite(1, FileFailure::diskFull);
+  FileSet files(disk);
+  files.openOutput(2, "FIRST");
+  files.openOutput(4, "SECOND");
+  files.writeLine(2, "one");
+  files.writeLine(4, "two");
+  EXPECT_EQ(raisedCode([&] { files.closeAll(); }), 61);  // SECOND, closed first, meets it
+  EXPECT_FALSE(files.isOpen(4));
+  EXPECT_TRUE(files.isOpen(2));
+  EXPECT_EQ(disk.contents("SECOND"), "");
+  files.closeAll();
+  EXPECT_FALSE(files.isOpen(2));
+  EXPECT_EQ(disk.contents("FIRST")->substr(0, 6), "one\r\n\x1a");
+  EXPECT_EQ(raisedCode([&] { files.closeAll(); }), 0);  // nothing open: nothing happens
+}
+
+}  // namespace
+}  // namespace kolp
