@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos_names.h"
+
 namespace kolp {
 
 namespace {
@@ -193,12 +195,13 @@ std::string withLetters(const std::string& name, bool capitals) {
   return spelt;
 }
 
-// Whether a directory entry needs the name index to be found. The lookup tries the spelling
-// in capitals and the one in small letters on the directory itself, so only an entry that
-// mixes the two (and is short enough to be an 8 + 3 name) is kept in memory: a large
-// directory of names in one case costs no memory for its names.
-bool needsIndex(const std::string& entry) {
-  return entry.size() <= 12 && entry != withLetters(entry, true) &&
+// Whether a directory entry must be kept in the small index of mixed spellings. A listed name
+// without a "~" can only be the plain DOS name of an entry of the 8 + 3 form that differs
+// from it in letter case at most; the spellings in capitals and in small letters are tried
+// on the directory itself, so only an entry that mixes the two is kept in memory, and a
+// large directory of names in one case costs no memory for its names.
+bool mixesLetterCase(const std::string& entry) {
+  return fitsDosForm(entry) && entry != withLetters(entry, true) &&
          entry != withLetters(entry, false);
 }
 
@@ -215,14 +218,15 @@ bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const 
   return ::fstatat(directoryFd_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-const HostNameIndex& LinuxFiles::names() {
-  if (names_) return *names_;
+const HostNameIndex& LinuxFiles::names(bool everyName) {
+  if (names_ && (namesComplete_ || !everyName)) return *names_;
   std::vector<std::string> entries;
   int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
     while (const dirent* entry = ::readdir(dir)) {
       std::string name = entry->d_name;
-      if (needsIndex(name)) entries.push_back(std::move(name));
+      if (name == "." || name == "..") continue;
+      if (everyName || mixesLetterCase(name)) entries.push_back(std::move(name));
     }
     ::closedir(dir);
   } else if (fd >= 0) {
@@ -230,20 +234,29 @@ const HostNameIndex& LinuxFiles::names() {
   }
   ++directoryScans_;
   names_.emplace(entries);
+  namesComplete_ = everyName;
   return *names_;
 }
 
-// Where several entries differ from the name only in letter case, the first in byte order is
-// the one: capitals sort before small letters, so the spelling all in capitals comes first of
-// all, any mixed spelling next, and the one all in small letters last.
+// The entry spelt exactly like the name comes first. A name without a "~" is otherwise the
+// plain DOS name of the first, in byte order, of its spellings in other letter case, if it
+// has the 8 + 3 form at all; capitals sort before small letters, so the spelling all in
+// capitals comes first, any mixed spelling next, and the one all in small letters last. Only
+// a name with a "~" can be the alias of a long name, found in the index of every name.
 std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct stat& info) {
   std::string exact = hostName(name);
   if (!isPlainHostName(exact)) return std::nullopt;
   if (entryExists(exact, info)) return exact;
+  if (exact.find('~') != std::string::npos) {
+    std::optional<std::string> entry = names(true).find(name);
+    if (entry && entryExists(*entry, info)) return entry;
+    return std::nullopt;
+  }
+  if (!fitsDosForm(exact)) return std::nullopt;
   if (std::string capitals = withLetters(exact, true); capitals != exact) {
     if (entryExists(capitals, info)) return capitals;
   }
-  if (std::optional<std::string> mixed = names().find(name)) {
+  if (std::optional<std::string> mixed = names(false).find(name)) {
     if (entryExists(*mixed, info)) return mixed;
   }
   if (std::string small = withLetters(exact, false); small != exact) {
@@ -319,7 +332,7 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
   int fd = ::openat(directoryFd_, entry.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return failureFor(errno, Access::creating);
-  if (names_ && needsIndex(entry)) names_->add(entry);
+  if (names_ && (namesComplete_ || mixesLetterCase(entry))) names_->add(entry);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     int error = errno;

@@ -35,13 +35,14 @@ class LinuxFiles : public HostFiles {
   // (a link is not followed).
   std::optional<std::string> resolve(const ShortFileName& name, struct stat& info);
   bool entryExists(const std::string& entry, struct stat& info) const;
-  const HostNameIndex& names();
+  // The name index, read on first use: of the mixed-case names only, or of every name when
+  // `everyName` (read again once when a smaller one was read first).
+  const HostNameIndex& names(bool everyName);
   int openBeneath(const std::string& entry, int flags);
 
   int directoryFd_ = -1;
-  // Read once, on the first name found neither exactly nor in capitals; holds only the
-  // entries whose names mix capitals and small letters.
   std::optional<HostNameIndex> names_;
+  bool namesComplete_ = false;  // names_ holds every entry, not only the mixed-case ones
   int directoryScans_ = 0;
   bool beneathWorks_ = true;  // the kernel resolves names held inside the directory
 };

@@ -157,9 +157,10 @@ TEST(LinuxFiles, ScansTheDirectoryOnceForAllNamesThatAreNotExact) {
   EXPECT_EQ(files.directoryScans(), 1);
 }
 
-// Among entries that differ from the name only in letter case, the one taken is the first in
-// byte order, the same one the name rule picks from a plain list of the entries.
-TEST(LinuxFiles, TakesTheFirstSpellingInByteOrderAmongCaseVariants) {
+// The directory opens the entry that the name rule picks from a plain list of its entries:
+// among spellings in other letter case the first in byte order, and for an alias the long
+// name it stands for.
+TEST(LinuxFiles, OpensTheEntryTheNameRuleGivesAmongSpellingsAndAliases) {
   struct Case {
     const char* asked;
     std::vector<std::string> entries;
@@ -172,7 +173,8 @@ TEST(LinuxFiles, TakesTheFirstSpellingInByteOrderAmongCaseVariants) {
       {"Memo.Txt", {"memo.txt"}, "memo.txt"},
       {"Memo.Txt", {"MEMO.TXT", "memo.txt"}, "MEMO.TXT"},
       {"Memo.Txt", {"Memo.Txt", "MEMO.TXT"}, "Memo.Txt"},
-      {"NOTE\x81", {"note\x81", "Note\x81"}, "Note\x81"},
+      {"NOTE~1.TXT", {"note.txt", "Note.txt"}, "note.txt"},
+      {"LETTER~1.DOC", {"letter to garden club.doc"}, "letter to garden club.doc"},
   };
   for (const Case& c : cases) {
     TempDirectory dir;
