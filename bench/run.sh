@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the program and its benchmarks in Release (build/bench) and prints the four figures,
+# each with its target and PASS or FAIL, after a description of the machine they ran on.
+# The generated directories (about 500 MB for 100,000 documents) are removed at the end.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build="$here/build/bench"
+data="$build/data"
+"$here/scripts/install-deps"
+
+# The printer is a plain file here, so that the print offer can be followed to its end.
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOLP_BUILD_TESTS=OFF \
+  -DKOLP_PRINTER_DEVICES="$build/printer-output" >/dev/null
+cmake --build "$build" -j6 --target kolp kolp_bench_index >/dev/null
+: >"$build/printer-output"
+mkdir -p "$data"
+bench="$build/benchmarks/kolp_bench_index"
+
+echo "== machine"
+echo "cores:      $(nproc)"
+echo "CPU:        $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
+echo "memory:     $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
+echo "kernel:     $(uname -r)"
+echo "compiler:   $(c++ --version | head -1)"
+echo "file system of $data: $(df -T "$data" | awk 'NR == 2 {print $2}')"
+
+echo "== 1. index pass over 100,000 listed documents against a plain open/read/close loop"
+"$bench" speed "$data/large" 100000 7
+echo "== 2. peak memory of the pass for 1,000 and 100,000 documents"
+"$bench" memory "$data/small" 1000 "$data/large" 100000
+echo "== 3. CPU while kolp waits ten seconds at each prompt and at the documentation screen"
+python3 "$here/bench/terminal_bench.py" idle "$build/kolp" "$data/terminal"
+echo "== 4. start to the first prompt on a pseudo-terminal"
+python3 "$here/bench/terminal_bench.py" startup "$build/kolp" "$data/terminal"
+
+rm -rf "$data"
