@@ -411,6 +411,31 @@ def check_break_at_colour_question(options):
         expect(directory.snapshot() == before, "the directory changed")
 
 
+def check_break_as_a_key(options):
+    """Where the program waits for a single key, Ctrl-C is that key and the run goes on: it
+    ends the documentation screen's wait, and it declines the print offer (echoed as the
+    glyph of code 3)."""
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
+            kolp_pane(options.kolp, directory) as pane:
+        dates = [today()]
+        pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+        answer(pane, 10, 15, COLOUR_PROMPT, "n")
+        pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
+        answer(pane, 10, 15, DOC_PROMPT, "y")
+        pane.wait_for_row(25, at(6, "Press Any Key to Continue..."))
+        pane.keys("C-c")
+        pane.wait_for_row(9, at(14, PRINT_PROMPT).rstrip())
+        pane.keys("C-c")
+        pane.expect_given_back(status=0)
+        dates.append(today())
+        final = index_pass_rows(SMALL_LINES_COUNTED, 4)
+        final[9] = at(14, PRINT_PROMPT + "\u2665")
+        final.update(closing_rows())
+        final[25] = at(1, "SHELL")
+        expect_screen(pane, final, "the closing screen")
+        expect_catalog(directory, SMALL_ENTRIES, dates)
+
+
 def check_break_at_paper_prompt(options):
     """Ctrl-C at the printer prompt: *Break*, and CATALOG closed complete with its Ctrl-Z."""
     with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
@@ -466,10 +491,9 @@ def check_missing_dirlist(options):
     with Directory({"MEMO.TXT": SMALL_DOCUMENTS["MEMO.TXT"]}) as directory:
         before = directory.snapshot()
         with kolp_pane(options.kolp, directory) as pane:
-            to_offer_prompts = [(COLOUR_PROMPT, "n"), (DOC_PROMPT, "n")]
-            for prompt, text in to_offer_prompts:
+            for prompt in [COLOUR_PROMPT, DOC_PROMPT]:
                 pane.wait_for_row(10, at(15, prompt).rstrip())
-                answer(pane, 10, 15, prompt, text)
+                answer(pane, 10, 15, prompt, "n")
             pane.expect_given_back(status=0)
             expect_screen(pane, {3: at(20, TITLE), 5: at(1, "File not found in line 2180"),
                                  8: at(1, "SHELL")}, "the fatal report")
@@ -623,7 +647,7 @@ def check_kolpent(options):
 
         catalog = directory.read("CATALOG")
         catalog_entries = [line for line in catalog.split(CTRL_Z)[0].split(b"\r\n")
-                           if b":" in line[12:13]]
+                           if line[12:13] == b":"]
         expect(len(catalog_entries) == len(KOLPENT_DOCUMENTS),
                "catalog entries:\n%s" % b"\n".join(catalog_entries).decode("latin-1"))
         seen_names = set()
@@ -662,7 +686,8 @@ CHECKS = {
     "declined_run": check_declined_run, "colour_run": check_colour_run,
     "documentation": check_documentation, "no_printer": check_no_printer,
     "break_colour": check_break_at_colour_question,
-    "break_paper": check_break_at_paper_prompt, "editing": check_editing,
+    "break_paper": check_break_at_paper_prompt, "break_as_key": check_break_as_a_key,
+    "editing": check_editing,
     "missing_dirlist": check_missing_dirlist, "small_window": check_small_window,
     "not_a_terminal": check_not_a_terminal, "print": check_print,
     "print_full_page": check_print_full_page, "kolpent": check_kolpent,
