@@ -608,7 +608,9 @@ def check_kolpent(options):
         pane.keys("n")
         pane.expect_given_back(status=0)
         rows = pane.rows()
-        listed_count = len(KOLPENT_DOCUMENTS) + 1 + 1 + 6  # documents, archive, DIRLIST, 6 others
+        # The documents, archive and DIRLIST itself, and six more lines: two empty lines,
+        # the two header lines, "." and "..". The summary line is not counted.
+        listed_count = len(KOLPENT_DOCUMENTS) + 2 + 6
         expect(rows[4] == at(20, "%3d Directory File Lines Processed" % listed_count),
                "row 5: %r" % rows[4])
         expect(rows[6] == at(28, "%3d Files Indexed" % len(KOLPENT_DOCUMENTS)),
