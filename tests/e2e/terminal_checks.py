@@ -3,114 +3,30 @@
 
 Each check starts the terminal probe inside tmux, on a private tmux server of its own, sends
 real key sequences with send-keys and reads the screen with capture-pane. The probe runs
-under a small wrapper (this script with "wrap") that records `stty -g` before and after it and
+under the small wrapper of tmux_harness.py, which records `stty -g` before and after it and
 its exit status, so that every way out can be checked for giving the terminal back as it was.
 
 Usage: terminal_checks.py PROBE CHECK      (ctest runs one CHECK per test)
-       terminal_checks.py wrap PROBE DIR   (inside the tmux pane)
 
 Needs tmux and no terminal of its own. A missing tmux is a failure, never a skip.
 """
 
-import json
 import os
-import shutil
 import signal
-import subprocess
 import sys
-import tempfile
 import time
 
-WAIT_SECONDS = 20  # generous: the sanitizer build starts and draws slowly
+sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
+import tmux_harness  # noqa: E402
+from tmux_harness import CheckFailed, cpu_ticks, expect, state_of  # noqa: E402
 
 
-class CheckFailed(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise CheckFailed(message)
-
-
-def wrap(probe, directory):
-    """Runs inside the pane: the probe between two `stty -g`, results to DIR/result.json."""
-    # Ctrl-C and Ctrl-Z reach the whole foreground group; the wrapper must outlive them. A
-    # handler (not SIG_IGN) is reset to the default in the probe when it starts.
-    signal.signal(signal.SIGINT, lambda *_: None)
-    signal.signal(signal.SIGTSTP, lambda *_: None)
-
-    def stty():
-        return subprocess.run(["stty", "-g"], capture_output=True, text=True).stdout.strip()
-
-    before = stty()
-    status = subprocess.call([probe, os.path.join(directory, "record")])
-    after = stty()
-    sys.stdout.write("SHELL")  # where the terminal's cursor stands when the probe is gone
-    sys.stdout.flush()
-    temporary = os.path.join(directory, "result.tmp")
-    with open(temporary, "w") as out:
-        json.dump({"before": before, "after": after, "status": status}, out)
-    os.rename(temporary, os.path.join(directory, "result.json"))
-    # The pane stays, with what the probe left on it, until the check closes the tmux server.
-    time.sleep(WAIT_SECONDS * 10)
-
-
-class Pane:
-    """The probe in a tmux pane of the given size, on a tmux server of its own."""
+class Pane(tmux_harness.Pane):
+    """The probe in a tmux pane of the given size; it writes what it does to DIR/record."""
 
     def __init__(self, probe, columns=80, rows=25, locale="C.UTF-8"):
-        self.tmux = shutil.which("tmux")
-        expect(self.tmux is not None, "tmux is not installed (scripts/install-deps installs it)")
-        self.directory = tempfile.mkdtemp(prefix="kolp-terminal-")
-        self.socket = "kolp-check-%d-%d" % (os.getpid(), time.monotonic_ns())
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
-        self.env.update({"LANG": locale, "LC_ALL": locale})
-        config = os.path.join(self.directory, "tmux.conf")
-        with open(config, "w") as out:
-            # No status line: the pane is the whole window.
-            out.write("set -g default-terminal tmux-256color\nset -g status off\n")
-        command = " ".join([sys.executable, os.path.abspath(__file__), "wrap", probe,
-                            self.directory])
-        self.run_tmux("-f", config, "-u", "new-session", "-d", "-x", str(columns), "-y",
-                      str(rows), "-s", "check", command)
-        self.tty = self.run_tmux("display-message", "-p", "-t", "check", "#{pane_tty}").strip()
-
-    def run_tmux(self, *arguments):
-        done = subprocess.run([self.tmux, "-L", self.socket] + list(arguments), env=self.env,
-                              capture_output=True, text=True, stdin=subprocess.DEVNULL)
-        expect(done.returncode == 0, "tmux %s failed: %s" % (arguments[0], done.stderr))
-        return done.stdout
-
-    def close(self):
-        subprocess.run([self.tmux, "-L", self.socket, "kill-server"], env=self.env,
-                       capture_output=True, stdin=subprocess.DEVNULL)
-        shutil.rmtree(self.directory, ignore_errors=True)
-
-    def keys(self, *names):
-        self.run_tmux("send-keys", "-t", "check", *names)
-        time.sleep(0.15)  # lets the probe take them before the next keys come
-
-    def literal(self, text):
-        self.run_tmux("send-keys", "-t", "check", "-l", text)
-        time.sleep(0.15)
-
-    def raw_bytes(self, data):
-        self.run_tmux("send-keys", "-t", "check", "-H", *["%02x" % b for b in data])
-        time.sleep(0.15)
-
-    def rows(self):
-        """The 25 rows as text, each padded to 80 columns."""
-        text = self.run_tmux("capture-pane", "-p", "-t", "check")
-        lines = text.split("\n")[:25]
-        return [line.ljust(80) for line in lines + [""] * (25 - len(lines))]
-
-    def coloured_rows(self):
-        """The rows as lists of (char, fg, bg, blink); tmux carries colours from row to row."""
-        return cells(self.run_tmux("capture-pane", "-p", "-e", "-t", "check"))
-
-    def joined_text(self):
-        return self.run_tmux("capture-pane", "-p", "-J", "-t", "check")
+        super().__init__(lambda directory: [probe, os.path.join(directory, "record")],
+                         columns, rows, locale)
 
     def record(self):
         try:
@@ -123,85 +39,6 @@ class Pane:
         self.wait_for(lambda: any(line.startswith("pid ") for line in self.record()),
                       "the probe to start")
         return int(next(line for line in self.record() if line.startswith("pid "))[4:])
-
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline:
-            if condition():
-                return
-            time.sleep(0.05)
-        try:
-            screen = "\n".join(self.rows())
-        except CheckFailed:
-            screen = "(gone)"
-        raise CheckFailed("timed out waiting for %s; screen:\n%s" % (what, screen))
-
-    def wait_for_row(self, row, text):
-        self.wait_for(lambda: self.rows()[row - 1].startswith(text), "row %d to show %r" % (row, text))
-
-    def result(self):
-        path = os.path.join(self.directory, "result.json")
-        self.wait_for(lambda: os.path.exists(path), "the probe to end")
-        # The wrapper's mark is the last thing written to the pane: once tmux shows it, it
-        # has shown everything the probe wrote.
-        self.wait_for(lambda: "SHELL" in self.joined_text(), "the pane to show the end")
-        with open(path) as f:
-            return json.load(f)
-
-    def terminal_settings(self):
-        return subprocess.run(["stty", "-F", self.tty, "-a"], capture_output=True,
-                              text=True).stdout
-
-    def expect_given_back(self, status=0):
-        result = self.result()
-        expect(result["status"] == status, "exit status %r, expected %r" % (result["status"], status))
-        expect(result["before"] and result["before"] == result["after"],
-               "terminal settings changed:\nbefore %s\nafter  %s" % (result["before"], result["after"]))
-
-
-def cells(text):
-    """The characters of capture-pane -e rows with their colours: (char, fg, bg, blink)."""
-    rows, out = [], []
-    fg, bg, blink = 39, 49, False
-    i, line = 0, text
-    while i < len(line):
-        if line[i] == "\n":
-            rows.append(out)
-            out = []
-            i += 1
-            continue
-        if line[i] == "\x1b" and line[i + 1:i + 2] == "[":
-            end = i + 2
-            while end < len(line) and not line[end].isalpha():
-                end += 1
-            for code in [int(c) if c else 0 for c in line[i + 2:end].split(";")]:
-                if code == 0:
-                    fg, bg, blink = 39, 49, False
-                elif code == 5:
-                    blink = True
-                elif code == 25:
-                    blink = False
-                elif 30 <= code <= 39 or 90 <= code <= 97:
-                    fg = code
-                elif 40 <= code <= 49:
-                    bg = code
-            i = end + 1
-        else:
-            out.append((line[i], fg, bg, blink))
-            i += 1
-    rows.append(out)
-    return rows
-
-
-def state_of(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        return f.read().rsplit(")", 1)[1].split()[0]
-
-
-def cpu_ticks(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime and stime
 
 
 # The checks. Each gets a fresh pane with the probe waiting at its prompt on row 10.
@@ -440,9 +277,6 @@ CHECKS = {
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "wrap":
-        wrap(sys.argv[2], sys.argv[3])
-        return 0
     own_panes = {"small_window": check_small_window, "ascii_screen": check_ascii_screen}
     if len(sys.argv) != 3 or sys.argv[2] not in list(CHECKS) + list(own_panes):
         print(__doc__)

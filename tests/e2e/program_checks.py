@@ -1,0 +1,721 @@
+#!/usr/bin/env python3
+"""Whole runs of the real kolp and kolpent in a real terminal.
+
+Each check makes a directory of its own with a DIRLIST and documents (or lets kolpent list
+one), starts the program in an 80 x 25 tmux pane on a private tmux server, answers its
+questions with real keys, reads every screen at its rows, columns and colours, and then
+checks the files the run left: CATALOG byte for byte, the printout that reached the
+stand-in printer, DIRLIST as kolpent wrote it.
+
+Usage: program_checks.py --kolp K --kolpent E --stand-in S --stand-in-device D
+                         --default-printers P1:P2 CHECK
+
+Needs tmux and no terminal of its own. A missing tool is a failure, never a skip.
+"""
+
+import argparse
+import fcntl
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
+from tmux_harness import CheckFailed, Pane, expect  # noqa: E402
+
+CTRL_Z = b"\x1a"
+BLOCK = 128
+
+TITLE = "FILE IDENTIFICATION INDEX PROGRAM"
+COLOUR_PROMPT = "Do you have a color monitor? (Yes/No): "
+DOC_PROMPT = "Do You Want Program Documentation (Yes/No): "
+PRINT_PROMPT = "Print Report from CATALOG Now? (Yes or No): "
+PAPER_PROMPT = "Position Paper in Printer.  Press Any Key to Print..."
+CLOSING = "End of File Identification Index Program"
+CREDITS = ["WordStar is a trademark of MicroPro International",
+           "This Linux edition is written in C++20 and built with CMake",
+           "using the GNU C++ compiler and the standard C++ library."]
+
+# The documentation screen, row by row: (column, text).
+DOCUMENTATION = [
+    (6, "     ***  KOLP: FILE IDENTIFICATION INDEX SYSTEM  ***"),
+    (6, "   Builds an index of the documents in one directory: for each document"),
+    (6, "   one line of description, found inside the document itself, is listed"),
+    (6, "   under its file name in a paged report ready for the printer."),
+    (6, " "),
+    (6, "KOLP creates a report listing WordStar and ASCII filenames found"),
+    (6, "in a directory plus one line of descriptive information of up to 65"),
+    (6, "characters about each file.  It ignores files with the extensions:"),
+    (6, "BAS, BAT, C, DAT, DEF, DCT, DEF, EXE, NDX, OVR, SAV."),
+    (6, " "),
+    (6, "Descriptive information about a file is entered by the user.  It"),
+    (6, "may be part of a memo following the word 'SUBJECT:' or 'Subject:'"),
+    (6, "(including the colon) within the first 20 lines, OR, it may follow"),
+    (6, "TWO (2) dots found within the first five (5) lines of the file."),
+    (6, "The two dots are a WordStar convention for in-document Comments"),
+    (6, "and don't print as print as part of the document.  For example,"),
+    (6, "(note: first dot must be column 1):"),
+    (1, "..THIS FILE CONTAINS AN OUTLINE FOR AN ARTICLE ON DOS WRITTEN 2/27/85"),
+    (6, " "),
+    (6, "To operate: copy KOLPENT.BAT, KOLP.EXE to the directory to index;"),
+    (6, "SORT.EXE is also needed.  At prompt, enter KOLPENT"),
+    (6, "The output is a file called CATALOG which can be printed immediately"),
+    (6, "or edited and printed later."),
+]
+
+# tmux's SGR numbers for the two schemes: white (7) on black (0), yellow (14) on blue (1).
+MONOCHROME = (37, 40)
+COLOUR = (93, 44)
+
+
+def at(column, text):
+    """A row of the screen holding text from the given column."""
+    return (" " * (column - 1) + text).ljust(80)
+
+
+def dos_lines(*lines):
+    """A PC text file: CR LF after every line, then the Ctrl-Z."""
+    return b"".join(line + b"\r\n" for line in lines) + CTRL_Z
+
+
+# A small directory: a memo, a letter with a two-dot comment line, a report whose subject
+# holds a WordStar soft carriage return (code 141) and a letter with its high bit set, a
+# file without an extension, a batch file (passed over), a listed file that is gone and a
+# subdirectory (both passed over by the probe-open).
+SMALL_DIRLIST = dos_lines(
+    b"",
+    b" Volume in drive A has no label",
+    b" Directory of  A:\\",
+    b"",
+    b".            <DIR>      4-22-88  10:00a",
+    b"..           <DIR>      4-22-88  10:00a",
+    b"ARCHIVE      <DIR>      4-22-88  10:00a",
+    b"GONE     TXT      100   4-22-88  10:01a",
+    b"LETTER   DOC      300   4-22-88  10:16a",
+    b"MEMO     TXT      120   4-22-88  10:15a",
+    b"NOTES              90   4-22-88  10:18a",
+    b"REPORT   TXT      200   4-22-88  10:19a",
+    b"SETUP    BAT       40   4-22-88  10:17a",
+    b"        8 File(s)     10240 bytes free")
+SMALL_LINES_COUNTED = 13  # every line but the summary line
+SMALL_DOCUMENTS = {
+    "LETTER.DOC": b"..Reply to the landlord\r\nDear Sir,\r\n\x1a",
+    "MEMO.TXT": b"To: Staff\r\nSUBJECT: Budget for the spring term\r\n\x1a",
+    "NOTES": b"Subject: Minutes of the March meeting\r\n\x1a",
+    "REPORT.TXT": b"SUBJECT: Sales\x8dNorth and South \xc1\r\n\x1a",
+    "SETUP.BAT": b"SUBJECT: a batch file is never catalogued\r\n\x1a",
+}
+SMALL_ENTRIES = [b"LETTER  .DOC:Reply to the landlord",
+                 b"MEMO    .TXT:Budget for the spring term",
+                 b"NOTES   .   :Minutes of the March meeting",
+                 b"REPORT  .TXT:Sales\rNorth and South A"]
+
+
+def full_page_directory():
+    """56 documents: the catalog's first page is filled exactly."""
+    names = ["D%02d" % k for k in range(1, 57)]
+    listing = [b"", b" Volume in drive A has no label", b" Directory of  A:\\", b""]
+    listing += [("%-8s TXT       30   4-22-88  10:00a" % n).encode() for n in names]
+    listing.append(b"       56 File(s)     10240 bytes free")
+    documents = {n + ".TXT": b"SUBJECT: Entry %s\r\n\x1a" % n.encode() for n in names}
+    entries = [b"%-8s.TXT:Entry %s" % (n.encode(), n.encode()) for n in names]
+    return dos_lines(*listing), documents, entries
+
+
+def header_line(date, page):
+    return b"   FILE IDENTIFICATION LIST / IN FILE ORDER, As of %s      Page  %d" % (date, page)
+
+
+def catalog_lines(date, entries):
+    """The lines of CATALOG: a four-line header on every page, 56 entries a page, a form-feed
+    line before every page after the first, straight after the 56th entry of a page."""
+    lines, page = [], 1
+    lines += [b" ", b" ", header_line(date, page), b" "]
+    for k, entry in enumerate(entries, 1):
+        lines.append(entry)
+        if k % 56 == 0:
+            page += 1
+            lines += [b"\x0c", b" ", b" ", header_line(date, page), b" "]
+    return lines
+
+
+def written_file(lines):
+    """The bytes of a PC text file the program writes: the lines with CR LF, the Ctrl-Z, then
+    the rest of its 128-byte block buffer, which keeps what the previous block left there."""
+    data = b"".join(line + b"\r\n" for line in lines) + CTRL_Z
+    buffer, held, out = bytearray(BLOCK), 0, bytearray()
+    for byte in data:
+        if held == BLOCK:
+            out += buffer
+            held = 0
+        buffer[held] = byte
+        held += 1
+    return bytes(out + buffer)
+
+
+def printout(lines):
+    """What the printer receives for the catalog: every line as it is read back, with CR LF,
+    then a form feed with CR LF. A carriage return inside a line ends a line when it is read
+    back, so it reaches the printer as a line end."""
+    out = b""
+    for line in lines:
+        for part in line.split(b"\r"):
+            out += part + b"\r\n"
+    return out + b"\x0c\r\n"
+
+
+def today():
+    return time.strftime("%m-%d-%Y").encode()
+
+
+class Directory:
+    """A temporary directory holding the files of one run."""
+
+    def __init__(self, files=None, subdirectories=()):
+        self.path = tempfile.mkdtemp(prefix="kolp-run-")
+        for name, data in (files or {}).items():
+            with open(self.file(name), "wb") as out:
+                out.write(data)
+        for name in subdirectories:
+            os.mkdir(self.file(name))
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def read(self, name):
+        with open(self.file(name), "rb") as f:
+            return f.read()
+
+    def exists(self, name):
+        return os.path.lexists(self.file(name))
+
+    def snapshot(self):
+        """Every name with its bytes (None for a directory) and its time of last change."""
+        state = {}
+        for name in sorted(os.listdir(self.path)):
+            info = os.lstat(self.file(name))
+            data = None if os.path.isdir(self.file(name)) else self.read(name)
+            state[name] = (data, info.st_mtime_ns)
+        return state
+
+    def close(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+
+def kolp_pane(program, directory, columns=80, rows=25, stdin_null=False):
+    return Pane([program], columns, rows, cwd=directory.path, stdin_null=stdin_null)
+
+
+def expect_screen(pane, wanted, what):
+    """The whole screen: the rows given hold their texts, every other row is blank."""
+    rows = pane.rows()
+    for row in range(1, 26):
+        text = wanted.get(row, at(1, ""))
+        expect(rows[row - 1] == text, "%s, row %d:\n got      %r\n expected %r\nscreen:\n%s"
+               % (what, row, rows[row - 1].rstrip(), text.rstrip(), "\n".join(rows)))
+
+
+def expect_colours(pane, scheme, what):
+    """Every cell of the 25 rows, blanks included, in the scheme's colours, none blinking."""
+    coloured = pane.coloured_rows()[:25]
+    expect(len(coloured) == 25, "%s: %d rows captured" % (what, len(coloured)))
+    for row, cells in enumerate(coloured, 1):
+        expect(len(cells) == 80, "%s: row %d has %d cells" % (what, row, len(cells)))
+        for column, (char, fg, bg, blink) in enumerate(cells, 1):
+            expect((fg, bg, blink) == scheme + (False,),
+                   "%s: row %d column %d %r has colours %r, expected %r"
+                   % (what, row, column, char, (fg, bg, blink), scheme))
+
+
+def expect_cursor(pane, row, column, what):
+    got = pane.cursor()
+    visible = pane.run_tmux("display-message", "-p", "-t", "check", "#{cursor_flag}").strip()
+    expect(got == (row, column) and visible == "1",
+           "%s: cursor at %r (shown: %s), expected row %d column %d shown"
+           % (what, got, visible, row, column))
+
+
+def expect_catalog(directory, entries, dates, what="CATALOG"):
+    """CATALOG byte for byte, dated with the day the run started (or ended, past midnight)."""
+    expect(directory.exists("CATALOG"), "%s was not written" % what)
+    got = directory.read("CATALOG")
+    candidates = [written_file(catalog_lines(date, entries)) for date in dates]
+    expect(got in candidates, "%s differs:\n got      %r\n expected %r"
+           % (what, got, candidates[0]))
+    expect(len(got) % BLOCK == 0 and CTRL_Z in got, "%s is not complete" % what)
+
+
+def answer(pane, row, prompt_column, prompt, text):
+    """Types an answer at a line prompt, waits for its echo, and ends it with Enter."""
+    pane.literal(text)
+    pane.wait_for_row(row, at(prompt_column, prompt + text).rstrip())
+    pane.keys("Enter")
+
+
+def to_print_offer(pane, colour_answer="n"):
+    pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+    answer(pane, 10, 15, COLOUR_PROMPT, colour_answer)
+    pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
+    answer(pane, 10, 15, DOC_PROMPT, "n")
+    pane.wait_for_row(9, at(14, PRINT_PROMPT).rstrip())
+
+
+def index_pass_rows(lines_counted, files_indexed):
+    return {3: at(20, TITLE),
+            5: at(20, "%3d Directory File Lines Processed" % lines_counted),
+            7: at(28, "%3d Files Indexed" % files_indexed),
+            9: at(14, PRINT_PROMPT)}
+
+
+def closing_rows():
+    rows = {15: at(16, CLOSING)}
+    rows.update({18 + k: at(10, line) for k, line in enumerate(CREDITS)})
+    return rows
+
+
+# The checks of kolp in the default build, which has no printer here.
+
+def check_declined_run(options):
+    """No to both questions and no printing: every screen of the run, then CATALOG."""
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
+            kolp_pane(options.kolp, directory) as pane:
+        dates = [today()]
+        pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+        expect_screen(pane, {7: at(21, TITLE), 10: at(15, COLOUR_PROMPT)}, "the colour question")
+        expect_colours(pane, MONOCHROME, "the colour question")
+        expect_cursor(pane, 10, 54, "the colour question")
+
+        # The documentation prompt covers columns 15 to 58: the first five characters of a
+        # nine-character answer go, the last four stay in columns 59 to 62.
+        answer(pane, 10, 15, COLOUR_PROMPT, "no thanks")
+        pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
+        expect_screen(pane, {7: at(21, TITLE), 10: at(15, DOC_PROMPT + "anks")},
+                      "the documentation question")
+        expect_colours(pane, MONOCHROME, "the documentation question")
+        expect_cursor(pane, 10, 59, "the documentation question")
+
+        answer(pane, 10, 15, DOC_PROMPT, "n")
+        pane.wait_for_row(9, at(14, PRINT_PROMPT).rstrip())
+        expect_screen(pane, index_pass_rows(SMALL_LINES_COUNTED, 4), "the print offer")
+        expect_colours(pane, MONOCHROME, "the print offer")
+
+        pane.keys("n")
+        pane.expect_given_back(status=0)
+        dates.append(today())
+        # The closing screen leaves the cursor on row 23; the end of the run writes one more
+        # line end, and the terminal is given back on the row below that: the shell's mark
+        # stands at the start of row 25, and nothing has scrolled.
+        final = index_pass_rows(SMALL_LINES_COUNTED, 4)
+        final[9] = at(14, PRINT_PROMPT + "n")
+        final.update(closing_rows())
+        final[25] = at(1, "SHELL")
+        expect_screen(pane, final, "the closing screen")
+        expect_catalog(directory, SMALL_ENTRIES, dates)
+        expect(directory.read("DIRLIST") == SMALL_DIRLIST, "DIRLIST changed")
+
+
+def check_colour_run(options):
+    """Yes to colour: yellow on blue for the rest of the run, the title drawn again."""
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
+            kolp_pane(options.kolp, directory) as pane:
+        pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+        answer(pane, 10, 15, COLOUR_PROMPT, "y")
+        pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
+        expect_screen(pane, {7: at(21, TITLE), 10: at(15, DOC_PROMPT)},
+                      "the documentation question after a yes to colour")
+        expect_colours(pane, COLOUR, "the documentation question after a yes to colour")
+        expect_cursor(pane, 10, 59, "the documentation question after a yes to colour")
+
+        answer(pane, 10, 15, DOC_PROMPT, "no")
+        pane.wait_for_row(9, at(14, PRINT_PROMPT).rstrip())
+        expect_screen(pane, index_pass_rows(SMALL_LINES_COUNTED, 4), "the coloured print offer")
+        expect_colours(pane, COLOUR, "the coloured print offer")
+        pane.keys("Escape")  # declines the offer like any key but Y and y
+        pane.expect_given_back(status=0)
+        rows = pane.rows()
+        expect(rows[8] == at(14, PRINT_PROMPT + "\u2190"), "row 9: %r" % rows[8])
+        expect(rows[14] == at(16, CLOSING), "row 15: %r" % rows[14])
+
+
+def check_documentation(options):
+    """The documentation screen row by row, ended by an arrow key, whose two codes are both
+    taken by the one key wait: none is left over to answer the print offer."""
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
+            kolp_pane(options.kolp, directory) as pane:
+        pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+        answer(pane, 10, 15, COLOUR_PROMPT, "n")
+        pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
+        answer(pane, 10, 15, DOC_PROMPT, "Yes")
+        pane.wait_for_row(25, at(6, "Press Any Key to Continue..."))
+        wanted = {row: at(column, text) for row, (column, text) in enumerate(DOCUMENTATION, 1)}
+        wanted[25] = at(6, "Press Any Key to Continue... ")
+        expect_screen(pane, wanted, "the documentation screen")
+        expect_colours(pane, MONOCHROME, "the documentation screen")
+        hidden = pane.run_tmux("display-message", "-p", "-t", "check", "#{cursor_flag}").strip()
+        expect(hidden == "0", "the cursor is shown while the documentation waits for a key")
+
+        pane.keys("Left")
+        pane.wait_for_row(9, at(14, PRINT_PROMPT).rstrip())
+        time.sleep(1)
+        expect_screen(pane, index_pass_rows(SMALL_LINES_COUNTED, 4),
+                      "the print offer after the documentation")
+        pane.keys("N")
+        pane.expect_given_back(status=0)
+        expect(pane.rows()[8] == at(14, PRINT_PROMPT + "N"), "row 9: %r" % pane.rows()[8])
+
+
+def check_no_printer(options):
+    """Yes to printing without a printer: the fatal report, CATALOG complete all the same."""
+    present = [p for p in options.default_printers.split(":") if os.path.exists(p)]
+    expect(not present, "this machine has the printer device %s; the check would print on it"
+           % ", ".join(present))
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
+            kolp_pane(options.kolp, directory) as pane:
+        dates = [today()]
+        to_print_offer(pane)
+        pane.keys("y")
+        pane.wait_for_row(11, at(10, PAPER_PROMPT))
+        expect_cursor(pane, 11, 63, "the paper prompt")
+        pane.keys("Enter")
+        pane.expect_given_back(status=0)
+        dates.append(today())
+        # The report stands on the row after the prompt; no closing screen follows it.
+        wanted = index_pass_rows(SMALL_LINES_COUNTED, 4)
+        wanted.update({9: at(14, PRINT_PROMPT + "y"), 11: at(10, PAPER_PROMPT),
+                       12: at(1, "Device Unavailable in line 2410"), 15: at(1, "SHELL")})
+        expect_screen(pane, wanted, "the fatal report")
+        expect_catalog(directory, SMALL_ENTRIES, dates)
+
+
+def check_break_at_colour_question(options):
+    """Ctrl-C at the first question: *Break* on a new row, status 0, no CATALOG made."""
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory:
+        before = directory.snapshot()
+        with kolp_pane(options.kolp, directory) as pane:
+            pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+            pane.literal("ye")
+            pane.keys("C-c")
+            pane.expect_given_back(status=0)
+            expect_screen(pane, {7: at(21, TITLE), 10: at(15, COLOUR_PROMPT + "ye"),
+                                 11: at(1, "*Break*"), 13: at(1, "SHELL")}, "the break")
+        expect(not directory.exists("CATALOG"), "CATALOG was made")
+        expect(directory.snapshot() == before, "the directory changed")
+
+
+def check_break_as_a_key(options):
+    """Where the program waits for a single key, Ctrl-C is that key and the run goes on: it
+    ends the documentation screen's wait, and it declines the print offer (echoed as the
+    glyph of code 3)."""
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
+            kolp_pane(options.kolp, directory) as pane:
+        dates = [today()]
+        pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+        answer(pane, 10, 15, COLOUR_PROMPT, "n")
+        pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
+        answer(pane, 10, 15, DOC_PROMPT, "y")
+        pane.wait_for_row(25, at(6, "Press Any Key to Continue..."))
+        pane.keys("C-c")
+        pane.wait_for_row(9, at(14, PRINT_PROMPT).rstrip())
+        pane.keys("C-c")
+        pane.expect_given_back(status=0)
+        dates.append(today())
+        final = index_pass_rows(SMALL_LINES_COUNTED, 4)
+        final[9] = at(14, PRINT_PROMPT + "\u2665")
+        final.update(closing_rows())
+        final[25] = at(1, "SHELL")
+        expect_screen(pane, final, "the closing screen")
+        expect_catalog(directory, SMALL_ENTRIES, dates)
+
+
+def check_break_at_paper_prompt(options):
+    """Ctrl-C at the printer prompt: *Break*, and CATALOG closed complete with its Ctrl-Z."""
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
+            kolp_pane(options.kolp, directory) as pane:
+        dates = [today()]
+        to_print_offer(pane)
+        pane.keys("Y")
+        pane.wait_for_row(11, at(10, PAPER_PROMPT))
+        pane.literal("ok")
+        pane.keys("C-c")
+        pane.expect_given_back(status=0)
+        dates.append(today())
+        wanted = index_pass_rows(SMALL_LINES_COUNTED, 4)
+        wanted.update({9: at(14, PRINT_PROMPT + "Y"), 11: at(10, PAPER_PROMPT + "ok"),
+                       12: at(1, "*Break*"), 14: at(1, "SHELL")})
+        expect_screen(pane, wanted, "the break")
+        expect_catalog(directory, SMALL_ENTRIES, dates)
+
+
+# Keys typed at the colour question, the line the editor makes of them, and whether that
+# line is a yes. The editor starts in overwrite mode; Ins switches to inserting.
+EDITING_CASES = [
+    (["l:yxs", "Left", "BSpace", "IC", "l:e", "End"], "yes", True),
+    (["l:yxs", "Left", "BSpace", "l:e", "End"], "ye", False),
+    (["l:nope", "Escape", "l:Y"], "Y", True),
+    (["l:Yes", "Left", "Left", "C-e"], "Y", True),
+    (["l:YeS"], "YeS", False),
+]
+
+
+def check_editing(options):
+    """Editing keys from the terminal arrive as the line editor's keys at a prompt."""
+    for keys, line, is_yes in EDITING_CASES:
+        with Directory({"DIRLIST": SMALL_DIRLIST}) as directory, \
+                kolp_pane(options.kolp, directory) as pane:
+            pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+            for key in keys:
+                if key.startswith("l:"):
+                    pane.literal(key[2:])
+                else:
+                    pane.keys(key)
+            pane.wait_for_row(10, at(15, COLOUR_PROMPT + line))
+            pane.keys("Enter")
+            pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
+            expect_colours(pane, COLOUR if is_yes else MONOCHROME,
+                           "after the keys %r (the line %r)" % (keys, line))
+            pane.keys("C-c")
+            pane.expect_given_back(status=0)
+
+
+def check_missing_dirlist(options):
+    """No DIRLIST: the fatal report on a new row, status 0, and no CATALOG."""
+    with Directory({"MEMO.TXT": SMALL_DOCUMENTS["MEMO.TXT"]}) as directory:
+        before = directory.snapshot()
+        with kolp_pane(options.kolp, directory) as pane:
+            for prompt in [COLOUR_PROMPT, DOC_PROMPT]:
+                pane.wait_for_row(10, at(15, prompt).rstrip())
+                answer(pane, 10, 15, prompt, "n")
+            pane.expect_given_back(status=0)
+            expect_screen(pane, {3: at(20, TITLE), 5: at(1, "File not found in line 2180"),
+                                 8: at(1, "SHELL")}, "the fatal report")
+        expect(directory.snapshot() == before, "the directory changed")
+
+
+def check_small_window(options):
+    """A window of 79 x 25 or 80 x 24: the message, a non-zero status, no file touched."""
+    for columns, rows in [(79, 25), (80, 24)]:
+        with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
+            before = directory.snapshot()
+            with kolp_pane(options.kolp, directory, columns, rows) as pane:
+                pane.expect_given_back(status=1)
+                message = ("kolp: needs a terminal of at least 80 columns and 25 rows "
+                           "(this one is %d x %d)" % (columns, rows))
+                text = pane.joined_text()
+                expect(text.startswith(message + "\nSHELL"),
+                       "%d x %d: the message is not all the screen shows:\n%s"
+                       % (columns, rows, text))
+            expect(directory.snapshot() == before, "%d x %d: the directory changed"
+                   % (columns, rows))
+
+
+def check_not_a_terminal(options):
+    """Standard input not a terminal: the message and status 1, on a terminal and off one."""
+    message = "kolp: standard input and output must be a terminal"
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
+        before = directory.snapshot()
+        with kolp_pane(options.kolp, directory, stdin_null=True) as pane:
+            pane.expect_given_back(status=1)
+            text = pane.joined_text()
+            expect(text.startswith(message + "\nSHELL"), "on a terminal:\n%s" % text)
+        done = subprocess.run([options.kolp], cwd=directory.path, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=60)
+        expect(done.returncode == 1 and done.stderr == (message + "\n").encode()
+               and done.stdout == b"",
+               "without a terminal: status %d, output %r, errors %r"
+               % (done.returncode, done.stdout, done.stderr))
+        expect(directory.snapshot() == before, "the directory changed")
+
+
+# Printing into the stand-in printer: a regular file under the build directory, the one
+# device of the kolp_stand_in_printer build. Checks that print take its lock, so that
+# checks run side by side never print into it at the same time.
+
+def print_run(options, dirlist, documents, entries):
+    device = options.stand_in_device
+    os.makedirs(os.path.dirname(device), exist_ok=True)
+    with open(device + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        with open(device, "wb"):
+            pass  # an empty printer: the program appends to what the file holds
+        try:
+            with Directory(dict(documents, DIRLIST=dirlist)) as directory, \
+                    kolp_pane(options.stand_in, directory) as pane:
+                dates = [today()]
+                to_print_offer(pane)
+                pane.keys("y")
+                pane.wait_for_row(11, at(10, PAPER_PROMPT))
+                answer(pane, 11, 10, PAPER_PROMPT, "no")  # any line starts the printing
+                pane.expect_given_back(status=0)
+                dates.append(today())
+                rows = pane.rows()
+                expect(rows[14] == at(16, CLOSING), "no closing screen:\n%s" % "\n".join(rows))
+                expect_catalog(directory, entries, dates)
+                with open(device, "rb") as f:
+                    printed = f.read()
+                candidates = [printout(catalog_lines(date, entries)) for date in dates]
+                expect(printed in candidates, "the printout differs:\n got      %r\n expected %r"
+                       % (printed, candidates[0]))
+                expect(CTRL_Z not in printed, "the Ctrl-Z reached the printer")
+                return rows
+        finally:
+            os.unlink(device)
+
+
+def check_print(options):
+    """The printout of a small catalog, whose one description holds a carriage return."""
+    rows = print_run(options, SMALL_DIRLIST, SMALL_DOCUMENTS, SMALL_ENTRIES)
+    expect(rows[8] == at(14, PRINT_PROMPT + "y"), "row 9: %r" % rows[8])
+    expect(rows[10] == at(10, PAPER_PROMPT + "no"), "row 11: %r" % rows[10])
+
+
+def check_print_full_page(options):
+    """A catalog whose first page was filled exactly: its printout ends with the next page's
+    header and the closing form feed."""
+    dirlist, documents, entries = full_page_directory()
+    rows = print_run(options, dirlist, documents, entries)
+    expect(rows[6] == at(28, " 56 Files Indexed"), "row 7: %r" % rows[6])
+
+
+# kolpent: DIRLIST for a Linux directory, then kolp in it.
+
+ENTRY_LINE = re.compile(rb"^([!-~][ -~]{7}) ([ -~]{3}) (<DIR>   | {0,7}\d{1,8})  "
+                        rb"[ 1]\d-\d\d-\d\d  [ 1]\d:\d\d[ap]$")
+DOS_NAME_CHARACTERS = re.compile(rb"^[A-Z0-9~!#$%&'()@^_`{}-]+ *$")
+
+# Long, lower-case and colliding names, a name without an extension and a subdirectory.
+KOLPENT_DOCUMENTS = ["Quarterly report.final.txt", "Quarterly report.draft.txt", "memo.txt",
+                     "MEMO.TXT", "Memo.Txt", "letter to garden club.doc", "budget.1986.notes",
+                     "readme", "a.b.cd", "NOTES.DOC"]
+
+
+def check_kolpent(options):
+    """kolpent on long, lower-case and colliding names: DIRLIST in the DOS layout, and every
+    document catalogued once, under a name of its own."""
+    documents = {name: b"SUBJECT: document %d\r\n\x1a" % k
+                 for k, name in enumerate(KOLPENT_DOCUMENTS, 1)}
+    with Directory(documents, ["archive"]) as directory, \
+            Pane([options.kolpent, directory.path]) as pane:
+        to_print_offer(pane)
+        pane.keys("n")
+        pane.expect_given_back(status=0)
+        rows = pane.rows()
+        # The documents, archive and DIRLIST itself, and six more lines: two empty lines,
+        # the two header lines, "." and "..". The summary line is not counted.
+        listed_count = len(KOLPENT_DOCUMENTS) + 2 + 6
+        expect(rows[4] == at(20, "%3d Directory File Lines Processed" % listed_count),
+               "row 5: %r" % rows[4])
+        expect(rows[6] == at(28, "%3d Files Indexed" % len(KOLPENT_DOCUMENTS)),
+               "row 7: %r" % rows[6])
+
+        dirlist = directory.read("DIRLIST")
+        expect(dirlist.endswith(b"\r\n\x1a"), "DIRLIST does not end in CR LF and Ctrl-Z")
+        lines = dirlist[:-1].split(b"\r\n")[:-1]
+        expect(b"\n" not in dirlist.replace(b"\r\n", b""), "a line end other than CR LF")
+        fold = bytes.maketrans(b"abcdefghijklmnopqrstuvwxyz", b"ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+        expect(lines == sorted(lines, key=lambda line: line.translate(fold)),
+               "DIRLIST is not sorted:\n%s" % b"\n".join(lines).decode("latin-1"))
+        expect(b"" in lines and b" Volume in drive C has no label" in lines
+               and any(re.match(rb"^ Directory of  C:\\", line) for line in lines),
+               "DIRLIST header lines missing:\n%s" % b"\n".join(lines).decode("latin-1"))
+        summary = [line for line in lines if line.startswith(b"  ")]
+        expect(len(summary) == 1 and re.match(
+            rb"^ +%d File\(s\) +\d+ bytes free$" % (listed_count - 4), summary[0]),
+            "summary line: %r" % summary)
+        entries = [line for line in lines if line and not line.startswith(b" ")]
+        expect(len(entries) == listed_count - 4, "%d entry lines" % len(entries))
+        listed = {}
+        for line in entries:
+            match = ENTRY_LINE.match(line)
+            expect(match is not None, "not in the DOS layout: %r" % line)
+            base, extension, size = match.groups()
+            if base.startswith(b"."):
+                continue
+            expect(DOS_NAME_CHARACTERS.match(base) and
+                   (extension == b"   " or DOS_NAME_CHARACTERS.match(extension)),
+                   "not a DOS name: %r" % line)
+            name = base + b"." + extension
+            expect(name not in listed, "listed twice: %r" % name)
+            listed[name] = size.strip()
+        expect(listed.get(b"ARCHIVE .   ") == b"<DIR>", "the subdirectory: %r" % listed)
+
+        catalog = directory.read("CATALOG")
+        catalog_entries = [line for line in catalog.split(CTRL_Z)[0].split(b"\r\n")
+                           if line[12:13] == b":"]
+        expect(len(catalog_entries) == len(KOLPENT_DOCUMENTS),
+               "catalog entries:\n%s" % b"\n".join(catalog_entries).decode("latin-1"))
+        seen_names = set()
+        for entry in catalog_entries:
+            name, description = entry[:12], entry[13:]
+            expect(name in listed, "catalogued under a name DIRLIST does not list: %r" % entry)
+            expect(name not in seen_names, "two documents under one name: %r" % entry)
+            seen_names.add(name)
+            number = int(description.split()[-1])
+            host = KOLPENT_DOCUMENTS[number - 1]
+            expect(listed[name] == str(len(documents[host])).encode(),
+                   "%r is listed with size %r, but %s holds %d bytes"
+                   % (name, listed[name], host, len(documents[host])))
+        descriptions = sorted(entry[13:] for entry in catalog_entries)
+        expect(descriptions == sorted(b"document %d" % k
+                                      for k in range(1, len(KOLPENT_DOCUMENTS) + 1)),
+               "every document once: %r" % descriptions)
+
+
+def check_kolpent_missing_directory(options):
+    """kolpent on a directory that does not exist: a clear message, a non-zero status, and
+    nothing written, neither there nor in the directory it was started from."""
+    with Directory({"MEMO.TXT": SMALL_DOCUMENTS["MEMO.TXT"]}) as directory:
+        before = directory.snapshot()
+        missing = directory.file("no such directory")
+        with Pane([options.kolpent, missing], cwd=directory.path) as pane:
+            pane.expect_given_back(status=1)
+            text = pane.joined_text()
+            expect(text.startswith("kolpent: cannot read the directory %s: " % missing)
+                   and "\nSHELL" in text, "the message:\n%s" % text)
+        expect(not os.path.lexists(missing), "the missing directory was made")
+        expect(directory.snapshot() == before, "the directory kolpent started in changed")
+
+
+CHECKS = {
+    "declined_run": check_declined_run, "colour_run": check_colour_run,
+    "documentation": check_documentation, "no_printer": check_no_printer,
+    "break_colour": check_break_at_colour_question,
+    "break_paper": check_break_at_paper_prompt, "break_as_key": check_break_as_a_key,
+    "editing": check_editing,
+    "missing_dirlist": check_missing_dirlist, "small_window": check_small_window,
+    "not_a_terminal": check_not_a_terminal, "print": check_print,
+    "print_full_page": check_print_full_page, "kolpent": check_kolpent,
+    "kolpent_missing": check_kolpent_missing_directory,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--kolp", required=True)
+    parser.add_argument("--kolpent", required=True)
+    parser.add_argument("--stand-in", required=True)
+    parser.add_argument("--stand-in-device", required=True)
+    parser.add_argument("--default-printers", required=True)
+    parser.add_argument("check", choices=list(CHECKS))
+    options = parser.parse_args()
+    for name in ["kolp", "kolpent", "stand_in"]:
+        setattr(options, name, os.path.abspath(getattr(options, name)))
+    try:
+        CHECKS[options.check](options)
+    except CheckFailed as failure:
+        print("FAILED %s: %s" % (options.check, failure))
+        return 1
+    print("passed", options.check)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
