@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/dos_names.h"
@@ -244,23 +245,28 @@ const HostNameIndex& LinuxFiles::names(bool everyName) {
 // capitals comes first, any mixed spelling next, and the one all in small letters last. Only
 // a name with a "~" can be the alias of a long name, found in the index of every name.
 std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct stat& info) {
+  return resolveWith(name, [&](const std::string& entry) { return entryExists(entry, info); });
+}
+
+std::optional<std::string> LinuxFiles::resolveWith(
+    const ShortFileName& name, const std::function<bool(const std::string&)>& exists) {
   std::string exact = hostName(name);
   if (!isPlainHostName(exact)) return std::nullopt;
-  if (entryExists(exact, info)) return exact;
+  if (exists(exact)) return exact;
   if (exact.find('~') != std::string::npos) {
     std::optional<std::string> entry = names(true).find(name);
-    if (entry && entryExists(*entry, info)) return entry;
+    if (entry && exists(*entry)) return entry;
     return std::nullopt;
   }
   if (!fitsDosForm(exact)) return std::nullopt;
   if (std::string capitals = withLetters(exact, true); capitals != exact) {
-    if (entryExists(capitals, info)) return capitals;
+    if (exists(capitals)) return capitals;
   }
   if (std::optional<std::string> mixed = names(false).find(name)) {
-    if (entryExists(*mixed, info)) return mixed;
+    if (exists(*mixed)) return mixed;
   }
   if (std::string small = withLetters(exact, false); small != exact) {
-    if (entryExists(small, info)) return small;
+    if (exists(small)) return small;
   }
   return std::nullopt;
 }
@@ -288,24 +294,21 @@ int LinuxFiles::openBeneath(const std::string& entry, int flags) {
 FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
   if (name.device != ShortFileName::Device::none) return FileFailure::notFound;
   if (directoryFd_ < 0) return FileFailure::notReady;
+  // Each spelling the name rule allows is opened straight away, so a document costs one look
+  // at the directory: a spelling that is not there fails the open. The open does not block, so
+  // a pipe in a document's place cannot hang the pass, and takes no controlling terminal.
+  int fd = -1;
+  int failure = ENOENT;
+  std::optional<std::string> entry = resolveWith(name, [&](const std::string& spelling) {
+    fd = openBeneath(spelling, O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) return true;
+    if (errno != ENOENT) failure = errno;
+    return false;
+  });
+  if (!entry) return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);
+  // Only a regular file is read: what the entry, or the link inside the directory that it is,
+  // leads to is looked at on the open file. A directory, a device or a pipe is not found.
   struct stat info {};
-  std::optional<std::string> entry = resolve(name, info);
-  if (!entry) return FileFailure::notFound;
-  // Only a regular file is opened: a directory, a device or a pipe is not found. The entry's
-  // own type says so for the common case; what a link leads to is looked at through a path
-  // handle first, which opens nothing.
-  if (S_ISLNK(info.st_mode)) {
-    int probe = openBeneath(*entry, O_PATH);
-    if (probe < 0) return failureFor(errno, Access::opening);
-    bool regular = isRegularFile(probe, info);
-    ::close(probe);
-    if (!regular) return FileFailure::notFound;
-  } else if (!S_ISREG(info.st_mode)) {
-    return FileFailure::notFound;
-  }
-  // Without blocking, so that a pipe put in the file's place meanwhile cannot hang the pass.
-  int fd = openBeneath(*entry, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return failureFor(errno, Access::opening);
   if (!isRegularFile(fd, info)) {
     ::close(fd);
     return FileFailure::notFound;
