@@ -15,3 +15,7 @@ for variant in release sanitize; do
   echo "== $variant tests"
   ctest --test-dir "build/$variant" --output-on-failure -j"$jobs" </dev/null
 done
+
+# A short run of every fuzz target (15 s each, side by side), after the other tests.
+echo "== fuzz"
+fuzz/run.sh 15
