@@ -10,16 +10,6 @@ std::string trimmedPart(const ShortFileName& name, int first, int count) {
   return part;
 }
 
-// Only the ASCII letters are folded: the codes above 127 are PC characters whose case the
-// host knows nothing about.
-std::string foldedName(const std::string& entry) {
-  std::string folded = entry;
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
-}
-
 }  // namespace
 
 std::string hostName(const ShortFileName& name) {
@@ -38,23 +28,18 @@ HostNameIndex::HostNameIndex(const std::vector<std::string>& entries) {
 }
 
 void HostNameIndex::add(const std::string& entry) {
-  exact_.insert(entry);
-  byFoldedName_[foldedName(entry)].insert(entry);
+  if (exact_.insert(entry).second) dosNames_.reset();
 }
 
 void HostNameIndex::remove(const std::string& entry) {
-  if (exact_.erase(entry) == 0) return;
-  auto group = byFoldedName_.find(foldedName(entry));
-  group->second.erase(entry);
-  if (group->second.empty()) byFoldedName_.erase(group);
+  if (exact_.erase(entry) != 0) dosNames_.reset();
 }
 
 std::optional<std::string> HostNameIndex::find(const ShortFileName& name) const {
   std::string wanted = hostName(name);
   if (exact_.count(wanted) != 0) return wanted;
-  auto group = byFoldedName_.find(foldedName(wanted));
-  if (group == byFoldedName_.end()) return std::nullopt;
-  return *group->second.begin();
+  if (!dosNames_) dosNames_.emplace(std::vector<std::string>(exact_.begin(), exact_.end()));
+  return dosNames_->resolve(wanted);
 }
 
 std::optional<std::string> findHostEntry(const ShortFileName& name,

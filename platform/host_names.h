@@ -2,12 +2,12 @@
 // How a ShortFileName meets the names of a host directory. Both host file layers (the Linux
 // directory and the in-memory one of the tests) use these rules, so they find the same files.
 
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/host_files.h"
 
 namespace kolp {
@@ -33,14 +33,17 @@ class HostNameIndex {
   void remove(const std::string& entry);
 
   // The directory entry that a ShortFileName opens: the entry spelt exactly like its host
-  // name if there is one, otherwise one that differs from it only in the case of ASCII
-  // letters. Where several differ only in case, the first in byte order is taken, so the
-  // choice never depends on the order of the directory scan. Nothing when none matches.
+  // name if there is one, otherwise the entry listed under that DOS name (see dos_names.h),
+  // without regard to the case of ASCII letters. That covers the capitals of a short
+  // lower-case name and the aliases of long names, derived by the rule kolpent lists them
+  // by, so the choice never depends on the order of the directory scan. Nothing when none
+  // matches.
   std::optional<std::string> find(const ShortFileName& name) const;
 
  private:
   std::set<std::string> exact_;
-  std::map<std::string, std::set<std::string>> byFoldedName_;  // capitals -> entries
+  // The DOS names of the entries, made again only after the entries have changed.
+  mutable std::optional<DosNameTable> dosNames_;
 };
 
 // The lookup rule over a plain list of directory entry names.

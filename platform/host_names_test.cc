@@ -61,11 +61,15 @@ TEST(HostNameLookup, PicksTheFirstInByteOrderAmongNamesThatDifferOnlyInCase) {
   EXPECT_EQ(findHostEntry(columns("MEMO       "), reversed), "Memo");
 }
 
-TEST(HostNameLookup, FoldsOnlyAsciiLetters) {
+TEST(HostNameLookup, FoldsOnlyAsciiLettersAndReachesOtherNamesByTheirAliases) {
   // 0x81 and 0x9a are u and U with umlaut in the PC character set; the host does not know.
-  std::vector<std::string> entries = {"\x81" "BER"};
-  EXPECT_EQ(findHostEntry(columns("\x81" "ber       "), entries), "\x81" "BER");
+  // A name with such bytes is not of the 8.3 form, so it is listed under an alias.
+  std::vector<std::string> entries = {"\x81" "BER", "Quarterly report.txt"};
+  EXPECT_EQ(findHostEntry(columns("\x81" "BER       "), entries), "\x81" "BER");
+  EXPECT_EQ(findHostEntry(columns("\x81" "ber       "), entries), std::nullopt);
   EXPECT_EQ(findHostEntry(columns("\x9a" "BER       "), entries), std::nullopt);
+  EXPECT_EQ(findHostEntry(columns("BER~1      "), entries), "\x81" "BER");
+  EXPECT_EQ(findHostEntry(columns("quarte~1txt"), entries), "Quarterly report.txt");
 }
 
 TEST(HostNameLookup, FollowsEntriesAddedAndRemoved) {

@@ -1,6 +1,7 @@
 #pragma once
 // A printer port for tests: keeps the bytes it takes and can answer with a chosen status
-// from a chosen byte on.
+// from a chosen byte on. A byte answered with a time-out or an I/O error, or handed over
+// after the device has gone, is not taken; out of paper alone still takes it.
 
 #include <string>
 
@@ -14,6 +15,8 @@ class RecordedPrinter : public PrinterPort {
 
   const std::string& bytes() const { return bytes_; }
   int initialisations() const { return initialisations_; }
+  // Bytes handed over, taken or not.
+  int handed() const { return sent_; }
   // From byte number n on (counting from 1), every byte is answered with this status.
   void answerFrom(int n, std::uint8_t status) { faultFrom_ = n; faultStatus_ = status; }
   // From byte number n on, the device is gone.

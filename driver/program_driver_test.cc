@@ -1,0 +1,174 @@
+#include "driver/program_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fakes/fixed_clock.h"
+#include "platform/fakes/memory_files.h"
+#include "platform/fakes/recorded_display.h"
+#include "platform/fakes/recorded_printer.h"
+#include "platform/fakes/scripted_keyboard.h"
+
+namespace kolp {
+namespace {
+
+const std::string listing =
+    "\r\n"
+    " Volume in drive A has no label\r\n"
+    " Directory of  A:\\\r\n"
+    "\r\n"
+    "BUDGET   DOC      120   4-22-88  10:00a\r\n"
+    "LETTER   DOC      210   4-22-88  10:05a\r\n"
+    "KOLP     EXE    30000   4-22-88  10:05a\r\n"
+    "        3 File(s)    100000 bytes free\r\n\x1a";
+
+const std::string catalogLines =
+    " \r\n \r\n   FILE IDENTIFICATION LIST / IN FILE ORDER, As of 04-22-1988      Page  1\r\n \r\n"
+    "BUDGET  .DOC:PROPOSED BUDGET FOR THE SPRING TERM\r\n"
+    "LETTER  .DOC:Reply to the landlord about the lease\r\n";
+
+// A directory with its listing and documents, and the host a whole run is made on.
+class WholeRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.put("DIRLIST", listing);
+    host.put("BUDGET.DOC", "..PROPOSED BUDGET FOR THE SPRING TERM\r\nFigures follow.\r\n\x1a");
+    host.put("LETTER.DOC", "Dear Sir,\r\nSubject: Reply to the landlord about the lease\r\n\x1a");
+    host.put("KOLP.EXE", std::string("MZ\x90\0\x03\0\0\0", 8));
+  }
+  int run() {
+    Platform platform{display, keyboard, host, printer, clock};
+    return runProgram(platform);
+  }
+  std::string row(int n) const { return display.rowText(n); }
+  std::string trimmedRow(int n) const {
+    std::string text = row(n);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  std::string catalog() const { return host.contents("CATALOG").value_or("<no CATALOG>"); }
+  // The catalog up to and including its Ctrl-Z, after checking that it is whole blocks long.
+  std::string catalogText() const {
+    std::string bytes = catalog();
+    EXPECT_EQ(bytes.size() % 128, 0u) << "CATALOG is whole blocks long";
+    std::size_t end = bytes.find('\x1a');
+    return end == std::string::npos ? bytes : bytes.substr(0, end + 1);
+  }
+
+  RecordedDisplay display;
+  ScriptedKeyboard keyboard;
+  MemoryFiles host;
+  RecordedPrinter printer;
+  FixedClock clock;
+};
+
+TEST_F(WholeRun, DeclinedPrintingLeavesTheCatalogCompleteAndTheClosingScreenShown) {
+  keyboard.type("n\r").type("n\r").type("n");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(catalogText(), catalogLines + "\x1a");
+  EXPECT_EQ(printer.initialisations(), 1);
+  EXPECT_TRUE(printer.bytes().empty());
+  EXPECT_EQ(trimmedRow(3), std::string(19, ' ') + "FILE IDENTIFICATION INDEX PROGRAM");
+  EXPECT_EQ(trimmedRow(5), std::string(19, ' ') + "  7 Directory File Lines Processed");
+  EXPECT_EQ(trimmedRow(7), std::string(27, ' ') + "  2 Files Indexed");
+  EXPECT_EQ(trimmedRow(9), std::string(13, ' ') + "Print Report from CATALOG Now? (Yes or No): n");
+  EXPECT_EQ(trimmedRow(11), "");
+  EXPECT_EQ(trimmedRow(15), std::string(15, ' ') + "End of File Identification Index Program");
+  EXPECT_EQ(trimmedRow(18), std::string(9, ' ') + "WordStar is a trademark of MicroPro International");
+  EXPECT_TRUE(keyboard.finished());
+}
+
+TEST_F(WholeRun, PrintingSendsEveryCatalogLineAndTheClosingFormFeed) {
+  keyboard.type("n\r").type("n\r").type("y").type("\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer.bytes(), catalogLines + "\x0c\r\n");
+  EXPECT_EQ(catalogText(), catalogLines + "\x1a");
+  EXPECT_EQ(trimmedRow(11), std::string(9, ' ') + "Position Paper in Printer.  Press Any Key to Print...");
+  EXPECT_EQ(trimmedRow(15), std::string(15, ' ') + "End of File Identification Index Program");
+}
+
+TEST_F(WholeRun, MissingPrinterIsReportedAtTheFirstLineWithTheCatalogComplete) {
+  RecordedPrinter absent(false);
+  keyboard.type("n\r").type("n\r").type("y").type("\r");
+  Platform platform{display, keyboard, host, absent, clock};
+  EXPECT_EQ(runProgram(platform), 0);
+  EXPECT_EQ(absent.initialisations(), 0);
+  EXPECT_EQ(absent.handed(), 0);
+  EXPECT_EQ(trimmedRow(12), "Device Unavailable in line 2410");
+  EXPECT_EQ(trimmedRow(15), "") << "the closing screen is not shown";
+  EXPECT_EQ(catalogText(), catalogLines + "\x1a");
+}
+
+TEST_F(WholeRun, PaperRunningOutAtTheFormFeedNamesItsStep) {
+  printer.answerFrom(static_cast<int>(catalogLines.size()) + 1, statusIoError | statusOutOfPaper);
+  keyboard.type("n\r").type("n\r").type("y").type("\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer.bytes(), catalogLines);
+  EXPECT_EQ(trimmedRow(12), "Out of Paper in line 2430");
+}
+
+TEST_F(WholeRun, FullDiskWhileClosingAtTheEndIsReportedAtStep9000) {
+  host.failBlockWrite(2, FileFailure::diskFull);  // the block that the closing screen writes
+  keyboard.type("n\r").type("n\r").type("n");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(trimmedRow(11), "Disk full in line 9000");
+  EXPECT_EQ(trimmedRow(15), "");
+  EXPECT_EQ(catalog(), catalogLines.substr(0, 128)) << "the first block stays; no Ctrl-Z";
+}
+
+TEST_F(WholeRun, BreakAtTheColourQuestionEndsTheRunWithoutACatalog) {
+  RecordedDisplay colourDisplay(DisplayMode::text80Color);
+  keyboard.type("Ye").pressBreak();
+  Platform platform{colourDisplay, keyboard, host, printer, clock};
+  EXPECT_EQ(runProgram(platform), 0);
+  EXPECT_TRUE(host.created().empty());
+  EXPECT_FALSE(host.exists("CATALOG"));
+  EXPECT_EQ(colourDisplay.rowText(11).substr(0, 8), "*Break* ");
+  ASSERT_FALSE(colourDisplay.modesSet().empty());
+  EXPECT_EQ(colourDisplay.modesSet().back(), DisplayMode::text80Mono) << "a break does not restore the mode";
+  EXPECT_EQ(printer.initialisations(), 1);
+}
+
+TEST_F(WholeRun, BreakAtThePaperPromptEndsTheRunWithTheCatalogComplete) {
+  keyboard.type("n\r").type("n\r").type("y").type("no").pressBreak();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(catalogText(), catalogLines + "\x1a");
+  EXPECT_TRUE(printer.bytes().empty());
+  EXPECT_EQ(trimmedRow(12), "*Break*");
+  EXPECT_EQ(trimmedRow(15), "");
+}
+
+TEST_F(WholeRun, CtrlBreakDuringTheIndexPassAnswersThePrintOffer) {
+  keyboard.type("n\r").type("n\r").pressBreak();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(row(9)[57], '\x03') << "the break is the key of code 3, echoed at column 58";
+  EXPECT_TRUE(printer.bytes().empty());
+  EXPECT_EQ(catalogText(), catalogLines + "\x1a");
+  EXPECT_EQ(trimmedRow(15), std::string(15, ' ') + "End of File Identification Index Program");
+}
+
+TEST_F(WholeRun, MissingListingIsFatalBeforeTheCatalogIsTouched) {
+  host.remove("DIRLIST");
+  host.put("CATALOG", "an earlier catalog");
+  keyboard.type("n\r").type("n\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(catalog(), "an earlier catalog");
+  bool reported = false;
+  for (int r = 1; r <= 25; ++r) reported |= trimmedRow(r) == "File not found in line 2180";
+  EXPECT_TRUE(reported);
+}
+
+TEST_F(WholeRun, NormalEndOnADisplayThatStartedInColourModeRestoresIt) {
+  RecordedDisplay colourDisplay(DisplayMode::text80Color);
+  keyboard.type("y\r").type("n\r").type("n");
+  Platform platform{colourDisplay, keyboard, host, printer, clock};
+  EXPECT_EQ(runProgram(platform), 0);
+  ASSERT_FALSE(colourDisplay.modesSet().empty());
+  EXPECT_EQ(colourDisplay.modesSet().back(), DisplayMode::text80Color);
+  EXPECT_EQ(colourDisplay.lastFrame().cursorRow, 1);
+  EXPECT_EQ(colourDisplay.lastFrame().cursorColumn, 1);
+  EXPECT_EQ(catalogText(), catalogLines + "\x1a");
+}
+
+}  // namespace
+}  // namespace kolp

@@ -1,0 +1,288 @@
+// kolpent as a whole: the DIRLIST it makes of real directories, and the built program's way
+// of starting kolp and of refusing bad input.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kolpent/listing.h"
+#include "platform/linux/kolpent_host.h"
+#include "platform/linux/linux_files.h"
+#include "runtime/short_file_name.h"
+
+namespace kolp {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kolpent-run-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+void put(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The lines of a DIRLIST without their CR LF, up to the Ctrl-Z.
+std::vector<std::string> dirlistLines(const fs::path& dir) {
+  const std::string bytes = contents(dir / "DIRLIST");
+  EXPECT_EQ(bytes.back(), '\x1a');
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const auto end = bytes.find("\r\n", start);
+    if (end == std::string::npos) break;
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  EXPECT_EQ(start, bytes.size() - 1) << "only the Ctrl-Z follows the last line";
+  return lines;
+}
+
+// The lines the listing reader takes as naming a file: not two blanks, not empty, not
+// beginning with a blank or a dot.
+std::vector<std::string> namingLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) {
+    if (line.empty() || line[0] == ' ' || line[0] == '.') continue;
+    out.push_back(line);
+  }
+  return out;
+}
+
+void makeDirlist(const fs::path& dir) { replaceDirlist(dir.string(), dirlistBytes(scanDirectory(dir.string()))); }
+
+TEST(Kolpent, ListsAnEmptyDirectoryWithOnlyTheHeaderDotDirlistAndSummaryLines) {
+  TempDir dir;
+  makeDirlist(dir.path());
+  const auto lines = dirlistLines(dir.path());
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2].substr(0, 18), "        3 File(s) ");
+  std::string shown = fs::canonical(dir.path()).string();
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  EXPECT_EQ(lines[3], " Directory of  C:" + shown);
+  EXPECT_EQ(lines[4], " Volume in drive C has no label");
+  EXPECT_EQ(lines[5].substr(0, 18), ".            <DIR>");
+  EXPECT_EQ(lines[6].substr(0, 18), "..           <DIR>");
+  EXPECT_EQ(lines[7].substr(0, 21), "DIRLIST             0");
+}
+
+TEST(Kolpent, ListsADirectoryOfSubdirectoriesAsDirEntries) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "letters");
+  fs::create_directory(dir.path() / "Old Reports");
+  fs::create_directory(dir.path() / ".cache");
+  makeDirlist(dir.path());
+  const auto lines = dirlistLines(dir.path());
+  const auto naming = namingLines(lines);
+  ASSERT_EQ(naming.size(), 3u);
+  EXPECT_EQ(naming[1].substr(0, 18), "LETTERS      <DIR>");
+  EXPECT_EQ(naming[2].substr(0, 18), "OLDREP~1     <DIR>");
+  EXPECT_EQ(lines[2].substr(0, 18), "        5 File(s) ");
+}
+
+TEST(Kolpent, ListsLongCollidingAndLowerCaseNamesUnderDistinctDosNames) {
+  TempDir dir;
+  const std::vector<std::string> hosts = {
+      "memo.txt", "MEMO.TXT", "Memo.Txt", "Quarterly report.final.txt", "Quarterly report.draft.txt",
+      "setup.bat", "NOTES.DAT", "tool.exe", "prog.c", "locked.doc", "dirlist", "catalog", ".hidden"};
+  for (const auto& h : hosts) put(dir.path() / h, h);
+  fs::permissions(dir.path() / "locked.doc", fs::perms::none);
+  makeDirlist(dir.path());
+
+  std::vector<std::string> columns;
+  for (const auto& line : namingLines(dirlistLines(dir.path()))) columns.push_back(line.substr(0, 12));
+  const std::vector<std::string> expected = {
+      "CATALOG     ", "DIRLIST     ", "DIRLIS~1    ", "LOCKED   DOC", "MEMO     TXT", "MEMO~1   TXT",
+      "MEMO~2   TXT", "NOTES    DAT", "PROG     C  ", "QUARTE~1 TXT", "QUARTE~2 TXT",
+      "SETUP    BAT", "TOOL     EXE"};
+  EXPECT_EQ(columns, expected);
+}
+
+std::string readAll(HostFile& file) {
+  std::string bytes;
+  Block block;
+  int count = 0;
+  while (file.readBlock(block, count) == FileFailure::none && count > 0) {
+    bytes.append(reinterpret_cast<const char*>(block.data()), static_cast<std::size_t>(count));
+  }
+  return bytes;
+}
+
+// Every file the listing names opens, through the CandidateName the listing reader builds
+// and the program's Linux file layer, the host file it was listed for.
+TEST(Kolpent, ListsOldDocumentsUnderNamesThatOpenThemThroughTheFileLayer) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> copies = {
+      {"FILES.DOC", "Files of the disk.doc"}, {"READ.ME", "read.me"},
+      {"LITL-ADA.DOC", "LITL-ADA.DOC"},        {"CPMZ100.NOT", "cpmz100.not"},
+      {"FANLED.DOC", "fan.led.notes.doc"},     {"MEMO1981.SIG", "Memo1981.sig"}};
+  for (const auto& [from, to] : copies) fs::copy_file(fs::path(KOLPENT_TESTDATA) / from, dir.path() / to);
+  // Two names that differ only in letter case.
+  put(dir.path() / "files.doc", "Subject: the small one\r\n\x1a");
+  put(dir.path() / "FILES.DOC", "Subject: the one in capitals\r\n\x1a");
+  fs::create_directory(dir.path() / "archive");
+  makeDirlist(dir.path());
+
+  LinuxFiles files(dir.str());
+  std::vector<std::string> opened;
+  for (const auto& line : namingLines(dirlistLines(dir.path()))) {
+    const Text field = leftOf(Text(std::string_view(line)), 12);
+    const Text candidate = leftOf(field, 8) + "." + rightOf(field, 3);
+    const auto name = parseShortFileName(candidate);
+    ASSERT_TRUE(name) << line;
+    std::unique_ptr<HostFile> file;
+    if (files.openForReading(*name, file) != FileFailure::none) {
+      opened.push_back("(not opened) " + candidate.bytes());
+      continue;
+    }
+    const std::string bytes = readAll(*file);
+    std::string openedName = "(no such file)";
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      if (fs::is_regular_file(e.path()) && contents(e.path()) == bytes) openedName = e.path().filename().string();
+    }
+    opened.push_back(candidate.bytes() + " " + openedName);
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{
+                        "(not opened) ARCHIVE .   ",  // a subdirectory
+                        "CPMZ100 .NOT cpmz100.not",
+                        "DIRLIST .    DIRLIST",
+                        "FANLED~1.DOC fan.led.notes.doc",
+                        "FILES   .DOC FILES.DOC",
+                        "FILESO~1.DOC Files of the disk.doc",
+                        "FILES~1 .DOC files.doc",
+                        "LITL-ADA.DOC LITL-ADA.DOC",
+                        "MEMO1981.SIG Memo1981.sig",
+                        "READ    .ME  read.me",
+                    }));
+}
+
+// The example directory shows every kind of name; none of the program's own files is in it.
+TEST(Kolpent, ListsTheExampleDirectoryWithItsAliases) {
+  ASSERT_FALSE(fs::exists(fs::path(KOLPENT_EXAMPLES) / "DIRLIST"));
+  ASSERT_FALSE(fs::exists(fs::path(KOLPENT_EXAMPLES) / "CATALOG"));
+  std::vector<std::string> lines;
+  const std::string bytes = dirlistBytes(scanDirectory(KOLPENT_EXAMPLES));
+  for (std::size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  std::vector<std::string> columns;
+  for (const auto& line : namingLines(lines)) columns.push_back(line.substr(0, 12));
+  const std::vector<std::string> expected = {
+      "ARCHIVE     ", "BUDGET~1 NOT", "CALC     C  ", "DIRLIST     ", "LETTER1  DOC", "LETTER~1 DOC",
+      "LONGSUBJ DOC", "MEMO     TXT", "MEMO0312 TXT", "MEMO~1   TXT", "MINUTES  WS ",
+      "NOTES    DAT", "OUTLINE  WS ", "PROPOSAL DOC", "QUARTE~1 TXT", "README      ",
+      "REPORT   TXT", "SETUP    BAT", "TALLY    EXE", "TWOSUBJ  TXT"};
+  EXPECT_EQ(columns, expected);
+  EXPECT_EQ(namingLines(lines)[0].substr(12, 6), " <DIR>");
+}
+
+// The built program, run through the shell with its error output caught in a file.
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome run(const TempDir& work, const std::string& command) {
+  const fs::path out = work.path() / "out.txt";
+  const fs::path err = work.path() / "err.txt";
+  const int raw = std::system((command + " </dev/null >" + out.string() + " 2>" + err.string()).c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(out), contents(err)};
+}
+
+TEST(Kolpent, RefusesMoreThanOneArgumentAndADirectoryThatDoesNotExist) {
+  TempDir work;
+  const Outcome two = run(work, std::string(KOLPENT_PROGRAM) + " a b");
+  EXPECT_EQ(two.status, 2);
+  EXPECT_EQ(two.err, "kolpent: one directory at most\nusage: kolpent [DIRECTORY]\n");
+
+  const std::string missing = (work.path() / "gone").string();
+  const Outcome gone = run(work, std::string(KOLPENT_PROGRAM) + " " + missing);
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(gone.err, "kolpent: cannot read the directory " + missing + ": No such file or directory\n");
+}
+
+// A kolpent copied into its own directory, so the test decides what stands beside it.
+struct Installed {
+  TempDir work;
+  fs::path bin = work.path() / "bin";
+  fs::path docs = work.path() / "docs";
+  Installed() {
+    fs::create_directories(bin);
+    fs::create_directories(docs);
+    fs::copy_file(KOLPENT_PROGRAM, bin / "kolpent");
+    put(docs / "memo.txt", "Subject: the rent\r\n\x1a");
+  }
+};
+
+TEST(Kolpent, ChangesNothingWhenKolpCannotBeFound) {
+  Installed at;
+  const Outcome o = run(at.work, "PATH=" + at.work.str() + "/nowhere " + (at.bin / "kolpent").string() + " " +
+                                     at.docs.string());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "kolpent: cannot find kolp beside kolpent or on the search path\n");
+  EXPECT_FALSE(fs::exists(at.docs / "DIRLIST"));
+}
+
+TEST(Kolpent, StartsTheKolpBesideItInTheListedDirectoryAndEndsWithItsStatus) {
+  Installed at;
+  // A stand-in kolp that shows where and how it was started.
+  put(at.bin / "kolp", "#!/bin/sh\npwd -P\necho \"arguments: $#\"\nexit 7\n");
+  fs::permissions(at.bin / "kolp", fs::perms::owner_all);
+  const Outcome named = run(at.work, (at.bin / "kolpent").string() + " " + at.docs.string());
+  EXPECT_EQ(named.status, 7);
+  EXPECT_EQ(named.out, fs::canonical(at.docs).string() + "\narguments: 0\n");
+  EXPECT_EQ(named.err, "");
+  const auto naming = namingLines(dirlistLines(at.docs));
+  ASSERT_EQ(naming.size(), 2u);
+  EXPECT_EQ(naming[1].substr(0, 21), "MEMO     TXT       20");
+
+  fs::remove(at.docs / "DIRLIST");
+  const Outcome here = run(at.work, "cd " + at.docs.string() + " && " + (at.bin / "kolpent").string());
+  EXPECT_EQ(here.status, 7);
+  EXPECT_EQ(here.out, fs::canonical(at.docs).string() + "\narguments: 0\n");
+  EXPECT_TRUE(fs::exists(at.docs / "DIRLIST"));
+}
+
+TEST(Kolpent, StartsKolpFromTheSearchPathWhenNoneStandsBesideIt) {
+  Installed at;
+  const fs::path tools = at.work.path() / "tools";
+  fs::create_directories(tools);
+  put(tools / "kolp", "#!/bin/sh\necho started\n");
+  fs::permissions(tools / "kolp", fs::perms::owner_all);
+  const Outcome o = run(at.work, "PATH=/usr/bin:/bin:" + tools.string() + " " + (at.bin / "kolpent").string() +
+                                     " " + at.docs.string());
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "started\n");
+}
+
+}  // namespace
+}  // namespace kolp

@@ -1,0 +1,68 @@
+#pragma once
+// The DOS name each entry of a Linux directory is listed under. kolpent writes DIRLIST with
+// these names and the program's file layer turns a listed name back into its host file, so
+// both must derive them from the same directory in the same way: this is the one place.
+//
+// - A name of the 8.3 form (1 to 8 name characters, optionally one dot and 1 to 3 extension
+//   characters, each one DOS allows in a name) is listed as itself in capitals.
+// - Any other name gets a short alias: a basis of up to six characters, "~" and a number, and
+//   up to three characters of its last extension ("Quarterly report.final.txt" is
+//   QUARTE~1.TXT).
+// - Names whose DOS names would be equal (also names that differ only in letter case) are
+//   told apart: the first in bytewise order keeps the plain form, which is the one in
+//   capitals where there is one, and the others get aliases.
+// - Names beginning with a dot are hidden files; they get no DOS name.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kolp {
+
+// A DOS name split into its parts: 1 to 8 name characters and 0 to 3 extension characters.
+struct DosName {
+  std::string base;
+  std::string extension;
+  // "BASE.EXT", or "BASE" for a name without an extension, as the file layers build it.
+  std::string text() const;
+  bool operator==(const DosName&) const = default;
+};
+
+// True when the host name already has the 8.3 form (in any letter case).
+bool fitsDosForm(std::string_view hostName);
+
+// The DOS names of one directory's entries. Build it from the names the directory holds
+// (in any order, as read); the names it lists are in bytewise order of the host names.
+class DosNameTable {
+ public:
+  struct Entry {
+    std::string hostName;
+    DosName dosName;
+  };
+
+  explicit DosNameTable(std::vector<std::string> hostNames);
+
+  // Every entry that has a DOS name, in bytewise order of the host names.
+  const std::vector<Entry>& entries() const { return entries_; }
+  // The DOS name of a host entry, or nothing for a hidden file or a name not in the table.
+  std::optional<DosName> dosNameOf(std::string_view hostName) const;
+  // The host entry that a DOS name ("NAME.EXT" or "NAME") leads to: an entry of exactly that
+  // name first, so that a listing made on a real DOS machine works unchanged; then the entry
+  // listed under that DOS name, without regard to letter case.
+  std::optional<std::string> resolve(std::string_view dosName) const;
+
+ private:
+  std::vector<std::string> hostNames_;  // every name, sorted, for the exact match
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t> byHostName_;
+  std::unordered_map<std::string, std::size_t> byDosText_;
+};
+
+// DosNameTable(entries).resolve(dosName), for a single look-up.
+std::optional<std::string> resolveDosName(const std::vector<std::string>& entries,
+                                          std::string_view dosName);
+
+}  // namespace kolp

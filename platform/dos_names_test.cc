@@ -1,0 +1,161 @@
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kolp {
+namespace {
+
+std::string listedAs(const DosNameTable& table, const std::string& host) {
+  const auto name = table.dosNameOf(host);
+  return name ? name->text() : "(none)";
+}
+
+TEST(DosNames, FitsDosFormOnlyForOneToEightNameAndOneToThreeExtensionCharacters) {
+  for (const char* fits : {"MEMO.TXT", "memo.txt", "README", "A", "ABCDEFGH.ABC", "X.Y",
+                           "A~1.TXT", "(C)$#.@!", "10-07-86.LOG", "{x}^_`.'&%"}) {
+    EXPECT_TRUE(fitsDosForm(fits)) << fits;
+  }
+  for (const char* notFit : {"", "ABCDEFGHI", "ABCDEFGHI.TXT", "MEMO.TEXT", "MEMO.", ".TXT",
+                              "A.B.C", "MY MEMO", "A+B", "A,B", "A;B", "A=B", "A[1]", "A\tB",
+                              "caf\xc3\xa9", "a:b", "a\\b", "a*b", "a?b", "a\"b", "a<b>", "a|b"}) {
+    EXPECT_FALSE(fitsDosForm(notFit)) << notFit;
+  }
+}
+
+struct NameCase {
+  const char* host;
+  const char* dos;
+};
+
+TEST(DosNames, GivesEachNameItsCapitalsOrAShortAlias) {
+  const NameCase cases[] = {
+      {"memo.txt", "MEMO.TXT"},
+      {"Letter.Doc", "LETTER.DOC"},
+      {"README", "README"},
+      {"Quarterly report.final.txt", "QUARTE~1.TXT"},
+      {"verylongname", "VERYLO~1"},
+      {"notes.text", "NOTES~1.TEX"},
+      {"backup.tar.gz", "BACKUP~1.GZ"},
+      {"a.b.c", "AB~1.C"},
+      {"memo.", "MEMO~1"},
+      {"cost+tax.txt", "COST_T~1.TXT"},
+      {"a\tb.txt", "A_B~1.TXT"},
+      {"r\xc3\xa9sum\xc3\xa9.doc", "R_SUM_~1.DOC"},  // one "_" for each UTF-8 letter
+      {"my memo", "MYMEMO~1"},
+      {"   .txt", "_~1.TXT"},
+      {"x.t t", "X~1.TT"},
+      {"catalog", "CATALOG"},
+      {".profile", "(none)"},
+      {".hidden file.txt", "(none)"},
+  };
+  for (const auto& c : cases) {
+    const DosNameTable table({c.host});
+    EXPECT_EQ(listedAs(table, c.host), c.dos) << c.host;
+  }
+}
+
+TEST(DosNames, LetsTheNameInCapitalsKeepThePlainFormAmongCaseVariants) {
+  const DosNameTable table({"memo.txt", "Memo.txt", "MEMO.TXT", "memo.TXT"});
+  EXPECT_EQ(listedAs(table, "MEMO.TXT"), "MEMO.TXT");
+  EXPECT_EQ(listedAs(table, "Memo.txt"), "MEMO~1.TXT");
+  EXPECT_EQ(listedAs(table, "memo.TXT"), "MEMO~2.TXT");
+  EXPECT_EQ(listedAs(table, "memo.txt"), "MEMO~3.TXT");
+}
+
+TEST(DosNames, NeverGivesAnAliasThatAnotherEntryHasAsItsOwnName) {
+  const DosNameTable table({"memo..txt", "MEMO~1.TXT", "memo~2.txt", "memo,1.txt"});
+  EXPECT_EQ(listedAs(table, "MEMO~1.TXT"), "MEMO~1.TXT");
+  EXPECT_EQ(listedAs(table, "memo~2.txt"), "MEMO~2.TXT");
+  EXPECT_EQ(listedAs(table, "memo,1.txt"), "MEMO_1~1.TXT");
+  EXPECT_EQ(listedAs(table, "memo..txt"), "MEMO~3.TXT");
+}
+
+TEST(DosNames, ShortensTheBasisAsTheNumberGrows) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 11; ++i) hosts.push_back("Quarterly report " + std::to_string(100 + i) + ".txt");
+  const DosNameTable table(hosts);
+  EXPECT_EQ(listedAs(table, hosts[0]), "QUARTE~1.TXT");
+  EXPECT_EQ(listedAs(table, hosts[8]), "QUARTE~9.TXT");
+  EXPECT_EQ(listedAs(table, hosts[9]), "QUART~10.TXT");
+  EXPECT_EQ(listedAs(table, hosts[10]), "QUART~11.TXT");
+}
+
+TEST(DosNames, NumbersAliasesPerBasisAndExtension) {
+  const DosNameTable table({"long name one.txt", "long name one.doc", "long name two.txt"});
+  EXPECT_EQ(listedAs(table, "long name one.doc"), "LONGNA~1.DOC");
+  EXPECT_EQ(listedAs(table, "long name one.txt"), "LONGNA~1.TXT");
+  EXPECT_EQ(listedAs(table, "long name two.txt"), "LONGNA~2.TXT");
+}
+
+TEST(DosNames, DerivesTheSameNamesWhateverTheOrderTheDirectoryIsReadIn) {
+  std::vector<std::string> hosts = {"b long name.txt", "a long name.txt", "MEMO.TXT", "memo.txt",
+                                    "a long name.doc", "Memo.txt", "a_long_n.txt", "z"};
+  const DosNameTable sorted(hosts);
+  std::reverse(hosts.begin(), hosts.end());
+  const DosNameTable reversed(hosts);
+  std::rotate(hosts.begin(), hosts.begin() + 3, hosts.end());
+  const DosNameTable rotated(hosts);
+  ASSERT_EQ(sorted.entries().size(), hosts.size());
+  for (const auto& host : hosts) {
+    EXPECT_EQ(listedAs(reversed, host), listedAs(sorted, host)) << host;
+    EXPECT_EQ(listedAs(rotated, host), listedAs(sorted, host)) << host;
+  }
+  EXPECT_EQ(listedAs(sorted, "a long name.txt"), "ALONGN~1.TXT");
+  EXPECT_EQ(listedAs(sorted, "b long name.txt"), "BLONGN~1.TXT");
+}
+
+TEST(DosNames, ListsEntriesInBytewiseOrderWithDistinctNames) {
+  const DosNameTable table({"zeta", ".hidden", "Alpha.txt", "alpha.txt", "beta"});
+  std::vector<std::string> hosts;
+  std::vector<std::string> dosTexts;
+  for (const auto& e : table.entries()) {
+    hosts.push_back(e.hostName);
+    dosTexts.push_back(e.dosName.text());
+  }
+  EXPECT_EQ(hosts, (std::vector<std::string>{"Alpha.txt", "alpha.txt", "beta", "zeta"}));
+  EXPECT_EQ(dosTexts, (std::vector<std::string>{"ALPHA.TXT", "ALPHA~1.TXT", "BETA", "ZETA"}));
+  EXPECT_EQ(table.entries()[1].dosName, (DosName{"ALPHA~1", "TXT"}));
+}
+
+struct ResolveCase {
+  const char* dosName;
+  const char* host;  // nullptr: no entry
+};
+
+TEST(DosNames, ResolvesAnExactHostNameFirstThenTheListedNameWithoutRegardToCase) {
+  const std::vector<std::string> hosts = {"memo.txt", "MEMO.TXT", "Quarterly report.final.txt",
+                                          "readme", "catalog", "CATALOG", ".profile", "notes",
+                                          "catalog.txt"};
+  const ResolveCase cases[] = {
+      {"MEMO.TXT", "MEMO.TXT"},
+      {"memo.txt", "memo.txt"},  // an exact host name wins over the listed names
+      {"MEMO~1.TXT", "memo.txt"},
+      {"Memo.Txt", "MEMO.TXT"},
+      {"QUARTE~1.TXT", "Quarterly report.final.txt"},
+      {"quarte~1.txt", "Quarterly report.final.txt"},
+      {"README", "readme"},
+      {"CATALOG", "CATALOG"},
+      {"Catalog", "CATALOG"},
+      {"CATALO~1", "catalog"},
+      {"NOTES", "notes"},
+      {"CATALOG.TXT", "catalog.txt"},
+      {"NOTES.TXT", nullptr},
+      {"MEMO~2.TXT", nullptr},
+      {"QUARTE~1", nullptr},
+      {".PROFILE", nullptr},
+      {"PROFILE", nullptr},
+  };
+  const DosNameTable table(hosts);
+  for (const auto& c : cases) {
+    const auto found = table.resolve(c.dosName);
+    EXPECT_EQ(found.value_or("(none)"), c.host ? c.host : "(none)") << c.dosName;
+    EXPECT_EQ(resolveDosName(hosts, c.dosName), found) << c.dosName;
+  }
+}
+
+}  // namespace
+}  // namespace kolp

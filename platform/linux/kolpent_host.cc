@@ -1,0 +1,210 @@
+#include "platform/linux/kolpent_host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <vector>
+
+namespace kolp {
+namespace {
+
+std::string reason() { return std::strerror(errno); }
+
+[[noreturn]] void fail(const std::string& what) { throw KolpentFailure{"kolpent: " + what}; }
+
+// Closes a file descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// A time DOS could not show as a date (one localtime cannot convert) is shown as the first
+// day DOS knows, 1-01-80 12:00a.
+EntryStamp stampOf(const struct stat& st) {
+  std::tm local{};
+  if (localtime_r(&st.st_mtime, &local) == nullptr) return {};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+}
+
+HostEntry examine(int dirFd, const char* name) {
+  HostEntry entry;
+  entry.name = name;
+  struct stat st {};
+  // Symbolic links are followed: the program opens a name the same way.
+  if (::fstatat(dirFd, name, &st, 0) != 0) return entry;
+  entry.stamp = stampOf(st);
+  if (S_ISREG(st.st_mode)) {
+    entry.kind = HostEntry::Kind::file;
+    entry.size = static_cast<std::uint64_t>(st.st_size);
+  } else if (S_ISDIR(st.st_mode)) {
+    entry.kind = HostEntry::Kind::directory;
+  }
+  return entry;
+}
+
+std::string absolutePath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// False, with errno telling why, when the bytes could not all be written.
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+ScannedDirectory scanDirectory(const std::string& path) {
+  Descriptor dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() < 0) fail("cannot read the directory " + path + ": " + reason());
+
+  ScannedDirectory scanned;
+  scanned.path = absolutePath(path);
+  struct stat st {};
+  if (::fstat(dirFd.get(), &st) == 0) scanned.selfStamp = stampOf(st);
+  if (::fstatat(dirFd.get(), "..", &st, 0) == 0) scanned.parentStamp = stampOf(st);
+  struct statvfs fs {};
+  if (::fstatvfs(dirFd.get(), &fs) == 0) {
+    scanned.bytesFree = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+  }
+
+  Descriptor listFd(::dup(dirFd.get()));
+  DIR* dir = listFd.get() < 0 ? nullptr : ::fdopendir(listFd.get());
+  if (dir == nullptr) fail("cannot read the directory " + path + ": " + reason());
+  listFd.release();  // the DIR owns it now
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (d == nullptr) break;
+    const std::string_view name = d->d_name;
+    if (name == "." || name == "..") continue;
+    scanned.entries.push_back(examine(dirFd.get(), d->d_name));
+  }
+  const int readError = errno;
+  ::closedir(dir);
+  if (readError != 0) {
+    errno = readError;
+    fail("cannot read the directory " + path + ": " + reason());
+  }
+  return scanned;
+}
+
+void replaceDirlist(const std::string& directory, const std::string& bytes) {
+  Descriptor dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() < 0) fail("cannot write DIRLIST in " + directory + ": " + reason());
+
+  // A hidden name, so that a listing made meanwhile leaves it out; O_EXCL and O_NOFOLLOW so
+  // that nothing already standing under the name is opened instead.
+  std::string tempName;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    tempName = ".DIRLIST." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+    fd = ::openat(dirFd.get(), tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) fail("cannot write DIRLIST in " + directory + ": " + reason());
+  Descriptor file(fd);
+
+  auto abandon = [&](const std::string& why) {
+    ::unlinkat(dirFd.get(), tempName.c_str(), 0);
+    fail("cannot write DIRLIST in " + directory + ": " + why);
+  };
+  if (!writeAll(file.get(), bytes)) abandon(reason());
+  if (::fsync(file.get()) != 0) abandon(reason());
+  if (::close(file.release()) != 0) abandon(reason());
+  if (::renameat(dirFd.get(), tempName.c_str(), dirFd.get(), "DIRLIST") != 0) abandon(reason());
+}
+
+std::optional<std::string> locateKolp(const std::string& besideDirectory,
+                                      std::optional<std::string_view> searchPath) {
+  const std::string beside = besideDirectory + "/kolp";
+  if (isExecutableFile(beside)) return absolutePath(beside);
+  if (!searchPath) return std::nullopt;
+  std::string_view rest = *searchPath;
+  for (;;) {
+    const auto colon = rest.find(':');
+    const std::string_view entry = rest.substr(0, colon);
+    const std::string candidate = (entry.empty() ? std::string(".") : std::string(entry)) + "/kolp";
+    if (isExecutableFile(candidate)) return absolutePath(candidate);
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+std::string runningProgramDirectory() {
+  std::vector<char> buffer(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return ".";
+  const std::string self(buffer.data(), static_cast<std::size_t>(n));
+  const auto slash = self.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : self.substr(0, slash));
+}
+
+void startKolp(const std::string& program, const std::string& directory) {
+  if (::chdir(directory.c_str()) != 0) fail("cannot enter the directory " + directory + ": " + reason());
+  char name[] = "kolp";
+  char* const args[] = {name, nullptr};
+  ::execv(program.c_str(), args);
+  fail("cannot start " + program + ": " + reason());
+}
+
+int runKolpent(int argc, const char* const* argv) {
+  if (argc > 2) {
+    std::cerr << "kolpent: one directory at most\nusage: kolpent [DIRECTORY]\n";
+    return 2;
+  }
+  const std::string directory = argc == 2 ? argv[1] : ".";
+  try {
+    const ScannedDirectory scanned = scanDirectory(directory);
+    // kolp is looked for before DIRLIST is written, so that a failed start changes nothing.
+    const char* searchPath = std::getenv("PATH");
+    const auto program = locateKolp(runningProgramDirectory(),
+                                    searchPath ? std::optional<std::string_view>(searchPath) : std::nullopt);
+    if (!program) fail("cannot find kolp beside kolpent or on the search path");
+    replaceDirlist(directory, dirlistBytes(scanned));
+    startKolp(*program, directory);
+  } catch (const KolpentFailure& failure) {
+    std::cerr << failure.message << "\n";
+    return 1;
+  }
+}
+
+}  // namespace kolp

@@ -1,0 +1,48 @@
+#pragma once
+// The Linux side of kolpent, the companion that lists a directory into DIRLIST and starts the
+// program there: reading the directory, replacing DIRLIST, finding and starting kolp.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kolpent/listing.h"
+
+namespace kolp {
+
+// A failure of kolpent's host work, with the message it shows on the error output.
+struct KolpentFailure {
+  std::string message;
+};
+
+// Reads the directory: every name but "." and "..", each with its kind, size and time of last
+// change, and the free space of its file system. A name that cannot be examined (a dangling
+// symbolic link, a name removed meanwhile) is of kind other. Throws KolpentFailure when the
+// directory does not exist or cannot be read.
+ScannedDirectory scanDirectory(const std::string& path);
+
+// Replaces DIRLIST in the directory by the bytes. They are written to a new hidden file there
+// and then renamed over DIRLIST, so a reader never sees half a listing and a symbolic link
+// planted under the name is replaced, not followed. Throws KolpentFailure when DIRLIST cannot
+// be written; nothing is left behind then.
+void replaceDirlist(const std::string& directory, const std::string& bytes);
+
+// The kolp to start: the one that stands beside the running kolpent, else the first
+// executable "kolp" on the search path (a colon-separated list; an empty entry is the current
+// directory). The result is an absolute path, or nothing when there is none.
+std::optional<std::string> locateKolp(const std::string& besideDirectory,
+                                      std::optional<std::string_view> searchPath);
+
+// The directory of the running executable.
+std::string runningProgramDirectory();
+
+// Enters the directory and replaces this process by kolp, with the terminal and everything
+// else handed over, so kolp's exit status is kolpent's. Returns only by throwing
+// KolpentFailure.
+[[noreturn]] void startKolp(const std::string& program, const std::string& directory);
+
+// The whole of kolpent: kolpent [DIRECTORY]. Returns a non-zero status, after a message on
+// the error output, when it cannot list the directory or start kolp.
+int runKolpent(int argc, const char* const* argv);
+
+}  // namespace kolp

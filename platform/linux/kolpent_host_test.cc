@@ -1,0 +1,190 @@
+#include "platform/linux/kolpent_host.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+
+namespace kolp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kolpent-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+void put(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::map<std::string, HostEntry> byName(const ScannedDirectory& d) {
+  std::map<std::string, HostEntry> out;
+  for (const auto& e : d.entries) out[e.name] = e;
+  return out;
+}
+
+std::string failureOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const KolpentFailure& failure) {
+    return failure.message;
+  }
+  return "";
+}
+
+TEST(KolpentHost, ScansAnEmptyDirectory) {
+  TempDir dir;
+  const ScannedDirectory scanned = scanDirectory(dir.str());
+  EXPECT_TRUE(scanned.entries.empty());
+  EXPECT_EQ(scanned.path, fs::canonical(dir.path()).string());
+  EXPECT_GT(scanned.bytesFree, 0u);
+}
+
+TEST(KolpentHost, FindsEveryKindOfEntryWithItsSize) {
+  TempDir dir;
+  put(dir.path() / "memo.txt", "Subject: rent\r\n\x1a");
+  put(dir.path() / "MEMO.TXT", std::string(300, 'x'));
+  put(dir.path() / "Quarterly report.final.txt", "");
+  put(dir.path() / ".profile", "hidden");
+  put(dir.path() / "locked.doc", "no one may read this");
+  fs::permissions(dir.path() / "locked.doc", fs::perms::none);
+  fs::create_directory(dir.path() / "letters");
+  fs::create_symlink("MEMO.TXT", dir.path() / "link.txt");
+  fs::create_symlink("nowhere", dir.path() / "dangling.txt");
+  ASSERT_EQ(::mkfifo((dir.path() / "queue").c_str(), 0600), 0);
+
+  const auto entries = byName(scanDirectory(dir.str()));
+  using Kind = HostEntry::Kind;
+  const std::map<std::string, std::pair<Kind, std::uint64_t>> expected = {
+      {"memo.txt", {Kind::file, 16}},      {"MEMO.TXT", {Kind::file, 300}},
+      {"Quarterly report.final.txt", {Kind::file, 0}},
+      {".profile", {Kind::file, 6}},       {"locked.doc", {Kind::file, 20}},
+      {"letters", {Kind::directory, 0}},   {"link.txt", {Kind::file, 300}},
+      {"dangling.txt", {Kind::other, 0}},  {"queue", {Kind::other, 0}},
+  };
+  ASSERT_EQ(entries.size(), expected.size());
+  for (const auto& [name, kindAndSize] : expected) {
+    ASSERT_EQ(entries.count(name), 1u) << name;
+    EXPECT_EQ(entries.at(name).kind, kindAndSize.first) << name;
+    EXPECT_EQ(entries.at(name).size, kindAndSize.second) << name;
+  }
+}
+
+TEST(KolpentHost, TakesEachEntrysTimeOfLastChangeInLocalTime) {
+  TempDir dir;
+  put(dir.path() / "leap.txt", "x");
+  std::tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 1;
+  local.tm_mday = 29;
+  local.tm_hour = 15;
+  local.tm_min = 7;
+  local.tm_isdst = -1;
+  const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() / "leap.txt").c_str(), times, 0), 0);
+
+  const HostEntry entry = byName(scanDirectory(dir.str())).at("leap.txt");
+  EXPECT_EQ(entry.stamp.year, 2024);
+  EXPECT_EQ(entry.stamp.month, 2);
+  EXPECT_EQ(entry.stamp.day, 29);
+  EXPECT_EQ(entry.stamp.hour, 15);
+  EXPECT_EQ(entry.stamp.minute, 7);
+}
+
+TEST(KolpentHost, RefusesADirectoryThatDoesNotExistOrIsAFile) {
+  TempDir dir;
+  put(dir.path() / "plain", "x");
+  const std::string missing = (dir.path() / "gone").string();
+  EXPECT_EQ(failureOf([&] { scanDirectory(missing); }),
+            "kolpent: cannot read the directory " + missing + ": No such file or directory");
+  const std::string plain = (dir.path() / "plain").string();
+  EXPECT_EQ(failureOf([&] { scanDirectory(plain); }),
+            "kolpent: cannot read the directory " + plain + ": Not a directory");
+}
+
+TEST(KolpentHost, ReplacesDirlistAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  put(dir.path() / "DIRLIST", "old listing that is longer than the new one\r\n");
+  replaceDirlist(dir.str(), "NEW      TXT\r\n\x1a");
+  EXPECT_EQ(contents(dir.path() / "DIRLIST"), "NEW      TXT\r\n\x1a");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(KolpentHost, ReplacesASymbolicLinkPlantedAsDirlistInsteadOfWritingThroughIt) {
+  TempDir dir;
+  TempDir elsewhere;
+  put(elsewhere.path() / "precious", "keep me");
+  fs::create_symlink(elsewhere.path() / "precious", dir.path() / "DIRLIST");
+  replaceDirlist(dir.str(), "\r\n\x1a");
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "DIRLIST"));
+  EXPECT_EQ(contents(dir.path() / "DIRLIST"), "\r\n\x1a");
+  EXPECT_EQ(contents(elsewhere.path() / "precious"), "keep me");
+}
+
+TEST(KolpentHost, ReportsADirlistThatCannotBeWrittenAndCleansUp) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "DIRLIST" / "inside");
+  const std::string message = failureOf([&] { replaceDirlist(dir.str(), "x"); });
+  EXPECT_EQ(message.rfind("kolpent: cannot write DIRLIST in " + dir.str() + ": ", 0), 0u) << message;
+  EXPECT_TRUE(fs::is_directory(dir.path() / "DIRLIST" / "inside"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  const std::string missing = (dir.path() / "gone").string();
+  EXPECT_EQ(failureOf([&] { replaceDirlist(missing, "x"); }),
+            "kolpent: cannot write DIRLIST in " + missing + ": No such file or directory");
+}
+
+void putProgram(const fs::path& path) {
+  put(path, "#!/bin/sh\nexit 0\n");
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+TEST(KolpentHost, LooksForKolpBesideKolpentFirstThenOnTheSearchPath) {
+  TempDir beside, first, second, empty;
+  putProgram(beside.path() / "kolp");
+  putProgram(second.path() / "kolp");
+  fs::create_directory(first.path() / "kolp");  // a directory of that name is no program
+  const std::string path = empty.str() + ":" + first.str() + ":" + second.str();
+  const std::string found = fs::canonical(second.path() / "kolp").string();
+
+  EXPECT_EQ(locateKolp(beside.str(), path), fs::canonical(beside.path() / "kolp").string());
+  EXPECT_EQ(locateKolp(empty.str(), path), found);
+  EXPECT_EQ(locateKolp(empty.str(), empty.str()), std::nullopt);
+  EXPECT_EQ(locateKolp(empty.str(), std::nullopt), std::nullopt);
+
+  put(beside.path() / "kolp", "not executable");
+  fs::permissions(beside.path() / "kolp", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(locateKolp(beside.str(), path), found);
+}
+
+}  // namespace
+}  // namespace kolp

@@ -1,0 +1,63 @@
+#pragma once
+// The program's screen and keyboard on a Linux terminal. The 80 x 25 screen is drawn at the
+// top left of the window; keys are read from the terminal in raw mode and turned into PC keys.
+// Ctrl-C is the terminal's Ctrl-Break; SIGTERM and SIGHUP ask the program to end.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/linux/ansi_renderer.h"
+#include "platform/linux/key_decoder.h"
+#include "platform/linux/raw_terminal.h"
+
+namespace kolp {
+
+// The one-line message that says why the program cannot run with these standard streams and
+// this window, or nothing when it can.
+std::optional<std::string> terminalProblem(bool streamsAreTerminals, std::optional<WindowSize> size);
+
+class LinuxTerminal : public TextDisplay, public Keyboard {
+ public:
+  // Asked by main before anything else happens: standard input and output must be a
+  // terminal of at least 80 columns and 25 rows. The message is for standard error.
+  static std::optional<std::string> whyUnusable();
+
+  // Takes the terminal: raw mode and the signal handlers. Nothing is drawn until show().
+  LinuxTerminal();
+  // Gives the terminal back: its own colours and cursor, the cursor on the row after the
+  // screen cursor's row, the settings it had.
+  ~LinuxTerminal() override;
+
+  void show(const Frame& frame) override;
+  bool refreshDue() override;
+  void sound(Tone tone) override;
+  void stopTone() override;
+  DisplayMode startMode() override;
+  void setMode(DisplayMode mode) override;
+
+  std::optional<PcKey> pollKey() override;
+  std::optional<PcKey> waitKey() override;
+  bool takeBreak() override;
+  bool endRequested() override;
+
+  // A frame shown within this long of the last one makes refreshDue false.
+  static constexpr int refreshIntervalMs = 16;
+  // How long pollKey sleeps in wait for a key when none is there.
+  static constexpr int pollWaitMs = 50;
+
+ private:
+  void redrawIfDue();
+  void readInput(int timeoutMs);
+
+  RenderStyle style_;
+  RawTerminal raw_;
+  KeyDecoder decoder_;
+  std::optional<Frame> shown_;
+  std::int64_t lastShowMs_ = 0;
+  DisplayMode mode_ = DisplayMode::text80Mono;
+};
+
+}  // namespace kolp

@@ -1,0 +1,470 @@
+#!/usr/bin/env python3
+"""Checks of the console on a real terminal.
+
+Each check starts the terminal probe inside tmux, on a private tmux server of its own, sends
+real key sequences with send-keys and reads the screen with capture-pane. The probe runs
+under a small wrapper (this script with "wrap") that records `stty -g` before and after it and
+its exit status, so that every way out can be checked for giving the terminal back as it was.
+
+Usage: terminal_checks.py PROBE CHECK      (ctest runs one CHECK per test)
+       terminal_checks.py wrap PROBE DIR   (inside the tmux pane)
+
+Needs tmux and no terminal of its own. A missing tmux is a failure, never a skip.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+WAIT_SECONDS = 20  # generous: the sanitizer build starts and draws slowly
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+def wrap(probe, directory):
+    """Runs inside the pane: the probe between two `stty -g`, results to DIR/result.json."""
+    # Ctrl-C and Ctrl-Z reach the whole foreground group; the wrapper must outlive them. A
+    # handler (not SIG_IGN) is reset to the default in the probe when it starts.
+    signal.signal(signal.SIGINT, lambda *_: None)
+    signal.signal(signal.SIGTSTP, lambda *_: None)
+
+    def stty():
+        return subprocess.run(["stty", "-g"], capture_output=True, text=True).stdout.strip()
+
+    before = stty()
+    status = subprocess.call([probe, os.path.join(directory, "record")])
+    after = stty()
+    sys.stdout.write("SHELL")  # where the terminal's cursor stands when the probe is gone
+    sys.stdout.flush()
+    temporary = os.path.join(directory, "result.tmp")
+    with open(temporary, "w") as out:
+        json.dump({"before": before, "after": after, "status": status}, out)
+    os.rename(temporary, os.path.join(directory, "result.json"))
+    # The pane stays, with what the probe left on it, until the check closes the tmux server.
+    time.sleep(WAIT_SECONDS * 10)
+
+
+class Pane:
+    """The probe in a tmux pane of the given size, on a tmux server of its own."""
+
+    def __init__(self, probe, columns=80, rows=25, locale="C.UTF-8"):
+        self.tmux = shutil.which("tmux")
+        expect(self.tmux is not None, "tmux is not installed (scripts/install-deps installs it)")
+        self.directory = tempfile.mkdtemp(prefix="kolp-terminal-")
+        self.socket = "kolp-check-%d-%d" % (os.getpid(), time.monotonic_ns())
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
+        self.env.update({"LANG": locale, "LC_ALL": locale})
+        config = os.path.join(self.directory, "tmux.conf")
+        with open(config, "w") as out:
+            # No status line: the pane is the whole window.
+            out.write("set -g default-terminal tmux-256color\nset -g status off\n")
+        command = " ".join([sys.executable, os.path.abspath(__file__), "wrap", probe,
+                            self.directory])
+        self.run_tmux("-f", config, "-u", "new-session", "-d", "-x", str(columns), "-y",
+                      str(rows), "-s", "check", command)
+        self.tty = self.run_tmux("display-message", "-p", "-t", "check", "#{pane_tty}").strip()
+
+    def run_tmux(self, *arguments):
+        done = subprocess.run([self.tmux, "-L", self.socket] + list(arguments), env=self.env,
+                              capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        expect(done.returncode == 0, "tmux %s failed: %s" % (arguments[0], done.stderr))
+        return done.stdout
+
+    def close(self):
+        subprocess.run([self.tmux, "-L", self.socket, "kill-server"], env=self.env,
+                       capture_output=True, stdin=subprocess.DEVNULL)
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def keys(self, *names):
+        self.run_tmux("send-keys", "-t", "check", *names)
+        time.sleep(0.15)  # lets the probe take them before the next keys come
+
+    def literal(self, text):
+        self.run_tmux("send-keys", "-t", "check", "-l", text)
+        time.sleep(0.15)
+
+    def raw_bytes(self, data):
+        self.run_tmux("send-keys", "-t", "check", "-H", *["%02x" % b for b in data])
+        time.sleep(0.15)
+
+    def rows(self):
+        """The 25 rows as text, each padded to 80 columns."""
+        text = self.run_tmux("capture-pane", "-p", "-t", "check")
+        lines = text.split("\n")[:25]
+        return [line.ljust(80) for line in lines + [""] * (25 - len(lines))]
+
+    def coloured_rows(self):
+        """The rows as lists of (char, fg, bg, blink); tmux carries colours from row to row."""
+        return cells(self.run_tmux("capture-pane", "-p", "-e", "-t", "check"))
+
+    def joined_text(self):
+        return self.run_tmux("capture-pane", "-p", "-J", "-t", "check")
+
+    def record(self):
+        try:
+            with open(os.path.join(self.directory, "record")) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def pid(self):
+        self.wait_for(lambda: any(line.startswith("pid ") for line in self.record()),
+                      "the probe to start")
+        return int(next(line for line in self.record() if line.startswith("pid "))[4:])
+
+    def wait_for(self, condition, what):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        try:
+            screen = "\n".join(self.rows())
+        except CheckFailed:
+            screen = "(gone)"
+        raise CheckFailed("timed out waiting for %s; screen:\n%s" % (what, screen))
+
+    def wait_for_row(self, row, text):
+        self.wait_for(lambda: self.rows()[row - 1].startswith(text), "row %d to show %r" % (row, text))
+
+    def result(self):
+        path = os.path.join(self.directory, "result.json")
+        self.wait_for(lambda: os.path.exists(path), "the probe to end")
+        # The wrapper's mark is the last thing written to the pane: once tmux shows it, it
+        # has shown everything the probe wrote.
+        self.wait_for(lambda: "SHELL" in self.joined_text(), "the pane to show the end")
+        with open(path) as f:
+            return json.load(f)
+
+    def terminal_settings(self):
+        return subprocess.run(["stty", "-F", self.tty, "-a"], capture_output=True,
+                              text=True).stdout
+
+    def expect_given_back(self, status=0):
+        result = self.result()
+        expect(result["status"] == status, "exit status %r, expected %r" % (result["status"], status))
+        expect(result["before"] and result["before"] == result["after"],
+               "terminal settings changed:\nbefore %s\nafter  %s" % (result["before"], result["after"]))
+
+
+def cells(text):
+    """The characters of capture-pane -e rows with their colours: (char, fg, bg, blink)."""
+    rows, out = [], []
+    fg, bg, blink = 39, 49, False
+    i, line = 0, text
+    while i < len(line):
+        if line[i] == "\n":
+            rows.append(out)
+            out = []
+            i += 1
+            continue
+        if line[i] == "\x1b" and line[i + 1:i + 2] == "[":
+            end = i + 2
+            while end < len(line) and not line[end].isalpha():
+                end += 1
+            for code in [int(c) if c else 0 for c in line[i + 2:end].split(";")]:
+                if code == 0:
+                    fg, bg, blink = 39, 49, False
+                elif code == 5:
+                    blink = True
+                elif code == 25:
+                    blink = False
+                elif 30 <= code <= 39 or 90 <= code <= 97:
+                    fg = code
+                elif 40 <= code <= 49:
+                    bg = code
+            i = end + 1
+        else:
+            out.append((line[i], fg, bg, blink))
+            i += 1
+    rows.append(out)
+    return rows
+
+
+def state_of(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime and stime
+
+
+# The checks. Each gets a fresh pane with the probe waiting at its prompt on row 10.
+
+def check_screen(pane):
+    """Text at its rows and columns, colours, glyphs, raw mode while running, the way out."""
+    rows = pane.rows()
+    expect(rows[0] == "KOLP TERMINAL PROBE".ljust(80), "row 1: %r" % rows[0])
+    expect(rows[1] == "  ☺♥♫⌂ ÇéÜ ░▒▓ ╔═╗│╚╝ █▀ αßπ■".ljust(80), "row 2: %r" % rows[1])
+    expect(rows[24] == " " * 60 + "bottom row" + " " * 10, "row 25: %r" % rows[24])
+    expect(rows[9].startswith("Answer: "), "row 10: %r" % rows[9])
+
+    coloured = pane.coloured_rows()
+    row1, row3 = coloured[0], coloured[2]
+    expect(row1[0] == ("K", 93, 44, False), "yellow on blue expected, got %r" % (row1[0],))
+    expect(row3[0] == ("L", 91, 41, False), "light red on red expected, got %r" % (row3[0],))
+    expect(row3[17] == ("G", 92, 40, False), "light green on black expected, got %r" % (row3[17],))
+    expect(row3[23] == ("C", 36, 43, False), "cyan on brown expected, got %r" % (row3[23],))
+    expect(row3[37] == ("B", 97, 40, True), "blinking white expected, got %r" % (row3[37],))
+    expect(coloured[1][2] == ("☺", 37, 40, False), "grey on black expected, got %r" % (coloured[1][2],))
+
+    settings = pane.terminal_settings()
+    for flag in ["-icanon", "-echo ", "isig", "-icrnl", "-ixon", "quit = <undef>"]:
+        expect(flag in settings, "terminal not in raw mode (%s missing):\n%s" % (flag, settings))
+
+    pane.keys("Enter")
+    pane.wait_for_row(12, "Polling")
+    pane.keys("q")
+    pane.expect_given_back()
+    rows = pane.rows()
+    expect(rows[13].startswith("Done"), "row 14: %r" % rows[13])
+    # The console's cursor ended on row 15; the shell carries on below it.
+    expect(rows[15].startswith("SHELL"), "the shell should go on at row 16:\n%s" % "\n".join(rows))
+    expect(rows[0].startswith("KOLP TERMINAL PROBE"), "the program's screen stays")
+
+
+def check_editing(pane):
+    """Keys from real escape sequences arrive as the line editor's keys."""
+    pane.literal("junk")
+    pane.keys("Escape")             # erases the line
+    pane.literal("hello")
+    pane.keys("Left", "Left")
+    pane.keys("BSpace")             # DEL byte: deletes the 'l' before the cursor
+    pane.keys("IC")                 # insert mode
+    pane.literal("XY")
+    pane.keys("DC")                 # deletes the 'l' at the cursor
+    pane.keys("End", "Up", "Home")  # Up and Home are refused with the error tone
+    pane.keys("Tab")                # from column 14 to column 16: two blanks
+    pane.literal("ZW")
+    pane.keys("C-h")                # ^H: deletes the W
+    pane.keys("Right")              # nothing beyond the end
+    pane.wait_for_row(10, "Answer: heXYo  Z ")
+    pane.keys("Enter")
+    pane.wait_for(lambda: "answer 68 65 58 59 6f 20 20 5a" in pane.record(), "the answer")
+    pane.keys("q")
+    pane.expect_given_back()
+
+
+def check_keys(pane):
+    """Every kind of key reaches pollKey as its PC code or scan code."""
+    pane.keys("Enter")
+    pane.wait_for_row(12, "Polling")
+    expected = []
+
+    def press(name, codes):
+        pane.keys(name)
+        expected.append(codes)
+
+    def send(data, codes):
+        pane.raw_bytes(data)
+        if codes:
+            expected.append(codes)
+
+    for name, codes in [("Up", "00 48"), ("Down", "00 50"), ("Left", "00 4b"),
+                        ("Right", "00 4d"), ("Home", "00 47"), ("End", "00 4f"),
+                        ("PPage", "00 49"), ("NPage", "00 51"), ("IC", "00 52"),
+                        ("DC", "00 53"), ("F1", "00 3b"), ("F4", "00 3e"), ("F5", "00 3f"),
+                        ("F10", "00 44"), ("F11", "00 85"), ("F12", "00 86"),
+                        ("C-Left", "00 73"), ("C-Right", "00 74"), ("C-Home", "00 77"),
+                        ("C-End", "00 75"), ("C-NPage", "00 76"), ("C-PPage", "00 84"),
+                        ("BSpace", "08"), ("C-h", "08"), ("Tab", "09"), ("Enter", "0d"),
+                        ("C-j", "0d"), ("Escape", "1b"), ("C-e", "05"), ("C-r", "12")]:
+        press(name, codes)
+    # Sequences of other terminals, sent as bytes: application-mode cursor keys, the Linux
+    # console's F1, rxvt's Ctrl-Left; then a sequence no key sends, which must vanish whole.
+    send(b"\x1bOA", "00 48")
+    send(b"\x1b[[A", "00 3b")
+    send(b"\x1bOd", "00 73")
+    send(b"\x1b[99~", None)
+    pane.literal("é")
+    expected.append("82")
+    pane.keys("C-c")  # Ctrl-Break: the poll hands it on as code 3
+    expected.append("03")
+    pane.keys("q")
+    expected.append("71")
+    pane.expect_given_back()
+    got = [line[4:] for line in pane.record() if line.startswith("key ")]
+    expect(got == expected, "keys:\n got      %s\n expected %s" % (got, expected))
+
+
+def check_break(pane):
+    """Ctrl-C at the prompt is the break: *Break*, the normal way out, the terminal as it was."""
+    pane.literal("abc")
+    pane.keys("C-c")
+    pane.expect_given_back()
+    rows = pane.rows()
+    expect(rows[10].startswith("*Break*"), "row 11: %r" % rows[10])
+    expect(pane.record()[-1] == "end break", "record: %r" % pane.record())
+
+
+def check_signal_ends(pane, signal_number):
+    os.kill(pane.pid(), signal_number)
+    pane.expect_given_back()
+    expect(pane.rows()[10].startswith("*Break*"), "row 11: %r" % pane.rows()[10])
+    expect(pane.record()[-1] == "end break", "record: %r" % pane.record())
+
+
+def check_sigterm(pane):
+    """SIGTERM ends the run as a break does."""
+    check_signal_ends(pane, signal.SIGTERM)
+
+
+def check_sighup(pane):
+    """SIGHUP ends the run as a break does."""
+    check_signal_ends(pane, signal.SIGHUP)
+
+
+def check_hangup(pane):
+    """The terminal going away ends the run as a break does: no hang, no spinning."""
+    pid = pane.pid()
+    pane.run_tmux("kill-pane", "-t", "check")  # closes the pseudo-terminal: SIGHUP, then EOF
+    pane.wait_for(lambda: "end break" in pane.record(), "the probe to end its run")
+    pane.wait_for(lambda: not os.path.exists("/proc/%d" % pid) or state_of(pid) == "Z",
+                  "the probe to exit")
+
+
+def check_crash(pane):
+    """A crash (abort) still gives the terminal back."""
+    pane.keys("Enter")
+    pane.wait_for_row(12, "Polling")
+    pane.keys("a")
+    pane.expect_given_back(status=-signal.SIGABRT)
+
+
+def check_suspend(pane):
+    """Ctrl-Z gives the terminal back while stopped; continuing takes it again and redraws."""
+    pid = pane.pid()
+    pane.literal("ab")
+    pane.keys("C-z")
+    pane.wait_for(lambda: state_of(pid) == "T", "the probe to stop")
+    settings = pane.terminal_settings()
+    expect("icanon" in settings and "-icanon" not in settings and "-echo " not in settings,
+           "the terminal is not given back while stopped:\n%s" % settings)
+    with open(pane.tty, "w") as tty:
+        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
+    pane.wait_for_row(1, "SCRIBBLED OVER")
+    os.kill(pid, signal.SIGCONT)
+    pane.wait_for_row(1, "KOLP TERMINAL PROBE")
+    pane.wait_for_row(10, "Answer: ab")
+    expect("-icanon" in pane.terminal_settings(), "raw mode not taken again")
+    pane.literal("c")
+    pane.keys("Enter")
+    pane.wait_for(lambda: "answer 61 62 63" in pane.record(), "the answer after the stop")
+    pane.keys("q")
+    pane.expect_given_back()
+
+
+def check_resize(pane):
+    """A change of window size draws the whole screen again."""
+    with open(pane.tty, "w") as tty:
+        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
+    pane.wait_for_row(1, "SCRIBBLED OVER")
+    pane.run_tmux("resize-window", "-t", "check", "-x", "90", "-y", "30")
+    pane.wait_for_row(1, "KOLP TERMINAL PROBE")
+    pane.keys("Enter")
+    pane.wait_for_row(12, "Polling")
+    pane.keys("q")
+    pane.expect_given_back()
+
+
+def check_ascii_screen(probe):
+    """Outside a UTF-8 locale the PC glyphs have plain ASCII stand-ins."""
+    pane = Pane(probe, locale="C")
+    try:
+        pane.wait_for_row(10, "Answer: ")
+        row = pane.rows()[1]
+        expect(row == "  o*?? CeU ### +-+|++ ## aBp#".ljust(80), "row 2: %r" % row)
+        pane.raw_bytes(b"\x82")  # outside UTF-8 a high byte is the PC code itself
+        pane.keys("Enter")
+        pane.wait_for(lambda: "answer 82" in pane.record(), "the answer")
+        pane.keys("q")
+        pane.expect_given_back()
+    finally:
+        pane.close()
+
+
+def check_small_window(probe):
+    """A window of 79 columns or 24 rows gets the clear message and a non-zero status."""
+    for columns, rows in [(79, 25), (80, 24)]:
+        pane = Pane(probe, columns, rows)
+        try:
+            pane.expect_given_back(status=1)
+            message = ("kolp: needs a terminal of at least 80 columns and 25 rows "
+                       "(this one is %d x %d)" % (columns, rows))
+            text = pane.joined_text()
+            expect(message in text, "message missing for %dx%d:\n%s" % (columns, rows, text))
+            expect(pane.record() == [], "the probe went on in a small window")
+        finally:
+            pane.close()
+
+
+def check_idle_cpu(pane):
+    """Waiting 10 s at a prompt, and 10 s in a loop of key polls, costs well under 1%."""
+    pid = pane.pid()
+    hertz = os.sysconf("SC_CLK_TCK")
+    for where in ["prompt", "poll loop"]:
+        if where == "poll loop":
+            pane.keys("Enter")
+            pane.wait_for_row(12, "Polling")
+        start_ticks, start = cpu_ticks(pid), time.monotonic()
+        time.sleep(10)
+        used = (cpu_ticks(pid) - start_ticks) / hertz
+        share = used / (time.monotonic() - start)
+        print("CPU while waiting at the %s: %.3f s in 10 s (%.2f%%)" % (where, used, share * 100))
+        expect(share < 0.01, "the %s costs %.2f%% of a core" % (where, share * 100))
+    pane.keys("q")
+    pane.expect_given_back()
+
+
+CHECKS = {
+    "screen": check_screen, "editing": check_editing, "keys": check_keys,
+    "break": check_break, "sigterm": check_sigterm, "sighup": check_sighup,
+    "hangup": check_hangup, "crash": check_crash, "suspend": check_suspend,
+    "resize": check_resize, "idle_cpu": check_idle_cpu,
+}
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "wrap":
+        wrap(sys.argv[2], sys.argv[3])
+        return 0
+    own_panes = {"small_window": check_small_window, "ascii_screen": check_ascii_screen}
+    if len(sys.argv) != 3 or sys.argv[2] not in list(CHECKS) + list(own_panes):
+        print(__doc__)
+        print("checks:", " ".join(list(CHECKS) + list(own_panes)))
+        return 2
+    probe, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    try:
+        if name in own_panes:
+            own_panes[name](probe)
+        else:
+            pane = Pane(probe)
+            try:
+                pane.wait_for_row(10, "Answer: ")
+                CHECKS[name](pane)
+            finally:
+                pane.close()
+    except CheckFailed as failure:
+        print("FAILED %s: %s" % (name, failure))
+        return 1
+    print("passed", name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
