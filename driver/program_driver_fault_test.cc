@@ -203,5 +203,42 @@ TEST(WholeRunUnderFaults, PrinterFailingAtAByteKeepsWhatWasSentAndTheCatalogComp
   }
 }
 
+// The keys of a script, on a host that asks the program to end (as a SIGTERM does) once the
+// printer has been handed a given number of bytes.
+class EndingWhilePrinting : public Keyboard {
+ public:
+  EndingWhilePrinting(ScriptedKeyboard& keys, const RecordedPrinter& printer, int bytes)
+      : keys_(keys), printer_(printer), bytes_(bytes) {}
+  std::optional<PcKey> pollKey() override { return keys_.pollKey(); }
+  std::optional<PcKey> waitKey() override { return keys_.waitKey(); }
+  bool takeBreak() override { return keys_.takeBreak(); }
+  bool endRequested() override { return printer_.handed() >= bytes_ || keys_.endRequested(); }
+
+ private:
+  ScriptedKeyboard& keys_;
+  const RecordedPrinter& printer_;
+  int bytes_;
+};
+
+TEST(WholeRunUnderFaults, HostAskingToEndDuringPrintingStopsThePrintoutAfterTheLineInHand) {
+  Outcome reference;
+  putThreeEntryDirectory(reference.host);
+  runWith(reference, "y\r");
+  const std::string printout = reference.printer.bytes();
+
+  Outcome run;
+  putThreeEntryDirectory(run.host);
+  ScriptedKeyboard keys;
+  keys.type("n\r").type("n\r").type("y\r");
+  EndingWhilePrinting keyboard(keys, run.printer, 100);  // byte 100 lies in the first entry line
+  FixedClock clock;
+  Platform platform{run.display, keyboard, run.host, run.printer, clock};
+  EXPECT_EQ(runProgram(platform), 0);
+  EXPECT_EQ(run.printer.bytes(), printout.substr(0, printout.find("\r\n", 99) + 2));
+  EXPECT_TRUE(run.showsRow("*Break*"));
+  EXPECT_FALSE(run.showsAnywhere(closingMessage));
+  EXPECT_EQ(run.catalog(), reference.catalog());
+}
+
 }  // namespace
 }  // namespace kolp
