@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, then the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Needs no terminal and no standard input.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of the fuzz targets.
+# Needs no terminal and no standard input.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
