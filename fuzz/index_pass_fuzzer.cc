@@ -14,12 +14,13 @@
 // the Ctrl-Z straight after the last line, in the last block; the entries found are as many
 // as filesIndexed, and the page counts agree; linesProcessed is at most the listing's lines.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <set>
+#include <map>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -75,12 +76,16 @@ void putDocuments(MemoryFiles& disk, const Listing& listing, const std::vector<s
 
 // Whether the catalog bytes are the header of page 1 followed by exactly `entries` entries
 // of the listed names, with their page breaks, and the Ctrl-Z in the last block. Entry lines
-// may hold CR LF inside their descriptions, so every way of reading them is tried; states
-// already tried are remembered, which keeps the search small.
+// may hold CR LF inside their descriptions, so every way of reading them is tried. A reading
+// that has got to a place with a name earlier in the listing can go on wherever one with a
+// later name can, so for each place only the earliest name is kept; that keeps the search
+// small.
 class CatalogParser {
  public:
   CatalogParser(const std::string& bytes, const std::vector<std::string>& names, int entries)
-      : bytes_(bytes), names_(names), entries_(entries) {}
+      : bytes_(bytes), entries_(entries) {
+    for (std::size_t k = 0; k < names.size(); ++k) listed_[names[k]].push_back(k);
+  }
 
   bool parses() {
     std::string first = pageHeader(1);
@@ -89,21 +94,26 @@ class CatalogParser {
     while (!pending_.empty()) {
       State s = pending_.back();
       pending_.pop_back();
-      if (!tried_.insert(s).second) continue;
-      if (s.entries == entries_ && endsAt(s.at)) return true;
-      if (s.entries == entries_ || s.name == names_.size()) continue;
-      pending_.push_back({s.at, s.name + 1, s.entries});  // the entry belongs to a later name
-      tryEntry(s);
+      auto [tried, isNew] = earliestName_.try_emplace({s.at, s.entries}, s.name);
+      if (!isNew && tried->second <= s.name) continue;
+      tried->second = s.name;
+      if (s.entries == entries_) {
+        if (endsAt(s.at)) return true;
+        continue;
+      }
+      tryEntries(s);
     }
     return false;
   }
 
  private:
+  static constexpr std::size_t shortestName = 3;  // "X.X"
+  static constexpr std::size_t longestName = 12;  // 8 + "." + 3
+
   struct State {
     std::size_t at;
-    std::size_t name;
+    std::size_t name;  // the earliest listing line whose name the next entry may carry
     int entries;
-    auto operator<=>(const State&) const = default;
   };
 
   bool endsAt(std::size_t at) const {
@@ -115,35 +125,43 @@ class CatalogParser {
     return bytes_.compare(at, text.size(), text) == 0;
   }
 
-  // An entry of name s.name at s.at: every CR LF within the 65 codes after the colon may end it.
-  void tryEntry(const State& s) {
-    const std::string& name = names_[s.name];
-    if (!startsWith(s.at, name + ":")) return;
-    std::size_t description = s.at + name.size() + 1;
+  // Every listed name that the bytes at s.at begin with, followed by its colon.
+  void tryEntries(const State& s) {
+    for (std::size_t length = shortestName; length <= longestName; ++length) {
+      if (s.at + length >= bytes_.size() || bytes_[s.at + length] != ':') continue;
+      auto listed = listed_.find(bytes_.substr(s.at, length));
+      if (listed == listed_.end()) continue;
+      auto line = std::lower_bound(listed->second.begin(), listed->second.end(), s.name);
+      if (line != listed->second.end()) tryEntry(s, *line, s.at + length + 1);
+    }
+  }
+
+  // An entry at s.at whose description starts at `description`: every CR LF within the 65
+  // codes after the colon may end it.
+  void tryEntry(const State& s, std::size_t name, std::size_t description) {
     for (int length = 0; length <= descriptionWidth; ++length) {
       std::size_t end = description + static_cast<std::size_t>(length);
       if (end + 1 < bytes_.size() && bytes_[end] == '\r' && bytes_[end + 1] == '\n') {
-        afterEntry(end + 2, s);
+        afterEntry(end + 2, name, s.entries + 1);
       }
       if (end >= bytes_.size() || static_cast<std::uint8_t>(bytes_[end]) > 127) return;
     }
   }
 
-  void afterEntry(std::size_t at, const State& s) {
-    int entries = s.entries + 1;
+  void afterEntry(std::size_t at, std::size_t name, int entries) {
     if (entries % entriesPerPage == 0) {
       std::string pageBreak = "\x0c\r\n" + pageHeader(entries / entriesPerPage + 1);
       if (!startsWith(at, pageBreak)) return;
       at += pageBreak.size();
     }
-    pending_.push_back({at, s.name, entries});
+    pending_.push_back({at, name, entries});
   }
 
   const std::string& bytes_;
-  const std::vector<std::string>& names_;
   int entries_;
+  std::map<std::string, std::vector<std::size_t>> listed_;  // name -> its listing lines
   std::vector<State> pending_;
-  std::set<State> tried_;
+  std::map<std::pair<std::size_t, int>, std::size_t> earliestName_;  // (place, entries) -> name
 };
 
 }  // namespace
