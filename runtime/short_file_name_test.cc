@@ -17,6 +17,13 @@ struct NameCase {
   Device device = Device::none;
 };
 
+// Names the case by its text in test listings, with control characters shown as codes.
+void PrintTo(const NameCase& c, std::ostream* out) {
+  for (unsigned char ch : c.text) {
+    if (ch < 32 || ch > 126) *out << '<' << static_cast<int>(ch) << '>'; else *out << ch;
+  }
+}
+
 class ShortFileNameParsing : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ShortFileNameParsing, FillsTheElevenColumnsOrRefusesTheName) {

@@ -37,6 +37,8 @@ struct ReadCase {
   std::vector<std::string> lines;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.what; }
+
 class TextFileReading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(TextFileReading, GivesTheLinesOfThePcTextFile) {
@@ -178,6 +180,8 @@ struct OpenCase {
   const char* name;
   int code;
 };
+
+void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.what; }
 
 class TextFileOpening : public ::testing::TestWithParam<OpenCase> {};
 
