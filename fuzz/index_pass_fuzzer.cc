@@ -4,8 +4,9 @@
 // ...) is the document of the k-th listing line that names a file (not empty, not beginning
 // with a blank or a dot), stored under the host name that the line's candidate name opens;
 // a part that is the single byte "/" makes that name a subdirectory instead. Names left
-// without a part lead to no file. Names that open DIRLIST or CATALOG themselves get no part,
-// so the listing and the report are never replaced.
+// without a part lead to no file. A line whose name is malformed, names a file already given
+// a part, or names DIRLIST or CATALOG itself takes no part (the listing and the report are
+// never replaced); the next line takes it.
 //
 // Checked: no run-time error escapes the pass; CATALOG is whole 128-byte blocks and parses as
 // the page-1 header, then entries "name:description" ending in CR LF, where the name is a
