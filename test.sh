@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, then the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Needs no terminal and no standard input.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of the fuzz targets.
+# Needs no terminal and no standard input.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
@@ -15,3 +16,7 @@ for variant in release sanitize; do
   echo "== $variant tests"
   ctest --test-dir "build/$variant" --output-on-failure -j"$jobs" </dev/null
 done
+
+# A short run of every fuzz target (15 s each, side by side), after the other tests.
+echo "== fuzz"
+fuzz/run.sh 15

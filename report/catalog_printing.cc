@@ -34,6 +34,9 @@ void offerPrinting(ProgramState& /*state*/, Runtime& rt, Printer& printer) {
   rt.files.closeAll();
   rt.files.openInput(1, "CATALOG");
   for (;;) {
+    // A long printout is long work like the index pass: a host's request to end (a SIGTERM,
+    // or the terminal gone) ends the run between two lines, as a break does.
+    rt.console.keepAlive();
     rt.atStep(2400);  // end test of CATALOG
     if (rt.files.atEnd(1)) break;
     rt.atStep(2410);  // read a line of CATALOG and print it

@@ -1,0 +1,109 @@
+// readLine over arbitrary file bytes. The input is the whole file, as the disk holds it.
+//
+// Checked for every input: each line holds at most 255 characters, no zero byte, no Ctrl-Z,
+// and a carriage return only right after a line feed; the lines, put together, are the data
+// (the bytes before the first Ctrl-Z, the last block completed with zero bytes) with only
+// zero bytes, line-ending CRs and the LF after such a CR left out; the read ends after at most
+// one line per data byte; and once atEnd is true, readLine raises 62 "Input past end".
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+
+namespace kolp::fuzz {
+namespace {
+
+constexpr FileNumber file = 1;
+constexpr int maxLineLength = 255;
+constexpr std::uint8_t carriageReturn = 13;
+constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t ctrlZ = 26;
+
+// The bytes the program can read: the file completed with zero bytes to whole blocks and cut
+// before its first Ctrl-Z.
+std::string dataOf(const std::string& bytes) {
+  std::string data = bytes;
+  data.resize((data.size() + blockSize - 1) / blockSize * blockSize, '\0');
+  if (std::size_t end = data.find(static_cast<char>(ctrlZ)); end != std::string::npos) data.resize(end);
+  return data;
+}
+
+void checkLine(const std::string& line) {
+  require(line.size() <= maxLineLength, "a line holds at most 255 characters");
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    auto code = static_cast<std::uint8_t>(line[i]);
+    require(code != 0, "no zero byte is stored");
+    require(code != ctrlZ, "no Ctrl-Z is stored");
+    if (code == carriageReturn) {
+      require(i > 0 && static_cast<std::uint8_t>(line[i - 1]) == lineFeed,
+              "a stored CR follows a stored LF");
+    }
+  }
+}
+
+std::size_t count(const std::string& s, char c) {
+  std::size_t n = 0;
+  for (char x : s) n += x == c;
+  return n;
+}
+
+// The lines put together are the data without its zero bytes, less some CRs and LFs.
+void checkNothingLostOrAdded(const std::string& data, const std::string& joined, std::size_t lines) {
+  std::string kept;
+  for (char c : data) {
+    if (c != '\0') kept += c;
+  }
+  require(joined.size() <= kept.size(), "the lines hold no more bytes than the data");
+  std::size_t k = 0;
+  for (char c : joined) {
+    while (k < kept.size() && kept[k] != c) {
+      require(kept[k] == '\r' || kept[k] == '\n', "only CR and LF bytes are left out of the lines");
+      ++k;
+    }
+    require(k < kept.size(), "the lines are the data in its order");
+    ++k;
+  }
+  for (; k < kept.size(); ++k) {
+    require(kept[k] == '\r' || kept[k] == '\n', "only CR and LF bytes are left out of the lines");
+  }
+  std::size_t crsLeftOut = count(kept, '\r') - count(joined, '\r');
+  std::size_t lfsLeftOut = count(kept, '\n') - count(joined, '\n');
+  require(crsLeftOut <= lines, "each line end takes at most one CR");
+  require(lfsLeftOut <= crsLeftOut, "an LF is left out only after a line-ending CR");
+}
+
+}  // namespace
+}  // namespace kolp::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  using namespace kolp;
+  using namespace kolp::fuzz;
+  FuzzRuntime f;
+  std::string contents(reinterpret_cast<const char*>(bytes), size);
+  f.disk.put("DOC.TXT", contents);
+  f.files.openInput(file, "DOC.TXT");
+
+  std::string data = dataOf(contents);
+  std::string joined;
+  std::size_t lines = 0;
+  while (!f.files.atEnd(file)) {
+    require(lines < data.size(), "the read ends within one line per data byte");
+    Text line = f.files.readLine(file);
+    checkLine(line.bytes());
+    joined += line.bytes();
+    ++lines;
+  }
+  require(f.files.atEnd(file), "the end, once reached, stays");
+  bool raised = false;
+  try {
+    f.files.readLine(file);
+  } catch (const RunError& error) {
+    raised = error.code == 62;
+  }
+  require(raised, "reading at the end raises 62");
+  checkNothingLostOrAdded(data, joined, lines);
+  f.files.closeAll();
+  return 0;
+}

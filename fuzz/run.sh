@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang in build/fuzz and runs every target for SECONDS (15 when
+# none is given), all targets side by side. Each run starts from a copy of the committed seeds
+# in fuzz/corpus/<target>/, so what a run finds is never merged into them; the copies, the
+# logs and any crashing input are left in build/fuzz/run/<target>/.
+# Prints one summary line per target and fails when any target found a crash.
+#   fuzz/run.sh [SECONDS [TARGET...]]      e.g. fuzz/run.sh 600      fuzz/run.sh 60 index_pass
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-15}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass)
+
+# The longest input each target is given: a name needs few bytes, a directory more.
+declare -A maxLength=([read_line]=4096 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192)
+
+"$root/scripts/install-deps"
+build="$root/build/fuzz"
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKOLP_FUZZ=ON -DKOLP_WERROR=ON >/dev/null
+cmake --build "$build" -j6 --target "${targets[@]/%/_fuzzer}" >/dev/null
+
+pids=()
+for target in "${targets[@]}"; do
+  work="$build/run/$target"
+  rm -rf "$work"
+  mkdir -p "$work/corpus"
+  cp "$root/fuzz/corpus/$target/"* "$work/corpus/"
+  "$build/fuzz/${target}_fuzzer" "$work/corpus" -max_total_time="$seconds" \
+    -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/" >"$work/log" 2>&1 </dev/null &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  work="$build/run/$target"
+  status=0
+  wait "${pids[$i]}" || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
+  coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$work/log" | tail -n 1 || true)
+  crashes=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)
+  echo "fuzz $target: ${runs:-0} runs in ${seconds} s, ${coverage:-no coverage}, crashes: $crashes, exit $status"
+  if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ] || [ -z "$runs" ]; then
+    failed=1
+    grep -m 5 -E 'invariant broken|ERROR|runtime error|SUMMARY' "$work/log" || true
+    echo "  see $work/log"
+  fi
+done
+exit $failed

@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""Ends of the real program by signal, in a real terminal.
+
+Each check runs kolp inside tmux in a directory of its own, brings the run to a chosen point
+(the paper prompt, the middle of a long index pass, or printing to a printer that does not
+take its bytes), sends SIGTERM or SIGHUP, and then checks what is left: CATALOG closed
+complete (its text, one Ctrl-Z, whole 128-byte blocks), the terminal settings as they were
+(`stty -g` before and after), no file in the directory but the ones put there and CATALOG,
+and no process.
+
+The printer stand-in is a FIFO named kolp-test-printer in the run's directory, which the
+checks' build of the program takes for LPT1. The check holds it open without reading until
+it chooses to read.
+
+Usage: signal_checks.py KOLP CHECK                    (ctest runs one CHECK per test)
+       signal_checks.py wrap KOLP WORKDIR RESULTDIR   (inside the tmux pane)
+
+Needs tmux and no terminal of its own. A missing tmux is a failure, never a skip.
+"""
+
+import fcntl
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import terminal_checks  # noqa: E402  (the tmux pane and its helpers)
+from terminal_checks import CheckFailed, expect  # noqa: E402
+
+PRINTER = "kolp-test-printer"
+HEADER = (b" \r\n \r\n   FILE IDENTIFICATION LIST / IN FILE ORDER, As of %s      Page  1\r\n \r\n")
+# The blank after the keyword counts against the 65 characters before it is dropped.
+ENTRY = b"DOC     .TXT:" + b"D" * 64 + b"\r\n"
+PIPE_CAPACITY = 65536
+
+
+def wrap(kolp, workdir, resultdir):
+    """Runs inside the pane: kolp in WORKDIR between two `stty -g`, results to RESULTDIR."""
+    def stty():
+        return subprocess.run(["stty", "-g"], capture_output=True, text=True).stdout.strip()
+
+    before = stty()
+    program = subprocess.Popen([kolp], cwd=workdir)
+    with open(os.path.join(resultdir, "pid"), "w") as out:
+        out.write(str(program.pid))
+    status = program.wait()
+    after = stty()
+    sys.stdout.write("SHELL")
+    sys.stdout.flush()
+    temporary = os.path.join(resultdir, "result.tmp")
+    with open(temporary, "w") as out:
+        json.dump({"before": before, "after": after, "status": status}, out)
+    os.rename(temporary, os.path.join(resultdir, "result.json"))
+    time.sleep(terminal_checks.WAIT_SECONDS * 10)
+
+
+class KolpPane(terminal_checks.Pane):
+    """kolp in a tmux pane of 80 x 25, run in `workdir`."""
+
+    def __init__(self, kolp, workdir):  # pylint: disable=super-init-not-called
+        self.tmux = shutil.which("tmux")
+        expect(self.tmux is not None, "tmux is not installed (scripts/install-deps installs it)")
+        self.directory = tempfile.mkdtemp(prefix="kolp-signal-")
+        self.socket = "kolp-signal-%d-%d" % (os.getpid(), time.monotonic_ns())
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
+        self.env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        config = os.path.join(self.directory, "tmux.conf")
+        with open(config, "w") as out:
+            out.write("set -g default-terminal tmux-256color\nset -g status off\n")
+        command = " ".join([sys.executable, os.path.abspath(__file__), "wrap", kolp, workdir,
+                            self.directory])
+        self.run_tmux("-f", config, "-u", "new-session", "-d", "-x", "80", "-y", "25", "-s",
+                      "check", command)
+        self.tty = self.run_tmux("display-message", "-p", "-t", "check", "#{pane_tty}").strip()
+
+    def pid(self):
+        path = os.path.join(self.directory, "pid")
+        self.wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, "kolp to start")
+        with open(path) as f:
+            return int(f.read())
+
+    def shows(self, text):
+        return any(text in row for row in self.rows())
+
+
+def write_directory(workdir, listed):
+    """DIRLIST naming DOC.TXT `listed` times; DOC.TXT gives one 65-character description."""
+    with open(os.path.join(workdir, "DOC.TXT"), "wb") as out:
+        out.write(b"Subject: " + b"D" * 65 + b"\r\n\x1a")
+    with open(os.path.join(workdir, "DIRLIST"), "wb") as out:
+        out.write(b"DOC      TXT     1024   4-22-88  10:00a\r\n" * listed + b"\x1a")
+
+
+def catalog_entries(workdir):
+    """Checks that CATALOG is closed complete; gives the number of its entries and the
+    length of its text, the lines before the Ctrl-Z."""
+    with open(os.path.join(workdir, "CATALOG"), "rb") as f:
+        data = f.read()
+    expect(len(data) > 0 and len(data) % 128 == 0, "CATALOG is %d bytes, not whole blocks" % len(data))
+    end = data.find(b"\x1a")
+    expect(end >= 0, "CATALOG has no Ctrl-Z")
+    expect((end + 1 + 127) // 128 * 128 == len(data), "the Ctrl-Z is not in the last block")
+    text = data[:end]
+    header = HEADER % time.strftime("%m-%d-%Y").encode()
+    expect(text.startswith(header), "CATALOG does not begin with its page header: %r" % text[:90])
+    body = text[len(header):]
+    entries = 0
+    while body:
+        if body.startswith(ENTRY):
+            body = body[len(ENTRY):]
+            entries += 1
+            continue
+        page = b"\x0c\r\n" + header.replace(b"Page  1", b"Page  %d" % (entries // 56 + 1))
+        expect(entries % 56 == 0 and body.startswith(page),
+               "CATALOG line %r after %d entries is no whole line" % (body[:80], entries))
+        body = body[len(page):]
+    return entries, len(text)
+
+
+def expect_nothing_left(pane, workdir, pid, files):
+    pane.expect_given_back()
+    left = sorted(os.listdir(workdir))
+    expect(left == sorted(files + ["CATALOG"]), "the directory holds %r" % left)
+    expect(not os.path.exists("/proc/%d" % pid), "kolp is still there")
+
+
+def answer_no_twice(pane):
+    pane.wait_for_row(10, " " * 14 + "Do you have a color monitor?")
+    pane.literal("n")
+    pane.keys("Enter")
+    pane.wait_for_row(10, " " * 14 + "Do You Want Program Documentation")
+    pane.literal("n")
+    pane.keys("Enter")
+
+
+def check_at_prompt(kolp, signal_number, workdir):
+    """At the paper prompt, with CATALOG still open for writing."""
+    write_directory(workdir, 3)
+    pane = KolpPane(kolp, workdir)
+    try:
+        pid = pane.pid()
+        answer_no_twice(pane)
+        pane.wait_for_row(9, " " * 13 + "Print Report from CATALOG Now?")
+        pane.literal("y")
+        pane.wait_for_row(11, " " * 9 + "Position Paper in Printer.")
+        os.kill(pid, signal_number)
+        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"])
+        expect(pane.shows("*Break*"), "no *Break* on the screen")
+        expect(catalog_entries(workdir)[0] == 3, "CATALOG lost entries")
+    finally:
+        pane.close()
+
+
+def check_during_pass(kolp, signal_number, workdir):
+    """In the middle of an index pass over a listing of 100000 lines."""
+    listed = 100000
+    write_directory(workdir, listed)
+    pane = KolpPane(kolp, workdir)
+    try:
+        pid = pane.pid()
+        answer_no_twice(pane)
+        pane.wait_for(lambda: pane.shows("Files Indexed"), "the pass to count entries")
+        os.kill(pid, signal_number)
+        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"])
+        expect(pane.shows("*Break*"), "no *Break* on the screen")
+        expect(not pane.shows("Print Report"), "the pass was over before the signal")
+        entries = catalog_entries(workdir)[0]
+        expect(0 < entries < listed, "CATALOG holds %d entries" % entries)
+        print("the pass ended after %d of %d entries" % (entries, listed))
+    finally:
+        pane.close()
+
+
+def bytes_waiting(fd):
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+def check_while_printing(kolp, signal_number, workdir):
+    """While the printer has stopped taking bytes: the signal comes, then the printer reads."""
+    listed = 3000  # a catalog of about 240 kB, far more than the FIFO holds
+    write_directory(workdir, listed)
+    os.mkfifo(os.path.join(workdir, PRINTER))
+    reader = os.open(os.path.join(workdir, PRINTER), os.O_RDONLY | os.O_NONBLOCK)
+    printed = bytearray()
+    pane = KolpPane(kolp, workdir)
+    try:
+        pid = pane.pid()
+        answer_no_twice(pane)
+        pane.wait_for_row(9, " " * 13 + "Print Report from CATALOG Now?")
+        pane.literal("y")
+        pane.wait_for_row(11, " " * 9 + "Position Paper in Printer.")
+        pane.keys("Enter")
+        pane.wait_for(lambda: bytes_waiting(reader) == PIPE_CAPACITY, "the printer FIFO to fill")
+        os.kill(pid, signal_number)
+        time.sleep(0.5)
+
+        done = threading.Event()
+
+        def read_everything():
+            while not done.is_set():
+                try:
+                    chunk = os.read(reader, 65536)
+                except BlockingIOError:
+                    time.sleep(0.01)
+                    continue
+                if not chunk:
+                    if not os.path.exists("/proc/%d" % pid):
+                        break
+                    time.sleep(0.01)
+                printed.extend(chunk)
+
+        thread = threading.Thread(target=read_everything)
+        thread.start()
+        try:
+            expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT", PRINTER])
+        finally:
+            done.set()
+            thread.join()
+        entries, length = catalog_entries(workdir)
+        expect(entries == listed, "CATALOG holds %d of %d entries" % (entries, listed))
+        whole = length + 3  # every line as it stands, then the closing form feed line
+        expect(len(printed) < whole, "the printout went on to its end (%d bytes)" % len(printed))
+        expect(pane.shows("*Break*"), "no *Break* on the screen")
+        print("the printer took %d of %d bytes" % (len(printed), whole))
+    finally:
+        os.close(reader)
+        pane.close()
+
+
+CHECKS = {
+    "term_at_prompt": (check_at_prompt, signal.SIGTERM),
+    "hup_at_prompt": (check_at_prompt, signal.SIGHUP),
+    "term_during_pass": (check_during_pass, signal.SIGTERM),
+    "hup_during_pass": (check_during_pass, signal.SIGHUP),
+    "term_while_printing": (check_while_printing, signal.SIGTERM),
+    "hup_while_printing": (check_while_printing, signal.SIGHUP),
+}
+
+
+def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "wrap":
+        wrap(sys.argv[2], sys.argv[3], sys.argv[4])
+        return 0
+    if len(sys.argv) != 3 or sys.argv[2] not in CHECKS:
+        print(__doc__)
+        print("checks:", " ".join(CHECKS))
+        return 2
+    kolp, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    check, signal_number = CHECKS[name]
+    workdir = tempfile.mkdtemp(prefix="kolp-signal-run-")
+    try:
+        check(kolp, signal_number, workdir)
+    except CheckFailed as failure:
+        print("FAILED %s: %s" % (name, failure))
+        return 1
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+    print("passed", name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
