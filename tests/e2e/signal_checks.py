@@ -19,7 +19,6 @@ Needs tmux and no terminal of its own. A missing tmux is a failure, never a skip
 """
 
 import fcntl
-import json
 import os
 import shutil
 import signal
@@ -32,8 +31,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import terminal_checks  # noqa: E402  (the tmux pane and its helpers)
-from terminal_checks import CheckFailed, expect  # noqa: E402
+import tmux_harness  # noqa: E402  (the tmux pane and its helpers)
+from tmux_harness import CheckFailed, expect  # noqa: E402
 
 PRINTER = "kolp-test-printer"
 HEADER = (b" \r\n \r\n   FILE IDENTIFICATION LIST / IN FILE ORDER, As of %s      Page  1\r\n \r\n")
@@ -42,50 +41,11 @@ ENTRY = b"DOC     .TXT:" + b"D" * 64 + b"\r\n"
 PIPE_CAPACITY = 65536
 
 
-def wrap(kolp, workdir, resultdir):
-    """Runs inside the pane: kolp in WORKDIR between two `stty -g`, results to RESULTDIR."""
-    def stty():
-        return subprocess.run(["stty", "-g"], capture_output=True, text=True).stdout.strip()
-
-    before = stty()
-    program = subprocess.Popen([kolp], cwd=workdir)
-    with open(os.path.join(resultdir, "pid"), "w") as out:
-        out.write(str(program.pid))
-    status = program.wait()
-    after = stty()
-    sys.stdout.write("SHELL")
-    sys.stdout.flush()
-    temporary = os.path.join(resultdir, "result.tmp")
-    with open(temporary, "w") as out:
-        json.dump({"before": before, "after": after, "status": status}, out)
-    os.rename(temporary, os.path.join(resultdir, "result.json"))
-    time.sleep(terminal_checks.WAIT_SECONDS * 10)
-
-
-class KolpPane(terminal_checks.Pane):
+class KolpPane(tmux_harness.Pane):
     """kolp in a tmux pane of 80 x 25, run in `workdir`."""
 
-    def __init__(self, kolp, workdir):  # pylint: disable=super-init-not-called
-        self.tmux = shutil.which("tmux")
-        expect(self.tmux is not None, "tmux is not installed (scripts/install-deps installs it)")
-        self.directory = tempfile.mkdtemp(prefix="kolp-signal-")
-        self.socket = "kolp-signal-%d-%d" % (os.getpid(), time.monotonic_ns())
-        self.env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
-        self.env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
-        config = os.path.join(self.directory, "tmux.conf")
-        with open(config, "w") as out:
-            out.write("set -g default-terminal tmux-256color\nset -g status off\n")
-        command = " ".join([sys.executable, os.path.abspath(__file__), "wrap", kolp, workdir,
-                            self.directory])
-        self.run_tmux("-f", config, "-u", "new-session", "-d", "-x", "80", "-y", "25", "-s",
-                      "check", command)
-        self.tty = self.run_tmux("display-message", "-p", "-t", "check", "#{pane_tty}").strip()
-
-    def pid(self):
-        path = os.path.join(self.directory, "pid")
-        self.wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, "kolp to start")
-        with open(path) as f:
-            return int(f.read())
+    def __init__(self, kolp, workdir):
+        super().__init__([kolp], cwd=workdir)
 
     def shows(self, text):
         return any(text in row for row in self.rows())
@@ -246,9 +206,6 @@ CHECKS = {
 
 
 def main():
-    if len(sys.argv) == 5 and sys.argv[1] == "wrap":
-        wrap(sys.argv[2], sys.argv[3], sys.argv[4])
-        return 0
     if len(sys.argv) != 3 or sys.argv[2] not in CHECKS:
         print(__doc__)
         print("checks:", " ".join(CHECKS))
