@@ -17,6 +17,10 @@ for variant in release sanitize; do
   ctest --test-dir "build/$variant" --output-on-failure -j"$jobs" </dev/null
 done
 
+# The install and the Debian package hold both programs and both manual pages.
+echo "== package"
+scripts/check-package build/release
+
 # A short run of every fuzz target (15 s each, side by side), after the other tests.
 echo "== fuzz"
 fuzz/run.sh 15
