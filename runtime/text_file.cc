@@ -1,7 +1,9 @@
 #include "runtime/text_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -122,20 +124,38 @@ std::optional<std::uint8_t> TextFile::peekByte() {
   return byte;
 }
 
+namespace {
+
+// The bytes of a run before the first one that readLine must look at by itself: a zero byte
+// (dropped), a CR (a possible line end) or the Ctrl-Z (the end of the text). Each search is
+// cut off where the one before found its byte, so the whole run is looked at once at most
+// per kind.
+std::size_t ordinaryRun(const std::uint8_t* bytes, std::size_t count) {
+  for (std::uint8_t special : {carriageReturn, std::uint8_t{0}, ctrlZ}) {
+    if (const void* found = std::memchr(bytes, special, count)) {
+      count = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 Text TextFile::readLine() {
   if (!peekByte()) raiseError(inputPastEnd);
   std::array<char, maxLineLength> line;
   int length = 0;
   while (length < maxLineLength) {
-    // Ordinary bytes are taken straight from the block buffer; a zero byte, a CR, the Ctrl-Z
-    // and the end of the buffer go the careful way below.
-    while (length < maxLineLength && position_ < held_) {
-      std::uint8_t next = buffer_[position_];
-      if (next == 0 || next == carriageReturn || next == ctrlZ) break;
-      line[length++] = static_cast<char>(next);
-      ++position_;
+    // Ordinary bytes are copied straight from the block buffer a run at a time; a zero byte,
+    // a CR, the Ctrl-Z and the end of the buffer go the careful way below.
+    if (position_ < held_) {
+      std::size_t room = static_cast<std::size_t>(std::min(held_ - position_, maxLineLength - length));
+      std::size_t run = ordinaryRun(buffer_.data() + position_, room);
+      std::memcpy(line.data() + length, buffer_.data() + position_, run);
+      length += static_cast<int>(run);
+      position_ += static_cast<int>(run);
+      if (length == maxLineLength) break;
     }
-    if (length == maxLineLength) break;
     std::optional<std::uint8_t> byte = peekByte();
     if (!byte) break;
     ++position_;

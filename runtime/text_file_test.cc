@@ -82,7 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::string(200, 'L')}},
         ReadCase{"a Ctrl-Z starting the second block", std::string(126, 'R') + "\r\n\x1a" "S",
                  {std::string(126, 'R')}},
-        ReadCase{"PC characters", "\x81\xe1\xff\r\n\x1a", {"\x81\xe1\xff"}}));
+        ReadCase{"PC characters", "\x81\xe1\xff\r\n\x1a", {"\x81\xe1\xff"}},
+        // The first of the bytes that need a look of their own wins, whatever their order.
+        ReadCase{"a Ctrl-Z before a zero byte and a CR", "AB\x1a\0\r\n"s, {"AB"}},
+        ReadCase{"zero bytes before CRs", "A\0\0B\rC\0\r\n\x1a"s, {"AB", "C"}},
+        // A zero byte takes no room: the 255 characters are counted without it.
+        ReadCase{"a zero byte near the limit", std::string(254, 'X') + "\0YZ\r\n\x1a"s,
+                 {std::string(254, 'X') + "Y", "Z"}}));
 
 TEST(TextFile, ReadsNothingAfterTheCtrlZ) {
   MemoryFiles disk;
