@@ -18,10 +18,12 @@ const Text titleKeyword("Subject:");
 }  // namespace
 
 void findDescriptions(ProgramState& state, Runtime& rt, const Text& candidateName) {
+  // One text takes every line in turn, so the lines of a document share its room.
+  Text line;
   for (int n = 1; n <= linesSearched; ++n) {
     rt.atStep(7100);  // end test and read of a document line
     if (rt.files.atEnd(documentFile)) return;
-    Text line = rt.files.readLine(documentFile);
+    rt.files.readLine(documentFile, line);
     rt.atStep(7110);  // a comment line near the top describes the document and ends the search
     if (n <= commentLines && std::string_view(line.bytes()).substr(0, 2) == "..") {
       cleanDescription(state, rt, candidateName, rightOf(line, line.length() - 2));
