@@ -64,11 +64,13 @@ Text candidateNameOf(const Text& nameField) {
 
 void runIndexPass(ProgramState& state, Runtime& rt) {
   setUpPass(state, rt);
+  // One text takes every listing line in turn, so the lines share its room.
+  Text listingLine;
   for (;;) {
     rt.atStep(2200);  // end test of the listing
     if (rt.files.atEnd(listingFile)) return;
     rt.atStep(2210);  // read a listing line and take its name field
-    Text listingLine = rt.files.readLine(listingFile);
+    rt.files.readLine(listingFile, listingLine);
     Text nameField = leftOf(listingLine, 12);
     rt.console.keepAlive();
     rt.atStep(2220);  // summary lines begin with two blanks and are not counted
