@@ -70,5 +70,19 @@ TEST(DescriptionCleaner, WritesOneEntryForEveryTextItIsGiven) {
   EXPECT_EQ(h.state.filesIndexed, 5);
 }
 
+TEST(DescriptionCleaner, RefusesAKeywordPositionThatRunsPastTheLine) {
+  IndexPassHarness h;
+  startCatalog(h.state, h.rt);
+  int code = 0;
+  try {
+    cleanDescription(h.state, h.rt, "MEMO    .TXT", Text("SUBJECT"), 1);
+  } catch (const RunError& error) {
+    code = error.code;
+  }
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(h.rt.step, 7190);
+  EXPECT_EQ(h.state.filesIndexed, 0);
+}
+
 }  // namespace
 }  // namespace kolp

@@ -1,5 +1,8 @@
 #include "indexer/listing_reader.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "driver/screen_scheme.h"
 #include "indexer/description_finder.h"
 #include "indexer/file_admission.h"
@@ -24,41 +27,57 @@ void setUpPass(ProgramState& state, Runtime& rt) {
 }
 
 void showLineCount(ProgramState& state, Runtime& rt) {
+  static const Text linesProcessedWords(" Directory File Lines Processed");
   rt.atStep(2230);  // count the line and show the count
   state.linesProcessed += 1;
   rt.console.moveCursor(5, 20);
   rt.console.printCountField(state.linesProcessed);
-  rt.console.printLine(" Directory File Lines Processed");
+  rt.console.printLine(linesProcessedWords);
 }
 
 // Header lines start with one blank, the entries of the directory and its parent with a dot;
 // neither names a file. An empty line names none either.
-bool namesAFile(const Text& nameField) {
+bool namesAFile(std::string_view nameField) {
   if (nameField.empty()) return false;
-  Text first = leftOf(nameField, 1);
-  return !(first == Text(" ") || first == Text("."));
+  return !(nameField.front() == ' ' || nameField.front() == '.');
 }
+
+constexpr std::size_t nameFieldWidth = 12;
+constexpr std::size_t nameColumns = 8;
+constexpr std::size_t extensionColumns = 3;
 
 }  // namespace
 
 Text candidateNameOf(const Text& nameField) {
-  return leftOf(nameField, 8) + "." + rightOf(nameField, 3);
+  // The first 8 characters of the field, ".", and its last 3, made in one go; a field of at
+  // most 12 characters makes a name of at most 12.
+  std::string_view field = nameField.bytes();
+  std::size_t extension = std::min(field.size(), extensionColumns);
+  if (field.size() > nameFieldWidth) return leftOf(nameField, 8) + "." + rightOf(nameField, 3);
+  char name[nameColumns + 1 + extensionColumns];
+  std::size_t length = std::min(field.size(), nameColumns);
+  field.copy(name, length);
+  name[length++] = '.';
+  field.substr(field.size() - extension).copy(name + length, extension);
+  return Text(std::string_view(name, length + extension));
 }
 
 void runIndexPass(ProgramState& state, Runtime& rt) {
   setUpPass(state, rt);
+  // One text takes every listing line in turn, so the lines share its room.
+  Text listingLine;
   for (;;) {
     rt.atStep(2200);  // end test of the listing
     if (rt.files.atEnd(listingFile)) return;
     rt.atStep(2210);  // read a listing line and take its name field
-    Text listingLine = rt.files.readLine(listingFile);
+    rt.files.readLine(listingFile, listingLine);
     Text nameField = leftOf(listingLine, 12);
     rt.console.keepAlive();
     rt.atStep(2220);  // summary lines begin with two blanks and are not counted
-    if (leftOf(listingLine, 2) == Text("  ")) continue;
+    if (std::string_view(listingLine.bytes()).substr(0, 2) == "  ") continue;
     showLineCount(state, rt);
     rt.atStep(2240);  // lines that name no file are counted and passed over
-    if (!namesAFile(nameField)) continue;
+    if (!namesAFile(nameField.bytes())) continue;
     rt.atStep(2250);  // build the candidate name
     Text candidateName = candidateNameOf(nameField);
     if (!admitFile(rt, candidateName)) continue;

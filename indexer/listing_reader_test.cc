@@ -10,6 +10,24 @@ namespace {
 
 const std::string blankRow(screenColumns, ' ');
 
+TEST(IndexPass, BuildsTheCandidateNameFromTheFirstEightAndLastThreeOfTheNameField) {
+  const struct {
+    const char* field;
+    const char* name;
+  } cases[] = {
+      {"LETTER   DOC", "LETTER  .DOC"},  // column 9 dropped, blanks kept
+      {"ABCDEFGHIJKL", "ABCDEFGH.JKL"},
+      {"README      ", "README  .   "},  // no extension
+      {"ABCDEFGHI", "ABCDEFGH.GHI"},     // short fields overlap
+      {"MEMO", "MEMO.EMO"},
+      {"AB", "AB.AB"},
+      {"X", "X.X"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(candidateNameOf(c.field), Text(c.name)) << c.field;
+  }
+}
+
 TEST(IndexPass, WritesTheCatalogOfThreeDocumentsByteForByte) {
   IndexPassHarness h;
   h.console.printText("left over from the dialogue");

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "runtime/line_editor.h"
 #include "runtime/program_end.h"
@@ -105,7 +106,11 @@ void Console::tabTo(int column) {
   while (frame_.cursorColumn < target) writeCharacter(blank);
 }
 
-void Console::printCountField(int number) { writeCountField(std::to_string(number)); }
+void Console::printCountField(int number) {
+  char digits[16];
+  auto result = std::to_chars(digits, digits + sizeof digits, number);
+  writeCountField(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
 
 void Console::printCountField(float number) {
   // The program passes only whole numbers. Anything else is shown as the nearest whole
@@ -121,21 +126,24 @@ void Console::printCountField(float number) {
     return;
   }
   double whole = std::round(static_cast<double>(number));
-  if (whole == 0) whole = 0;  // no "-0" for small negative fractions
+  // The counts of a pass fit an int, whose digits are the same and far cheaper to make.
+  if (std::fabs(whole) < 1e9) {
+    printCountField(static_cast<int>(whole));
+    return;
+  }
   char digits[64];
   auto result = std::to_chars(digits, digits + sizeof digits, whole, std::chars_format::fixed, 0);
-  writeCountField(std::string(digits, result.ptr));
+  writeCountField(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
-void Console::writeCountField(const std::string& number) {
+void Console::writeCountField(std::string_view number) {
   // The count field is three columns wide; a wider number is written whole after a "%".
-  std::string field = number;
-  if (field.size() > countFieldWidth) {
-    if (field.front() != '%') field.insert(field.begin(), '%');
+  if (number.size() > countFieldWidth) {
+    if (number.front() != '%') writeCharacter('%');
   } else {
-    field.insert(field.begin(), countFieldWidth - field.size(), ' ');
+    for (std::size_t i = number.size(); i < countFieldWidth; ++i) writeCharacter(blank);
   }
-  for (char c : field) writeCharacter(static_cast<std::uint8_t>(c));
+  for (char c : number) writeCharacter(static_cast<std::uint8_t>(c));
 }
 
 Text Console::promptedInput(const Text& prompt) {
@@ -195,8 +203,39 @@ void Console::takeBreakEnd() {
   throw ProgramEnd{EndKind::breakEnd};
 }
 
+namespace {
+
+// The codes below 32 that do something other than show their glyph: bell, tab, line feed,
+// form feed, carriage return, cursor right and cursor left.
+constexpr std::uint32_t actingControls = (1u << 7) | (1u << 9) | (1u << 10) | (1u << 12) |
+                                         (1u << 13) | (1u << 28) | (1u << 29);
+
+bool isGlyph(std::uint8_t code) { return code >= 32 || (actingControls & (1u << code)) == 0; }
+
+}  // namespace
+
 void Console::writeCharacters(const Text& text) {
-  for (int i = 1; i <= text.length(); ++i) writeCharacter(text.code(i));
+  const std::string& bytes = text.bytes();
+  const std::size_t count = bytes.size();
+  // Nothing written here changes the colours, so one attribute serves the whole text.
+  const std::uint8_t attribute = cellAttribute();
+  std::size_t i = 0;
+  while (i < count) {
+    // A run of glyphs that ends before column 80 goes straight into its row's cells; the
+    // character in column 80, which moves the cursor to the next row, and every acting
+    // control go through the character table one at a time.
+    Cell* row = &frame_.at(frame_.cursorRow, 1);
+    int column = frame_.cursorColumn;
+    while (i < count && column < screenColumns) {
+      auto code = static_cast<std::uint8_t>(bytes[i]);
+      if (!isGlyph(code)) break;
+      row[column - 1] = Cell{code, attribute};
+      ++column;
+      ++i;
+    }
+    frame_.cursorColumn = column;
+    if (i < count) writeCharacter(static_cast<std::uint8_t>(bytes[i++]));
+  }
 }
 
 void Console::writeCharacter(std::uint8_t code) {

@@ -4,6 +4,7 @@
 // the display only shows the frames it is given.
 
 #include <string>
+#include <string_view>
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -88,7 +89,7 @@ class Console {
   static constexpr int scrollRows = 24;  // rows 1 to 24 scroll, row 25 stays
 
   void setMode(DisplayMode mode);
-  void writeCountField(const std::string& number);
+  void writeCountField(std::string_view number);
   void writeCharacters(const Text& text);
   void writeCharacter(std::uint8_t code);
   void putCell(std::uint8_t code);

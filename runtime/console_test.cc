@@ -99,6 +99,63 @@ TEST_F(HeadlessConsole, PrintsByTheLineEndRule) {
   }
 }
 
+TEST_F(HeadlessConsole, ATextMeetingControlCodesFollowsTheCharacterTable) {
+  console.moveCursor(3, 1);
+  console.printText("AB\tC\x01\x08" "D\x1d" "E\x1c" "F\rG");
+  EXPECT_EQ(row(3), padded("AB      C\x01\x08" "E F"));  // D overwritten, one cell passed
+  EXPECT_EQ(row(4), padded("G"));
+  EXPECT_EQ(console.cursorRow(), 4);
+  EXPECT_EQ(console.cursorColumn(), 2);
+}
+
+// A text is written as its characters would be one by one, after the print rule's line end:
+// wherever the text starts, whatever it holds, and however far it runs.
+TEST_F(HeadlessConsole, ATextShowsAsItsCharactersWrittenOneByOne) {
+  const std::string long150 = std::string(70, 'a') + "\x01\x02" + std::string(78, 'b');
+  const struct {
+    const char* what;
+    std::string text;
+    int row, column;
+  } cases[] = {
+      {"letters up to column 80", std::string(5, 'x'), 7, 76},
+      {"letters across column 80 from column 1", std::string(90, 'y'), 7, 1},
+      {"glyph controls and high codes", "A\x01\x08\x1b\x1f\x7f\x80\xff" "B", 7, 70},
+      {"a tab near column 80", "abc\tdef", 7, 72},
+      {"cursor moves across the row end", "ab\x1c\x1c\x1d" "cd", 7, 78},
+      {"line ends and a bell", "one\r\ntwo\nthree\x07" "four", 7, 10},
+      {"a long text scrolling from row 24", long150, 24, 1},
+      {"a long text from row 25", long150, 25, 5},
+      {"a form feed inside", "before\x0c" "after", 12, 3},
+  };
+  // Labelled rows, so that scrolling shows, then colours that differ from the labels'.
+  auto ready = [](Console& each, int row, int column) {
+    each.prepare();
+    for (int r = 1; r <= screenRows; ++r) {
+      each.moveCursor(r, 1);
+      each.printText(Text("ROW " + std::to_string(r)));
+    }
+    each.setColors(30, 3, 0);
+    each.moveCursor(row, column);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordedDisplay wholeDisplay;
+    RecordedDisplay oneByOneDisplay;
+    Console whole{wholeDisplay, keyboard};
+    Console oneByOne{oneByOneDisplay, keyboard};
+    ready(whole, c.row, c.column);
+    ready(oneByOne, c.row, c.column);
+
+    whole.printText(Text(c.text));
+    int columnsLeft = screenColumns - c.column + 1;
+    if (static_cast<int>(c.text.size()) > columnsLeft && c.column != 1) oneByOne.lineEnd();
+    for (char code : c.text) oneByOne.printText(charOf(static_cast<std::uint8_t>(code)));
+
+    EXPECT_EQ(whole.frame(), oneByOne.frame());
+    EXPECT_EQ(wholeDisplay.tones(), oneByOneDisplay.tones());
+  }
+}
+
 TEST_F(HeadlessConsole, ALineEndOnRowsTwentyFourAndTwentyFiveScrollsRowsOneToTwentyFour) {
   for (int fromRow : {24, 25}) {
     SCOPED_TRACE(fromRow);

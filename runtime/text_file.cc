@@ -1,7 +1,9 @@
 #include "runtime/text_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -60,6 +62,21 @@ class TextFile {
   TextFile(FileNumber number, FileMode mode, const ShortFileName& name,
            std::unique_ptr<HostFile> host)
       : number_(number), mode_(mode), name_(name), host_(std::move(host)) {}
+  TextFile() = default;
+
+  // Readies the record for an input open of the name; the host file is opened into hostSlot.
+  void startInput(FileNumber number, const ShortFileName& name) {
+    number_ = number;
+    mode_ = FileMode::input;
+    name_ = name;
+    buffer_ = Block{};
+    held_ = 0;
+    position_ = 0;
+    dataUsedUp_ = false;
+  }
+  std::unique_ptr<HostFile>& hostSlot() { return host_; }
+  // Lets the host file go (closing it), so the record can wait for the next input open.
+  void dropHost() { host_.reset(); }
 
   FileNumber number() const { return number_; }
   FileMode mode() const { return mode_; }
@@ -67,20 +84,23 @@ class TextFile {
   const HostFile& hostFile() const { return *host_; }
 
   // Input side.
-  void readFirstBlock() { fillBuffer(); }
+  FileFailure readFirstBlock() { return fillBuffer(); }
   bool atEnd() { return !peekByte().has_value(); }
-  Text readLine();
+  void readLine(Text& line);
 
   // Output side. On a failed block write the byte is not taken and the buffer stays full.
   FileFailure putByte(std::uint8_t byte);
+  // Puts the bytes one after the other as putByte does, a run at a time; `taken` tells how
+  // many went in before a failure.
+  FileFailure putBytes(std::string_view bytes, std::size_t& taken);
   FileFailure writeLastBlock() { return host_->writeBlock(buffer_); }
 
  private:
-  void fillBuffer();
+  FileFailure fillBuffer();
   std::optional<std::uint8_t> peekByte();
 
-  FileNumber number_;
-  FileMode mode_;
+  FileNumber number_ = 0;
+  FileMode mode_ = FileMode::input;
   ShortFileName name_;
   std::unique_ptr<HostFile> host_;
   // Starts as zero bytes and keeps the previous block's bytes as it is refilled: what follows
@@ -91,24 +111,27 @@ class TextFile {
   bool dataUsedUp_ = false;  // input: past the end or at the Ctrl-Z, for good
 };
 
-void TextFile::fillBuffer() {
+FileFailure TextFile::fillBuffer() {
   int bytesRead = 0;
-  raiseIfFailed(host_->readBlock(buffer_, bytesRead));
+  if (FileFailure failure = host_->readBlock(buffer_, bytesRead); failure != FileFailure::none) {
+    return failure;
+  }
   position_ = 0;
   if (bytesRead <= 0) {
     held_ = 0;
     dataUsedUp_ = true;
-    return;
+    return FileFailure::none;
   }
   // A block that lies partly past the end of the file is completed with zero bytes.
   for (int i = bytesRead; i < blockSize; ++i) buffer_[i] = 0;
   held_ = blockSize;
+  return FileFailure::none;
 }
 
 std::optional<std::uint8_t> TextFile::peekByte() {
   if (dataUsedUp_) return std::nullopt;
   if (position_ == held_) {
-    fillBuffer();
+    raiseIfFailed(fillBuffer());
     if (dataUsedUp_) return std::nullopt;
   }
   std::uint8_t byte = buffer_[position_];
@@ -122,20 +145,38 @@ std::optional<std::uint8_t> TextFile::peekByte() {
   return byte;
 }
 
-Text TextFile::readLine() {
+namespace {
+
+// The bytes of a run before the first one that readLine must look at by itself: a zero byte
+// (dropped), a CR (a possible line end) or the Ctrl-Z (the end of the text). Each search is
+// cut off where the one before found its byte, so the whole run is looked at once at most
+// per kind.
+std::size_t ordinaryRun(const std::uint8_t* bytes, std::size_t count) {
+  for (std::uint8_t special : {carriageReturn, std::uint8_t{0}, ctrlZ}) {
+    if (const void* found = std::memchr(bytes, special, count)) {
+      count = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+void TextFile::readLine(Text& out) {
   if (!peekByte()) raiseError(inputPastEnd);
   std::array<char, maxLineLength> line;
   int length = 0;
   while (length < maxLineLength) {
-    // Ordinary bytes are taken straight from the block buffer; a zero byte, a CR, the Ctrl-Z
-    // and the end of the buffer go the careful way below.
-    while (length < maxLineLength && position_ < held_) {
-      std::uint8_t next = buffer_[position_];
-      if (next == 0 || next == carriageReturn || next == ctrlZ) break;
-      line[length++] = static_cast<char>(next);
-      ++position_;
+    // Ordinary bytes are copied straight from the block buffer a run at a time; a zero byte,
+    // a CR, the Ctrl-Z and the end of the buffer go the careful way below.
+    if (position_ < held_) {
+      std::size_t room = static_cast<std::size_t>(std::min(held_ - position_, maxLineLength - length));
+      std::size_t run = ordinaryRun(buffer_.data() + position_, room);
+      std::memcpy(line.data() + length, buffer_.data() + position_, run);
+      length += static_cast<int>(run);
+      position_ += static_cast<int>(run);
+      if (length == maxLineLength) break;
     }
-    if (length == maxLineLength) break;
     std::optional<std::uint8_t> byte = peekByte();
     if (!byte) break;
     ++position_;
@@ -149,7 +190,7 @@ Text TextFile::readLine() {
     }
     line[length++] = static_cast<char>(*byte);
   }
-  return Text(std::string_view(line.data(), length));
+  out.assign(std::string_view(line.data(), length));
 }
 
 FileFailure TextFile::putByte(std::uint8_t byte) {
@@ -159,6 +200,23 @@ FileFailure TextFile::putByte(std::uint8_t byte) {
     held_ = 0;
   }
   buffer_[held_++] = byte;
+  return FileFailure::none;
+}
+
+FileFailure TextFile::putBytes(std::string_view bytes, std::size_t& taken) {
+  taken = 0;
+  while (taken < bytes.size()) {
+    // A full buffer goes to the disk only when another byte needs its room, as with putByte.
+    if (held_ == blockSize) {
+      FileFailure failure = host_->writeBlock(buffer_);
+      if (failure != FileFailure::none) return failure;
+      held_ = 0;
+    }
+    std::size_t run = std::min(bytes.size() - taken, static_cast<std::size_t>(blockSize - held_));
+    std::memcpy(buffer_.data() + held_, bytes.data() + taken, run);
+    held_ += static_cast<int>(run);
+    taken += run;
+  }
   return FileFailure::none;
 }
 
@@ -187,22 +245,33 @@ void FileSet::openInput(FileNumber n, const Text& name) {
   checkNumberFree(n);
   // The program opens no device through its files: its printer output has its own port.
   if (shortName.device != ShortFileName::Device::none) raiseError(fileNotFound);
-  std::unique_ptr<HostFile> host;
-  raiseIfFailed(host_.openForReading(shortName, host));
+  // The record being opened is held by the set, not by this function, so a failed open
+  // leaves nothing here to clean up while the error travels to the trap of a probe-open.
+  if (!spare_) spare_ = std::make_unique<TextFile>();
+  TextFile& file = *spare_;
+  file.startInput(n, shortName);
+  if (FileFailure failure = host_.openForReading(shortName, file.hostSlot());
+      failure != FileFailure::none) {
+    file.dropHost();
+    raiseError(errorCodeFor(failure));
+  }
   // A file being written is never read back under another number while it is written: a
   // listing that names the report itself would otherwise take the report for a document.
   // The file opened is compared, not its name: an index pass opens every listed document
   // while the report is open, and looking every name up twice would double its cost.
-  for (const auto& file : open_) {
-    if (file->mode() == FileMode::output && host->sameFileAs(file->hostFile())) {
+  for (const auto& open : open_) {
+    if (open->mode() == FileMode::output && file.hostFile().sameFileAs(open->hostFile())) {
+      file.dropHost();
       raiseError(fileAlreadyOpen);
     }
   }
-  auto file = std::make_unique<TextFile>(n, FileMode::input, shortName, std::move(host));
   // The first block is read at once, so a disk fault on it shows in the open and the end of
   // an empty file is known right away. A failed open leaves the number free.
-  file->readFirstBlock();
-  open_.push_front(std::move(file));
+  if (FileFailure failure = file.readFirstBlock(); failure != FileFailure::none) {
+    file.dropHost();
+    raiseError(errorCodeFor(failure));
+  }
+  open_.insert(open_.begin(), std::move(spare_));
 }
 
 void FileSet::openOutput(FileNumber n, const Text& name) {
@@ -219,7 +288,8 @@ void FileSet::openOutput(FileNumber n, const Text& name) {
   if (device) raiseError(tooManyFiles);
   std::unique_ptr<HostFile> host;
   raiseIfFailed(host_.createForWriting(shortName, host));
-  open_.push_front(std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));
+  open_.insert(open_.begin(),
+               std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));
 }
 
 std::unique_ptr<TextFile> FileSet::release(TextFile* file) {
@@ -239,7 +309,11 @@ void FileSet::closeFile(FileNumber n) {
   // The file leaves the set before anything is written: whatever its last writes meet, the
   // number is free afterwards and the end of a run can go on closing the other files.
   std::unique_ptr<TextFile> file = release(found);
-  if (file->mode() == FileMode::input) return;
+  if (file->mode() == FileMode::input) {
+    file->dropHost();
+    spare_ = std::move(file);
+    return;
+  }
   // A written file is always whole blocks long: the Ctrl-Z, then the buffer as the last
   // block, whole; bytes after the Ctrl-Z are whatever the buffer held.
   raiseIfFailed(file->putByte(ctrlZ));
@@ -257,9 +331,15 @@ TextFile& FileSet::openFile(FileNumber n) const {
 }
 
 Text FileSet::readLine(FileNumber n) {
+  Text line;
+  readLine(n, line);
+  return line;
+}
+
+void FileSet::readLine(FileNumber n, Text& line) {
   TextFile& file = openFile(n);
   if (file.mode() != FileMode::input) raiseError(inputPastEnd);
-  return file.readLine();
+  file.readLine(line);
 }
 
 bool FileSet::atEnd(FileNumber n) {
@@ -271,21 +351,21 @@ bool FileSet::atEnd(FileNumber n) {
 void FileSet::writeText(FileNumber n, const Text& text) {
   TextFile& file = openFile(n);
   if (file.mode() != FileMode::output) raiseError(badFileMode);
-  for (char c : text.bytes()) {
-    FileFailure failure = file.putByte(static_cast<std::uint8_t>(c));
-    if (failure == FileFailure::diskFull) {
-      // A full disk releases the file at once with the blocks written before it, without a
-      // Ctrl-Z; the number is free.
-      release(&file);
-      raiseError(diskFull);
-    }
-    raiseIfFailed(failure);
+  std::size_t taken = 0;
+  FileFailure failure = file.putBytes(text.bytes(), taken);
+  if (failure == FileFailure::diskFull) {
+    // A full disk releases the file at once with the blocks written before it, without a
+    // Ctrl-Z; the number is free.
+    release(&file);
+    raiseError(diskFull);
   }
+  raiseIfFailed(failure);
 }
 
 void FileSet::writeLine(FileNumber n, const Text& text) {
+  static const Text lineEnd("\r\n");
   writeText(n, text);
-  writeText(n, "\r\n");
+  writeText(n, lineEnd);
 }
 
 }  // namespace kolp

@@ -2,8 +2,8 @@
 // Sequential PC text files: lines end in CR LF, a Ctrl-Z ends the text, data move in 128-byte
 // blocks. Files are open under a FileNumber from 1 to 127; every failure raises a RunError.
 
-#include <list>
 #include <memory>
+#include <vector>
 
 #include "platform/host_files.h"
 #include "runtime/text_ops.h"
@@ -42,6 +42,8 @@ class FileSet {
   // The next line, without its line end, at most 255 characters. Raises 62 (no data left,
   // or an output file), 52 (not open), or a disk fault.
   Text readLine(FileNumber n);
+  // readLine into a text the caller keeps, which saves an allocation for every line read.
+  void readLine(FileNumber n, Text& line);
   // True when no data byte remains. Raises 54 (an output file), 52 (not open), a disk fault.
   bool atEnd(FileNumber n);
   // Writes the text's bytes unchanged. Raises 54 (an input file), 52 (not open), 61 (disk
@@ -59,7 +61,10 @@ class FileSet {
   void checkNumberFree(FileNumber n) const;
   std::unique_ptr<TextFile> release(TextFile* file);
   HostFiles& host_;
-  std::list<std::unique_ptr<TextFile>> open_;  // newest first
+  std::vector<std::unique_ptr<TextFile>> open_;  // newest first; three at most in the program
+  // The record of the last input file closed, made ready for the next input open: an index
+  // pass opens every listed document as file 1, one after the other.
+  std::unique_ptr<TextFile> spare_;
 };
 
 }  // namespace kolp

@@ -82,7 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::string(200, 'L')}},
         ReadCase{"a Ctrl-Z starting the second block", std::string(126, 'R') + "\r\n\x1a" "S",
                  {std::string(126, 'R')}},
-        ReadCase{"PC characters", "\x81\xe1\xff\r\n\x1a", {"\x81\xe1\xff"}}));
+        ReadCase{"PC characters", "\x81\xe1\xff\r\n\x1a", {"\x81\xe1\xff"}},
+        // The first of the bytes that need a look of their own wins, whatever their order.
+        ReadCase{"a Ctrl-Z before a zero byte and a CR", "AB\x1a\0\r\n"s, {"AB"}},
+        ReadCase{"zero bytes before CRs", "A\0\0B\rC\0\r\n\x1a"s, {"AB", "C"}},
+        // A zero byte takes no room: the 255 characters are counted without it.
+        ReadCase{"a zero byte near the limit", std::string(254, 'X') + "\0YZ\r\n\x1a"s,
+                 {std::string(254, 'X') + "Y", "Z"}}));
 
 TEST(TextFile, ReadsNothingAfterTheCtrlZ) {
   MemoryFiles disk;
@@ -266,6 +272,81 @@ TEST(TextFile, HostFailuresOnOpenBecomeTheirCodesAndLeaveTheNumberFree) {
     EXPECT_FALSE(files.isOpen(3));
     EXPECT_FALSE(disk.exists("CATALOG"));
   }
+}
+
+// The host files of a MemoryFiles, counted while they are open.
+class CountingFiles : public HostFiles {
+ public:
+  explicit CountingFiles(MemoryFiles& disk) : disk_(disk) {}
+  FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    return counted(disk_.openForReading(name, file), file);
+  }
+  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    return counted(disk_.createForWriting(name, file), file);
+  }
+  bool sameFile(const ShortFileName& a, const ShortFileName& b) override {
+    return disk_.sameFile(a, b);
+  }
+  int openNow = 0;
+
+ private:
+  class Counted : public HostFile {
+   public:
+    Counted(std::unique_ptr<HostFile> inner, int& openNow) : inner_(std::move(inner)), openNow_(openNow) {
+      ++openNow_;
+    }
+    ~Counted() override { --openNow_; }
+    FileFailure readBlock(Block& block, int& bytesRead) override {
+      return inner_->readBlock(block, bytesRead);
+    }
+    FileFailure writeBlock(const Block& block) override { return inner_->writeBlock(block); }
+    bool sameFileAs(const HostFile& other) const override {
+      const auto* counted = dynamic_cast<const Counted*>(&other);
+      return counted != nullptr && inner_->sameFileAs(*counted->inner_);
+    }
+
+   private:
+    std::unique_ptr<HostFile> inner_;
+    int& openNow_;
+  };
+  FileFailure counted(FileFailure failure, std::unique_ptr<HostFile>& file) {
+    if (file) file = std::make_unique<Counted>(std::move(file), openNow);
+    return failure;
+  }
+  MemoryFiles& disk_;
+};
+
+// An index pass opens thousands of documents one after the other as file 1: each open and
+// close, and each open that fails on the way, must leave no host file behind, and a document
+// must never show anything of the one read before it.
+TEST(TextFile, OpeningDocumentsOneAfterTheOtherKeepsNothingOfTheOneBefore) {
+  MemoryFiles disk;
+  disk.put("LONG", std::string(100, 'L') + "\r\nSECOND\r\n\x1a");
+  disk.put("SHORT", "AB");
+  disk.put("BAD", "B\r\n\x1a");
+  disk.failRead("BAD", 0, FileFailure::mediaError);
+  disk.put("CATALOG", "");
+  CountingFiles counting(disk);
+  FileSet files(counting);
+  files.openOutput(2, "CATALOG");
+  EXPECT_EQ(counting.openNow, 1);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    files.openInput(1, "LONG");
+    EXPECT_EQ(files.readLine(1), Text(std::string(100, 'L')));
+    files.closeFile(1);
+    EXPECT_EQ(raisedCode([&] { files.openInput(1, "MISSING"); }), 53);
+    EXPECT_EQ(raisedCode([&] { files.openInput(1, "BAD"); }), 72);
+    EXPECT_EQ(raisedCode([&] { files.openInput(1, "CATALOG"); }), 55);
+    EXPECT_EQ(counting.openNow, 1);
+    files.openInput(1, "SHORT");
+    EXPECT_EQ(readAllLines(files, 1), std::vector<std::string>{"AB"});
+    EXPECT_EQ(counting.openNow, 2);
+    files.closeFile(1);
+    EXPECT_EQ(counting.openNow, 1);
+  }
+  files.closeAll();
+  EXPECT_EQ(counting.openNow, 0);
 }
 
 TEST(TextFile, AReadFaultLaterInTheFileShowsInTheRead) {

@@ -24,6 +24,10 @@ class Text {
   std::uint8_t code(int position) const { return static_cast<std::uint8_t>(bytes_[position - 1]); }
   const std::string& bytes() const { return bytes_; }
 
+  // Makes this text hold these bytes, in the room it already has where that is enough (a
+  // line read into the same text again costs no allocation); raises 5 like the constructor.
+  void assign(std::string_view bytes);
+
   bool operator==(const Text&) const = default;
   // Concatenation; raises 5 when the result would be longer than 32767.
   Text& operator+=(const Text& tail);

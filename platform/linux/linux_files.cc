@@ -11,7 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "platform/dos_names.h"
@@ -147,7 +146,8 @@ class LinuxReadFile : public LinuxOpenFile {
 
   off_t sizeAtOpen_;
   off_t consumed_ = 0;  // bytes of the file before the chunk
-  std::array<std::uint8_t, readAhead> chunk_{};
+  // Only the bytes read into it are ever looked at, so it is not cleared at each open.
+  std::array<std::uint8_t, readAhead> chunk_;
   std::size_t held_ = 0;
   std::size_t next_ = 0;
 };
@@ -248,8 +248,8 @@ std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct
   return resolveWith(name, [&](const std::string& entry) { return entryExists(entry, info); });
 }
 
-std::optional<std::string> LinuxFiles::resolveWith(
-    const ShortFileName& name, const std::function<bool(const std::string&)>& exists) {
+template <typename Exists>
+std::optional<std::string> LinuxFiles::resolveWith(const ShortFileName& name, Exists&& exists) {
   std::string exact = hostName(name);
   if (!isPlainHostName(exact)) return std::nullopt;
   if (exists(exact)) return exact;

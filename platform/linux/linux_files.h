@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,8 +35,9 @@ class LinuxFiles : public HostFiles {
   // (a link is not followed).
   std::optional<std::string> resolve(const ShortFileName& name, struct stat& info);
   // The first spelling of the name, in the order of the name rule, for which `exists` holds.
-  std::optional<std::string> resolveWith(const ShortFileName& name,
-                                         const std::function<bool(const std::string&)>& exists);
+  // A template rather than a std::function: it runs for every document of a pass.
+  template <typename Exists>
+  std::optional<std::string> resolveWith(const ShortFileName& name, Exists&& exists);
   bool entryExists(const std::string& entry, struct stat& info) const;
   // The name index, read on first use: of the mixed-case names only, or of every name when
   // `everyName` (read again once when a smaller one was read first).
