@@ -201,6 +201,11 @@ std::string withLetters(const std::string& name, bool capitals) {
 // from it in letter case at most; the spellings in capitals and in small letters are tried
 // on the directory itself, so only an entry that mixes the two is kept in memory, and a
 // large directory of names in one case costs no memory for its names.
+bool spelledInSmallLetters(const std::string& entry) {
+  return fitsDosForm(entry) && entry == withLetters(entry, false) &&
+         entry != withLetters(entry, true);
+}
+
 bool mixesLetterCase(const std::string& entry) {
   return fitsDosForm(entry) && entry != withLetters(entry, true) &&
          entry != withLetters(entry, false);
@@ -222,11 +227,13 @@ bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const 
 const HostNameIndex& LinuxFiles::names(bool everyName) {
   if (names_ && (namesComplete_ || !everyName)) return *names_;
   std::vector<std::string> entries;
+  smallLetterNames_ = false;
   int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
     while (const dirent* entry = ::readdir(dir)) {
       std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
+      if (spelledInSmallLetters(name)) smallLetterNames_ = true;
       if (everyName || mixesLetterCase(name)) entries.push_back(std::move(name));
     }
     ::closedir(dir);
@@ -265,7 +272,9 @@ std::optional<std::string> LinuxFiles::resolveWith(const ShortFileName& name, Ex
   if (std::optional<std::string> mixed = names(false).find(name)) {
     if (exists(*mixed)) return mixed;
   }
-  if (std::string small = withLetters(exact, false); small != exact) {
+  // The directory has been read by now: the spelling in small letters is tried only when it
+  // holds such names at all, so a name that is simply missing costs one look, not two.
+  if (std::string small = withLetters(exact, false); small != exact && smallLetterNames_) {
     if (exists(small)) return small;
   }
   return std::nullopt;
@@ -336,6 +345,7 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return failureFor(errno, Access::creating);
   if (names_ && (namesComplete_ || mixesLetterCase(entry))) names_->add(entry);
+  if (spelledInSmallLetters(entry)) smallLetterNames_ = true;
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     int error = errno;

@@ -47,6 +47,7 @@ class LinuxFiles : public HostFiles {
   int directoryFd_ = -1;
   std::optional<HostNameIndex> names_;
   bool namesComplete_ = false;  // names_ holds every entry, not only the mixed-case ones
+  bool smallLetterNames_ = false;  // the directory, when it was read, held 8 + 3 names in small letters
   int directoryScans_ = 0;
   bool beneathWorks_ = true;  // the kernel resolves names held inside the directory
 };
