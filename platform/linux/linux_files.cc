@@ -316,7 +316,8 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
   });
   if (!entry) return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);
   // Only a regular file is read: what the entry, or the link inside the directory that it is,
-  // leads to is looked at on the open file. A directory, a device or a pipe is not found.
+  // leads to is looked at on the open file. A directory, a device or a pipe is not found; a
+  // device node (which only root can make) is thereby opened and closed again unread.
   struct stat info {};
   if (!isRegularFile(fd, info)) {
     ::close(fd);
