@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kolpent/listing.h"
+#include "platform/fakes/temp_directory.h"
 #include "platform/linux/kolpent_host.h"
 #include "platform/linux/linux_files.h"
 #include "runtime/short_file_name.h"
@@ -22,35 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kolpent-run-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
-void put(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The lines of a DIRLIST without their CR LF, up to the Ctrl-Z.
 std::vector<std::string> dirlistLines(const fs::path& dir) {
-  const std::string bytes = contents(dir / "DIRLIST");
+  const std::string bytes = readFile(dir / "DIRLIST");
   EXPECT_EQ(bytes.back(), '\x1a');
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -78,7 +53,7 @@ std::vector<std::string> namingLines(const std::vector<std::string>& lines) {
 void makeDirlist(const fs::path& dir) { replaceDirlist(dir.string(), dirlistBytes(scanDirectory(dir.string()))); }
 
 TEST(Kolpent, ListsAnEmptyDirectoryWithOnlyTheHeaderDotDirlistAndSummaryLines) {
-  TempDir dir;
+  TempDirectory dir{"kolpent-run"};
   makeDirlist(dir.path());
   const auto lines = dirlistLines(dir.path());
   ASSERT_EQ(lines.size(), 8u);
@@ -95,7 +70,7 @@ TEST(Kolpent, ListsAnEmptyDirectoryWithOnlyTheHeaderDotDirlistAndSummaryLines) {
 }
 
 TEST(Kolpent, ListsADirectoryOfSubdirectoriesAsDirEntries) {
-  TempDir dir;
+  TempDirectory dir{"kolpent-run"};
   fs::create_directory(dir.path() / "letters");
   fs::create_directory(dir.path() / "Old Reports");
   fs::create_directory(dir.path() / ".cache");
@@ -109,11 +84,11 @@ TEST(Kolpent, ListsADirectoryOfSubdirectoriesAsDirEntries) {
 }
 
 TEST(Kolpent, ListsLongCollidingAndLowerCaseNamesUnderDistinctDosNames) {
-  TempDir dir;
+  TempDirectory dir{"kolpent-run"};
   const std::vector<std::string> hosts = {
       "memo.txt", "MEMO.TXT", "Memo.Txt", "Quarterly report.final.txt", "Quarterly report.draft.txt",
       "setup.bat", "NOTES.DAT", "tool.exe", "prog.c", "locked.doc", "dirlist", "catalog", ".hidden"};
-  for (const auto& h : hosts) put(dir.path() / h, h);
+  for (const auto& h : hosts) writeFile(dir.path() / h, h);
   fs::permissions(dir.path() / "locked.doc", fs::perms::none);
   makeDirlist(dir.path());
 
@@ -139,15 +114,15 @@ std::string readAll(HostFile& file) {
 // Every file the listing names opens, through the CandidateName the listing reader builds
 // and the program's Linux file layer, the host file it was listed for.
 TEST(Kolpent, ListsOldDocumentsUnderNamesThatOpenThemThroughTheFileLayer) {
-  TempDir dir;
+  TempDirectory dir{"kolpent-run"};
   const std::vector<std::pair<std::string, std::string>> copies = {
       {"FILES.DOC", "Files of the disk.doc"}, {"READ.ME", "read.me"},
       {"LITL-ADA.DOC", "LITL-ADA.DOC"},        {"CPMZ100.NOT", "cpmz100.not"},
       {"FANLED.DOC", "fan.led.notes.doc"},     {"MEMO1981.SIG", "Memo1981.sig"}};
   for (const auto& [from, to] : copies) fs::copy_file(fs::path(KOLPENT_TESTDATA) / from, dir.path() / to);
   // Two names that differ only in letter case.
-  put(dir.path() / "files.doc", "Subject: the small one\r\n\x1a");
-  put(dir.path() / "FILES.DOC", "Subject: the one in capitals\r\n\x1a");
+  writeFile(dir.path() / "files.doc", "Subject: the small one\r\n\x1a");
+  writeFile(dir.path() / "FILES.DOC", "Subject: the one in capitals\r\n\x1a");
   fs::create_directory(dir.path() / "archive");
   makeDirlist(dir.path());
 
@@ -166,7 +141,7 @@ TEST(Kolpent, ListsOldDocumentsUnderNamesThatOpenThemThroughTheFileLayer) {
     const std::string bytes = readAll(*file);
     std::string openedName = "(no such file)";
     for (const auto& e : fs::directory_iterator(dir.path())) {
-      if (fs::is_regular_file(e.path()) && contents(e.path()) == bytes) openedName = e.path().filename().string();
+      if (fs::is_regular_file(e.path()) && readFile(e.path()) == bytes) openedName = e.path().filename().string();
     }
     opened.push_back(candidate.bytes() + " " + openedName);
   }
@@ -211,15 +186,15 @@ struct Outcome {
   std::string err;
 };
 
-Outcome run(const TempDir& work, const std::string& command) {
+Outcome run(const TempDirectory& work, const std::string& command) {
   const fs::path out = work.path() / "out.txt";
   const fs::path err = work.path() / "err.txt";
   const int raw = std::system((command + " </dev/null >" + out.string() + " 2>" + err.string()).c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(out), contents(err)};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
 }
 
 TEST(Kolpent, RefusesMoreThanOneArgumentAndADirectoryThatDoesNotExist) {
-  TempDir work;
+  TempDirectory work{"kolpent-run"};
   const Outcome two = run(work, std::string(KOLPENT_PROGRAM) + " a b");
   EXPECT_EQ(two.status, 2);
   EXPECT_EQ(two.err, "kolpent: one directory at most\nusage: kolpent [DIRECTORY]\n");
@@ -232,14 +207,14 @@ TEST(Kolpent, RefusesMoreThanOneArgumentAndADirectoryThatDoesNotExist) {
 
 // A kolpent copied into its own directory, so the test decides what stands beside it.
 struct Installed {
-  TempDir work;
+  TempDirectory work{"kolpent-run"};
   fs::path bin = work.path() / "bin";
   fs::path docs = work.path() / "docs";
   Installed() {
     fs::create_directories(bin);
     fs::create_directories(docs);
     fs::copy_file(KOLPENT_PROGRAM, bin / "kolpent");
-    put(docs / "memo.txt", "Subject: the rent\r\n\x1a");
+    writeFile(docs / "memo.txt", "Subject: the rent\r\n\x1a");
   }
 };
 
@@ -255,7 +230,7 @@ TEST(Kolpent, ChangesNothingWhenKolpCannotBeFound) {
 TEST(Kolpent, StartsTheKolpBesideItInTheListedDirectoryAndEndsWithItsStatus) {
   Installed at;
   // A stand-in kolp that shows where and how it was started.
-  put(at.bin / "kolp", "#!/bin/sh\npwd -P\necho \"arguments: $#\"\nexit 7\n");
+  writeFile(at.bin / "kolp", "#!/bin/sh\npwd -P\necho \"arguments: $#\"\nexit 7\n");
   fs::permissions(at.bin / "kolp", fs::perms::owner_all);
   const Outcome named = run(at.work, (at.bin / "kolpent").string() + " " + at.docs.string());
   EXPECT_EQ(named.status, 7);
@@ -276,7 +251,7 @@ TEST(Kolpent, StartsKolpFromTheSearchPathWhenNoneStandsBesideIt) {
   Installed at;
   const fs::path tools = at.work.path() / "tools";
   fs::create_directories(tools);
-  put(tools / "kolp", "#!/bin/sh\necho started\n");
+  writeFile(tools / "kolp", "#!/bin/sh\necho started\n");
   fs::permissions(tools / "kolp", fs::perms::owner_all);
   const Outcome o = run(at.work, "PATH=/usr/bin:/bin:" + tools.string() + " " + (at.bin / "kolpent").string() +
                                      " " + at.docs.string());

@@ -1,6 +1,8 @@
 #include "platform/linux/kolpent_host.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/fakes/temp_directory.h"
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -18,34 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kolpent-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
-void put(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::map<std::string, HostEntry> byName(const ScannedDirectory& d) {
   std::map<std::string, HostEntry> out;
   for (const auto& e : d.entries) out[e.name] = e;
@@ -62,7 +36,7 @@ std::string failureOf(const std::function<void()>& f) {
 }
 
 TEST(KolpentHost, ScansAnEmptyDirectory) {
-  TempDir dir;
+  TempDirectory dir{"kolpent-test"};
   const ScannedDirectory scanned = scanDirectory(dir.str());
   EXPECT_TRUE(scanned.entries.empty());
   EXPECT_EQ(scanned.path, fs::canonical(dir.path()).string());
@@ -70,12 +44,12 @@ TEST(KolpentHost, ScansAnEmptyDirectory) {
 }
 
 TEST(KolpentHost, FindsEveryKindOfEntryWithItsSize) {
-  TempDir dir;
-  put(dir.path() / "memo.txt", "Subject: rent\r\n\x1a");
-  put(dir.path() / "MEMO.TXT", std::string(300, 'x'));
-  put(dir.path() / "Quarterly report.final.txt", "");
-  put(dir.path() / ".profile", "hidden");
-  put(dir.path() / "locked.doc", "no one may read this");
+  TempDirectory dir{"kolpent-test"};
+  writeFile(dir.path() / "memo.txt", "Subject: rent\r\n\x1a");
+  writeFile(dir.path() / "MEMO.TXT", std::string(300, 'x'));
+  writeFile(dir.path() / "Quarterly report.final.txt", "");
+  writeFile(dir.path() / ".profile", "hidden");
+  writeFile(dir.path() / "locked.doc", "no one may read this");
   fs::permissions(dir.path() / "locked.doc", fs::perms::none);
   fs::create_directory(dir.path() / "letters");
   fs::create_symlink("MEMO.TXT", dir.path() / "link.txt");
@@ -100,8 +74,8 @@ TEST(KolpentHost, FindsEveryKindOfEntryWithItsSize) {
 }
 
 TEST(KolpentHost, TakesEachEntrysTimeOfLastChangeInLocalTime) {
-  TempDir dir;
-  put(dir.path() / "leap.txt", "x");
+  TempDirectory dir{"kolpent-test"};
+  writeFile(dir.path() / "leap.txt", "x");
   std::tm local{};
   local.tm_year = 2024 - 1900;
   local.tm_mon = 1;
@@ -121,8 +95,8 @@ TEST(KolpentHost, TakesEachEntrysTimeOfLastChangeInLocalTime) {
 }
 
 TEST(KolpentHost, RefusesADirectoryThatDoesNotExistOrIsAFile) {
-  TempDir dir;
-  put(dir.path() / "plain", "x");
+  TempDirectory dir{"kolpent-test"};
+  writeFile(dir.path() / "plain", "x");
   const std::string missing = (dir.path() / "gone").string();
   EXPECT_EQ(failureOf([&] { scanDirectory(missing); }),
             "kolpent: cannot read the directory " + missing + ": No such file or directory");
@@ -132,26 +106,26 @@ TEST(KolpentHost, RefusesADirectoryThatDoesNotExistOrIsAFile) {
 }
 
 TEST(KolpentHost, ReplacesDirlistAndLeavesNoTemporaryFile) {
-  TempDir dir;
-  put(dir.path() / "DIRLIST", "old listing that is longer than the new one\r\n");
+  TempDirectory dir{"kolpent-test"};
+  writeFile(dir.path() / "DIRLIST", "old listing that is longer than the new one\r\n");
   replaceDirlist(dir.str(), "NEW      TXT\r\n\x1a");
-  EXPECT_EQ(contents(dir.path() / "DIRLIST"), "NEW      TXT\r\n\x1a");
+  EXPECT_EQ(readFile(dir.path() / "DIRLIST"), "NEW      TXT\r\n\x1a");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(KolpentHost, ReplacesASymbolicLinkPlantedAsDirlistInsteadOfWritingThroughIt) {
-  TempDir dir;
-  TempDir elsewhere;
-  put(elsewhere.path() / "precious", "keep me");
+  TempDirectory dir{"kolpent-test"};
+  TempDirectory elsewhere{"kolpent-test"};
+  writeFile(elsewhere.path() / "precious", "keep me");
   fs::create_symlink(elsewhere.path() / "precious", dir.path() / "DIRLIST");
   replaceDirlist(dir.str(), "\r\n\x1a");
   EXPECT_FALSE(fs::is_symlink(dir.path() / "DIRLIST"));
-  EXPECT_EQ(contents(dir.path() / "DIRLIST"), "\r\n\x1a");
-  EXPECT_EQ(contents(elsewhere.path() / "precious"), "keep me");
+  EXPECT_EQ(readFile(dir.path() / "DIRLIST"), "\r\n\x1a");
+  EXPECT_EQ(readFile(elsewhere.path() / "precious"), "keep me");
 }
 
 TEST(KolpentHost, ReportsADirlistThatCannotBeWrittenAndCleansUp) {
-  TempDir dir;
+  TempDirectory dir{"kolpent-test"};
   fs::create_directories(dir.path() / "DIRLIST" / "inside");
   const std::string message = failureOf([&] { replaceDirlist(dir.str(), "x"); });
   EXPECT_EQ(message.rfind("kolpent: cannot write DIRLIST in " + dir.str() + ": ", 0), 0u) << message;
@@ -164,12 +138,12 @@ TEST(KolpentHost, ReportsADirlistThatCannotBeWrittenAndCleansUp) {
 }
 
 void putProgram(const fs::path& path) {
-  put(path, "#!/bin/sh\nexit 0\n");
+  writeFile(path, "#!/bin/sh\nexit 0\n");
   fs::permissions(path, fs::perms::owner_all);
 }
 
 TEST(KolpentHost, LooksForKolpBesideKolpentFirstThenOnTheSearchPath) {
-  TempDir beside, first, second, empty;
+  TempDirectory beside, first, second, empty;
   putProgram(beside.path() / "kolp");
   putProgram(second.path() / "kolp");
   fs::create_directory(first.path() / "kolp");  // a directory of that name is no program
@@ -181,7 +155,7 @@ TEST(KolpentHost, LooksForKolpBesideKolpentFirstThenOnTheSearchPath) {
   EXPECT_EQ(locateKolp(empty.str(), empty.str()), std::nullopt);
   EXPECT_EQ(locateKolp(empty.str(), std::nullopt), std::nullopt);
 
-  put(beside.path() / "kolp", "not executable");
+  writeFile(beside.path() / "kolp", "not executable");
   fs::permissions(beside.path() / "kolp", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(locateKolp(beside.str(), path), found);
 }

@@ -30,6 +30,7 @@
 #include "driver/program_driver.h"
 #include "platform/fakes/fixed_clock.h"
 #include "platform/fakes/memory_files.h"
+#include "platform/fakes/temp_directory.h"
 #include "platform/fakes/recorded_display.h"
 #include "platform/fakes/recorded_printer.h"
 #include "platform/fakes/scripted_keyboard.h"
@@ -44,34 +45,6 @@ using Findings = std::map<std::string, std::string>;
 
 const std::string closingMessage = "End of File Identification Index Program";
 constexpr uid_t nobody = 65534;
-
-// A fresh directory under /tmp that anyone may enter, removed at the end of the test.
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = "/tmp/kolp-faults-XXXXXX";
-    path_ = ::mkdtemp(pattern.data()) ? pattern : "";
-    if (!path_.empty()) ::chmod(path_.c_str(), 0755);
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -203,7 +176,8 @@ std::string catalogWithoutFaults(const std::map<std::string, std::string>& direc
                                              << (found)["refused"]
 
 TEST(LinuxFilesUnderFaults, RealDiskFillingUpKeepsTheWholePagesWrittenAndReportsTheEntryStep) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-faults"};
+  dir.openToEveryone();
   std::map<std::string, std::string> directory = sixtyEntryDirectory();
   Findings found = inChildProcess([&](Findings& f) {
     if (!privateMounts(f) || !mountSmallDisk(dir.path(), f)) return;
@@ -230,7 +204,8 @@ TEST(LinuxFilesUnderFaults, RealDiskFillingUpKeepsTheWholePagesWrittenAndReports
 }
 
 TEST(LinuxFilesUnderFaults, ReadOnlyDiskIsWriteProtectedAndKeepsTheOldCatalog) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-faults"};
+  dir.openToEveryone();
   Findings found = inChildProcess([&](Findings& f) {
     if (!privateMounts(f) || !mountSmallDisk(dir.path(), f)) return;
     writeFile(dir / "DIRLIST", "MEMO     TXT\r\n\x1a");
@@ -250,7 +225,8 @@ TEST(LinuxFilesUnderFaults, ReadOnlyDiskIsWriteProtectedAndKeepsTheOldCatalog) {
 }
 
 TEST(LinuxFilesUnderFaults, DirectoryTheUserMayNotWriteTakesNoCatalog) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-faults"};
+  dir.openToEveryone();
   writeFile(dir / "DIRLIST", "MEMO     TXT\r\n\x1a");
   writeFile(dir / "MEMO.TXT", "Subject: a memo\r\n\x1a");
   writeFile(dir / "CATALOG", "the catalog of an earlier run");
@@ -289,7 +265,8 @@ class ChangingFiles : public HostFiles {
 };
 
 TEST(LinuxFilesUnderFaults, DocumentsThatGoOrChangeAfterTheListingArePassedOverWithoutAWord) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-faults"};
+  dir.openToEveryone();
   writeFile(dir / "DIRLIST",
             "first    txt     1024   4-22-88  10:00a\r\n"
             "GONE     TXT     1024   4-22-88  10:00a\r\n"

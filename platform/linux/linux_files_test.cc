@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fakes/temp_directory.h"
 #include "platform/host_names.h"
 #include "runtime/run_error.h"
 #include "runtime/short_file_name.h"
@@ -28,35 +29,6 @@ namespace kolp {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = "/tmp/kolp-files-XXXXXX";
-    path_ = ::mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~TempDirectory() {
-    if (path_.empty()) return;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add);
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 ShortFileName named(const char* text) {
   std::optional<ShortFileName> name = parseShortFileName(Text(text));
@@ -104,7 +76,7 @@ FileFailure tryReading(LinuxFiles& files, const ShortFileName& name) {
 }
 
 TEST(LinuxFiles, HandsOutTheFileIn128ByteBlocks) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   std::string bytes;
   for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7 % 256);  // past one read-ahead
   writeFile(dir / "BIG.DOC", bytes);
@@ -119,7 +91,7 @@ TEST(LinuxFiles, HandsOutTheFileIn128ByteBlocks) {
 }
 
 TEST(LinuxFiles, MatchesNamesExactlyFirstThenWithoutRegardToCase) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   writeFile(dir / "readme.txt", "small");
   writeFile(dir / "README.TXT", "capitals");
   writeFile(dir / "Notes", "mixed");
@@ -138,7 +110,7 @@ TEST(LinuxFiles, MatchesNamesExactlyFirstThenWithoutRegardToCase) {
 }
 
 TEST(LinuxFiles, ScansTheDirectoryOnceForAllNamesThatAreNotExact) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   for (int i = 0; i < 50; ++i) writeFile(dir / ("doc" + std::to_string(i) + ".txt"), "x");
   writeFile(dir / "EXACT", "x");
   LinuxFiles files(dir.path());
@@ -177,7 +149,7 @@ TEST(LinuxFiles, OpensTheEntryTheNameRuleGivesAmongSpellingsAndAliases) {
       {"LETTER~1.DOC", {"letter to garden club.doc"}, "letter to garden club.doc"},
   };
   for (const Case& c : cases) {
-    TempDirectory dir;
+    TempDirectory dir{"kolp-files"};
     for (const std::string& entry : c.entries) writeFile(dir / entry, entry);
     ASSERT_EQ(findHostEntry(named(c.asked), c.entries), std::optional<std::string>(c.opened))
         << c.asked;
@@ -190,7 +162,7 @@ TEST(LinuxFiles, OpensTheEntryTheNameRuleGivesAmongSpellingsAndAliases) {
 
 // The report being written is not taken for a document under any name that leads to it.
 TEST(LinuxFiles, DoesNotReadBackTheReportWhileItIsWritten) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   writeFile(dir / "OTHER", "other");
   LinuxFiles host(dir.path());
   FileSet files(host);
@@ -206,8 +178,8 @@ TEST(LinuxFiles, DoesNotReadBackTheReportWhileItIsWritten) {
 }
 
 TEST(LinuxFiles, OpensNothingButRegularFilesOfTheDirectoryItself) {
-  TempDirectory dir;
-  TempDirectory elsewhere;
+  TempDirectory dir{"kolp-files"};
+  TempDirectory elsewhere{"kolp-files"};
   writeFile(elsewhere / "SECRET", "not for the catalog");
   fs::create_directory(dir / "SUB");
   writeFile(dir / "SUB/FILE", "inside a subdirectory");
@@ -229,7 +201,7 @@ TEST(LinuxFiles, OpensNothingButRegularFilesOfTheDirectoryItself) {
 }
 
 TEST(LinuxFiles, FollowsALinkThatStaysInsideTheDirectory) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   writeFile(dir / "TARGET.TXT", "..linked\r\n");
   fs::create_symlink("TARGET.TXT", dir / "LINK.TXT");
   LinuxFiles files(dir.path());
@@ -239,7 +211,7 @@ TEST(LinuxFiles, FollowsALinkThatStaysInsideTheDirectory) {
 }
 
 TEST(LinuxFiles, CreatesOnlyInTheDirectoryItself) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   fs::create_directory(dir / "SUB");
   LinuxFiles files(dir.path());
   for (const ShortFileName& name : {withSlash("SUB/OUT    "), named(""), named("LPT1:")}) {
@@ -250,8 +222,8 @@ TEST(LinuxFiles, CreatesOnlyInTheDirectoryItself) {
 }
 
 TEST(LinuxFiles, ReplacesALinkPlantedUnderTheReportsNameAndLeavesItsTargetAlone) {
-  TempDirectory dir;
-  TempDirectory elsewhere;
+  TempDirectory dir{"kolp-files"};
+  TempDirectory elsewhere{"kolp-files"};
   writeFile(elsewhere / "PRECIOUS", "keep me");
   fs::create_symlink(elsewhere / "PRECIOUS", dir / "CATALOG");
   fs::create_symlink(elsewhere / "NEVER", dir / "DANGLING");
@@ -271,7 +243,7 @@ TEST(LinuxFiles, ReplacesALinkPlantedUnderTheReportsNameAndLeavesItsTargetAlone)
 }
 
 TEST(LinuxFiles, ReplacesAnExistingFileInTheCaseTheDirectorySpellsIt) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   writeFile(dir / "catalog", std::string(1000, 'o'));
   LinuxFiles files(dir.path());
   mode_t old = ::umask(022);
@@ -288,7 +260,7 @@ TEST(LinuxFiles, ReplacesAnExistingFileInTheCaseTheDirectorySpellsIt) {
 }
 
 TEST(LinuxFiles, CannotCreateOverADirectory) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   fs::create_directory(dir / "CATALOG");
   LinuxFiles files(dir.path());
   std::unique_ptr<HostFile> file;
@@ -318,7 +290,7 @@ class WithoutPermissionOverrides {
 };
 
 TEST(LinuxFiles, ADirectoryThatCannotBeWrittenCannotTakeTheFile) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   writeFile(dir / "OLD", "old report");
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
   LinuxFiles files(dir.path());
@@ -333,7 +305,7 @@ TEST(LinuxFiles, ADirectoryThatCannotBeWrittenCannotTakeTheFile) {
 }
 
 TEST(LinuxFiles, TellsWhenTwoNamesLeadToOneFile) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   writeFile(dir / "CATALOG", "report");
   writeFile(dir / "OTHER", "other");
   fs::create_hard_link(dir / "CATALOG", dir / "HARDLINK");
@@ -375,7 +347,7 @@ class FileSizeLimit {
 };
 
 TEST(LinuxFiles, AFullDiskLeavesExactlyTheBlocksWrittenBefore) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   LinuxFiles host(dir.path());
   FileSet files(host);
   files.openOutput(2, "CATALOG");
@@ -389,7 +361,7 @@ TEST(LinuxFiles, AFullDiskLeavesExactlyTheBlocksWrittenBefore) {
 }
 
 TEST(LinuxFiles, CarriesTheProgramsTextFilesToDiskAndBack) {
-  TempDirectory dir;
+  TempDirectory dir{"kolp-files"};
   LinuxFiles host(dir.path());
   FileSet files(host);
   files.openOutput(2, "CATALOG");
