@@ -5,16 +5,13 @@
 #include <string>
 
 #include "driver/fixed_texts.h"
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/scripted_keyboard.h"
+#include "driver/test_runtime.h"
 #include "runtime/program_end.h"
 
 namespace kolp {
 namespace {
 
-class ClosingScreen : public ::testing::Test {
+class ClosingScreen : public ::testing::Test, public TestRuntime {
  protected:
   void SetUp() override {
     console.prepare();
@@ -40,15 +37,6 @@ class ClosingScreen : public ::testing::Test {
     return -1;
   }
 
-  RecordedDisplay display;
-  ScriptedKeyboard keyboard;
-  MemoryFiles hostFiles;
-  FixedClock clock;
-  Console console{display, keyboard};
-  FileSet files{hostFiles};
-  ErrorTrap trap;
-  Runtime rt{console, files, trap, clock};
-  ProgramState state;
 };
 
 std::string filledOut(const std::string& text) { return text + std::string(80 - text.size(), ' '); }

@@ -4,15 +4,12 @@
 
 #include <string>
 
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/scripted_keyboard.h"
+#include "driver/test_runtime.h"
 
 namespace kolp {
 namespace {
 
-class DocumentationScreen : public ::testing::Test {
+class DocumentationScreen : public ::testing::Test, public TestRuntime {
  protected:
   void SetUp() override {
     console.prepare();
@@ -23,14 +20,6 @@ class DocumentationScreen : public ::testing::Test {
   }
   std::string row(int n) const { return rowText(console.frame(), n); }
 
-  RecordedDisplay display;
-  ScriptedKeyboard keyboard;
-  MemoryFiles hostFiles;
-  FixedClock clock;
-  Console console{display, keyboard};
-  FileSet files{hostFiles};
-  ErrorTrap trap;
-  Runtime rt{console, files, trap, clock};
 };
 
 // The screen while it waits, rows 1 to 25, each filled out with blanks to 80 columns.

@@ -5,11 +5,8 @@
 #include <string>
 
 #include "driver/fixed_texts.h"
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/scripted_keyboard.h"
 #include "driver/screen_scheme.h"
+#include "driver/test_runtime.h"
 #include "runtime/program_end.h"
 
 namespace kolp {
@@ -19,7 +16,7 @@ constexpr std::uint8_t whiteOnBlack = 0x07;
 constexpr std::uint8_t yellowOnBlue = 0x1E;
 
 // The console and files of a run, set up as the driver leaves them before the dialogue.
-class OpeningDialogue : public ::testing::Test {
+class OpeningDialogue : public ::testing::Test, public TestRuntime {
  protected:
   void SetUp() override {
     console.prepare();
@@ -44,15 +41,6 @@ class OpeningDialogue : public ::testing::Test {
     return true;
   }
 
-  RecordedDisplay display;
-  ScriptedKeyboard keyboard;
-  MemoryFiles hostFiles;
-  FixedClock clock;
-  Console console{display, keyboard};
-  FileSet files{hostFiles};
-  ErrorTrap trap;
-  Runtime rt{console, files, trap, clock};
-  ProgramState state;
 };
 
 const std::string title = "FILE IDENTIFICATION INDEX PROGRAM";

@@ -4,11 +4,8 @@
 
 #include <string>
 
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/recorded_display.h"
+#include "driver/test_runtime.h"
 #include "platform/fakes/recorded_printer.h"
-#include "platform/fakes/scripted_keyboard.h"
 #include "runtime/program_end.h"
 
 namespace kolp {
@@ -21,7 +18,7 @@ const std::string paperPrompt = "Position Paper in Printer.  Press Any Key to Pr
 
 // The run as the index pass leaves it: CATALOG open as file 2 with the lines written so far,
 // DIRLIST open as file 3.
-class CatalogPrinting : public ::testing::Test {
+class CatalogPrinting : public ::testing::Test, public TestRuntime {
  protected:
   void SetUp() override {
     console.prepare();
@@ -43,17 +40,8 @@ class CatalogPrinting : public ::testing::Test {
   }
   std::string row(int n) const { return rowText(console.frame(), n); }
 
-  RecordedDisplay display;
-  ScriptedKeyboard keyboard;
-  MemoryFiles hostFiles;
-  FixedClock clock;
   RecordedPrinter port;
   Printer printer{port};
-  Console console{display, keyboard};
-  FileSet files{hostFiles};
-  ErrorTrap trap;
-  Runtime rt{console, files, trap, clock};
-  ProgramState state;
 };
 
 TEST_F(CatalogPrinting, OnlyLowerOrCapitalYPrints) {

@@ -1,0 +1,26 @@
+#pragma once
+// The run-time of a test: an in-memory directory, a recorded screen, a scripted keyboard, the
+// date 04-22-1988, and the program's state, wired together as a run wires them.
+
+#include "driver/program_state.h"
+#include "platform/fakes/fixed_clock.h"
+#include "platform/fakes/memory_files.h"
+#include "platform/fakes/recorded_display.h"
+#include "platform/fakes/scripted_keyboard.h"
+#include "runtime/runtime.h"
+
+namespace kolp {
+
+struct TestRuntime {
+  RecordedDisplay display;
+  ScriptedKeyboard keyboard;
+  MemoryFiles hostFiles;
+  FixedClock clock;
+  Console console{display, keyboard};
+  FileSet files{hostFiles};
+  ErrorTrap trap;
+  Runtime rt{console, files, trap, clock};
+  ProgramState state;
+};
+
+}  // namespace kolp
