@@ -70,7 +70,7 @@ TEST_F(ClosingScreen, ClosesCatalogWithItsEndOfFileByte) {
   files.writeLine(2, "A       .TXT:ONE");
   EXPECT_EQ(runClosingScreen(), 0);
   EXPECT_FALSE(files.isOpen(2));
-  std::string catalog = hostFiles.contents("CATALOG").value_or("");
+  std::string catalog = disk.contents("CATALOG").value_or("");
   ASSERT_EQ(catalog.size(), 128u);
   EXPECT_EQ(catalog.substr(0, 19), "A       .TXT:ONE\r\n\x1a");
 }
@@ -78,7 +78,7 @@ TEST_F(ClosingScreen, ClosesCatalogWithItsEndOfFileByte) {
 TEST_F(ClosingScreen, FullDiskWhileClosingRaisesAtStep9000WithoutTheMessage) {
   files.openOutput(2, "CATALOG");
   files.writeLine(2, "A       .TXT:ONE");
-  hostFiles.failBlockWritesFrom(1, FileFailure::diskFull);
+  disk.failBlockWritesFrom(1, FileFailure::diskFull);
   EXPECT_EQ(runClosingScreen(), 61);
   EXPECT_EQ(rt.step, 9000);
   EXPECT_EQ(row(15), filledOut(""));

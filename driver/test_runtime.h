@@ -14,10 +14,10 @@ namespace kolp {
 struct TestRuntime {
   RecordedDisplay display;
   ScriptedKeyboard keyboard;
-  MemoryFiles hostFiles;
-  FixedClock clock;
+  MemoryFiles disk;
+  FixedClock clock{{4, 22, 1988}};
   Console console{display, keyboard};
-  FileSet files{hostFiles};
+  FileSet files{disk};
   ErrorTrap trap;
   Runtime rt{console, files, trap, clock};
   ProgramState state;

@@ -9,14 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/program_state.h"
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/scripted_keyboard.h"
-#include "runtime/console.h"
-#include "runtime/runtime.h"
-#include "runtime/text_file.h"
+#include "driver/test_runtime.h"
 
 namespace kolp::fuzz {
 
@@ -26,18 +19,8 @@ void require(bool holds, const char* invariant);
 
 // A run-time over an in-memory directory, a recorded screen, a keyboard without keys and the
 // date 04-22-1988, with the fixed texts built as at the start of a run.
-struct FuzzRuntime {
+struct FuzzRuntime : TestRuntime {
   FuzzRuntime();
-
-  MemoryFiles disk;
-  FileSet files{disk};
-  RecordedDisplay display;
-  ScriptedKeyboard keyboard;
-  Console console{display, keyboard};
-  FixedClock clock{{4, 22, 1988}};
-  ErrorTrap trap;
-  Runtime rt{console, files, trap, clock};
-  ProgramState state;
 };
 
 // The four header lines of catalog page `page` made on 04-22-1988, each with its CR LF.

@@ -8,14 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/program_state.h"
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/scripted_keyboard.h"
-#include "runtime/console.h"
-#include "runtime/runtime.h"
-#include "runtime/text_file.h"
+#include "driver/test_runtime.h"
 
 namespace kolp {
 
@@ -32,7 +25,7 @@ std::string fixture(const std::string& name);
 // A listing as stored with LF line ends, in the CR LF form the directory command writes.
 std::string withCrLf(const std::string& lfText);
 
-class IndexPassHarness {
+class IndexPassHarness : public TestRuntime {
  public:
   IndexPassHarness();
 
@@ -45,16 +38,6 @@ class IndexPassHarness {
   // The catalog as written and closed: its lines, the Ctrl-Z, the filler to whole blocks.
   ::testing::AssertionResult catalogIs(const std::string& lines) const;
   std::string row(int number) const { return rowText(console.frame(), number); }
-
-  MemoryFiles disk;
-  FileSet files{disk};
-  RecordedDisplay display;
-  ScriptedKeyboard keyboard;
-  Console console{display, keyboard};
-  FixedClock clock{{4, 22, 1988}};
-  ErrorTrap trap;
-  Runtime rt{console, files, trap, clock};
-  ProgramState state;
 };
 
 // A screen row holding a text from a column on, blanks elsewhere.

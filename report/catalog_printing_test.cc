@@ -23,7 +23,7 @@ class CatalogPrinting : public ::testing::Test, public TestRuntime {
   void SetUp() override {
     console.prepare();
     console.hideKeyLabels();
-    hostFiles.put("DIRLIST", "\r\n\x1a");
+    disk.put("DIRLIST", "\r\n\x1a");
     files.openInput(3, "DIRLIST");
     files.openOutput(2, "CATALOG");
   }
@@ -147,7 +147,7 @@ TEST_F(CatalogPrinting, MissingPrinterEndsPrintingAtStep2410WithCatalogComplete)
   }
   EXPECT_EQ(rt.step, 2410);
   EXPECT_EQ(absent.handed(), 0);
-  EXPECT_EQ(hostFiles.contents("CATALOG").value_or("").substr(0, header.size() + 1), header + "\x1a");
+  EXPECT_EQ(disk.contents("CATALOG").value_or("").substr(0, header.size() + 1), header + "\x1a");
 }
 
 TEST_F(CatalogPrinting, PrinterFaultStopsAtItsByteAndNamesTheStep) {
