@@ -101,16 +101,21 @@ def answer_no_twice(pane):
     pane.keys("Enter")
 
 
+def reach_paper_prompt(pane):
+    """No to both questions, the pass, then yes to the print offer: the paper prompt waits."""
+    answer_no_twice(pane)
+    pane.wait_for_row(9, " " * 13 + "Print Report from CATALOG Now?")
+    pane.literal("y")
+    pane.wait_for_row(11, " " * 9 + "Position Paper in Printer.")
+
+
 def check_at_prompt(kolp, signal_number, workdir):
     """At the paper prompt, with CATALOG still open for writing."""
     write_directory(workdir, 3)
     pane = KolpPane(kolp, workdir)
     try:
         pid = pane.pid()
-        answer_no_twice(pane)
-        pane.wait_for_row(9, " " * 13 + "Print Report from CATALOG Now?")
-        pane.literal("y")
-        pane.wait_for_row(11, " " * 9 + "Position Paper in Printer.")
+        reach_paper_prompt(pane)
         os.kill(pid, signal_number)
         expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"])
         expect(pane.shows("*Break*"), "no *Break* on the screen")
@@ -153,10 +158,7 @@ def check_while_printing(kolp, signal_number, workdir):
     pane = KolpPane(kolp, workdir)
     try:
         pid = pane.pid()
-        answer_no_twice(pane)
-        pane.wait_for_row(9, " " * 13 + "Print Report from CATALOG Now?")
-        pane.literal("y")
-        pane.wait_for_row(11, " " * 9 + "Position Paper in Printer.")
+        reach_paper_prompt(pane)
         pane.keys("Enter")
         pane.wait_for(lambda: bytes_waiting(reader) == PIPE_CAPACITY, "the printer FIFO to fill")
         os.kill(pid, signal_number)
