@@ -4,19 +4,24 @@ namespace kolp {
 
 namespace {
 
-std::string trimmedPart(const ShortFileName& name, int first, int count) {
-  std::string part(name.columns.begin() + first, name.columns.begin() + first + count);
-  part.erase(part.find_last_not_of(' ') + 1);
-  return part;
+// The length of one part of the columns without its trailing blanks.
+std::size_t trimmedLength(const char* part, std::size_t count) {
+  while (count > 0 && part[count - 1] == ' ') --count;
+  return count;
 }
 
 }  // namespace
 
 std::string hostName(const ShortFileName& name) {
-  std::string base = trimmedPart(name, 0, 8);
-  std::string extension = trimmedPart(name, 8, 3);
-  if (extension.empty()) return base;
-  return base + "." + extension;
+  const char* columns = name.columns.data();
+  std::size_t base = trimmedLength(columns, 8);
+  std::size_t extension = trimmedLength(columns + 8, 3);
+  std::string host(columns, base);
+  if (extension > 0) {
+    host += '.';
+    host.append(columns + 8, extension);
+  }
+  return host;
 }
 
 bool isPlainHostName(const std::string& name) {

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_names.h"
@@ -82,79 +86,73 @@ FileFailure failureFor(int error, Access access) {
 
 // Reads ahead at most this much: the program reads only the first lines of most documents.
 constexpr std::size_t readAhead = 4096;
+using Chunk = std::array<std::uint8_t, readAhead>;
 
-// An open file of the directory, known by its device and inode, so that two open files can
-// be told to be one whatever names led to them.
+}  // namespace
+
+// The read-ahead room of the files being read, kept for the next open: an index pass opens
+// every listed document, one after the other, and need not ask for the room each time.
+class LinuxFiles::ChunkPool {
+ public:
+  std::unique_ptr<Chunk> take() {
+    if (spare_.empty()) return std::make_unique<Chunk>();
+    std::unique_ptr<Chunk> chunk = std::move(spare_.back());
+    spare_.pop_back();
+    return chunk;
+  }
+  void give(std::unique_ptr<Chunk> chunk) { spare_.push_back(std::move(chunk)); }
+
+ private:
+  std::vector<std::unique_ptr<Chunk>> spare_;
+};
+
+namespace {
+
+// Where an open file lies on the host: two open files are one when these are equal.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class LinuxOpenFile : public HostFile {
  public:
-  LinuxOpenFile(int fd, const struct stat& info)
-      : fd_(fd), device_(info.st_dev), inode_(info.st_ino) {}
+  LinuxOpenFile(int fd, std::optional<FileIdentity> identity) : fd_(fd), identity_(identity) {}
   ~LinuxOpenFile() override { ::close(fd_); }
   LinuxOpenFile(const LinuxOpenFile&) = delete;
   LinuxOpenFile& operator=(const LinuxOpenFile&) = delete;
 
+  // Looked up on the open file the first time it is asked for; a file whose status cannot
+  // be read has no identity and is the same as no other.
+  std::optional<FileIdentity> identity() const {
+    if (!identity_) {
+      struct stat info {};
+      if (::fstat(fd_, &info) == 0) identity_ = identityOf(info);
+    }
+    return identity_;
+  }
+
   bool sameFileAs(const HostFile& other) const override {
     const auto* open = dynamic_cast<const LinuxOpenFile*>(&other);
-    return open != nullptr && open->device_ == device_ && open->inode_ == inode_;
+    if (open == nullptr) return false;
+    std::optional<FileIdentity> mine = identity();
+    return mine && mine == open->identity();
   }
 
  protected:
+  static FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+  void setIdentity(FileIdentity identity) { identity_ = identity; }
   int fd_;
 
  private:
-  dev_t device_;
-  ino_t inode_;
+  mutable std::optional<FileIdentity> identity_;
 };
 
-class LinuxReadFile : public LinuxOpenFile {
- public:
-  LinuxReadFile(int fd, const struct stat& info) : LinuxOpenFile(fd, info), sizeAtOpen_(info.st_size) {}
-
-  FileFailure readBlock(Block& block, int& bytesRead) override {
-    if (next_ == held_) {
-      FileFailure failure = refill();
-      if (failure != FileFailure::none) return failure;
-    }
-    std::size_t count = std::min<std::size_t>(blockSize, held_ - next_);
-    std::memcpy(block.data(), chunk_.data() + next_, count);
-    next_ += count;
-    bytesRead = static_cast<int>(count);
-    return FileFailure::none;
-  }
-
-  FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
-
- private:
-  // Fills the chunk as far as the file goes; a short chunk is the end of the file. Once the
-  // chunk reaches the size the file had when it was opened, no read is made only to be told
-  // that nothing follows: most documents are smaller than one chunk, and the next refill
-  // still finds whatever was added since.
-  FileFailure refill() {
-    consumed_ += static_cast<off_t>(held_);
-    next_ = 0;
-    held_ = 0;
-    while (held_ < chunk_.size()) {
-      ssize_t got = ::read(fd_, chunk_.data() + held_, chunk_.size() - held_);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return failureFor(errno, Access::transfer);
-      if (got == 0) break;
-      held_ += static_cast<std::size_t>(got);
-      if (consumed_ + static_cast<off_t>(held_) >= sizeAtOpen_) break;
-    }
-    return FileFailure::none;
-  }
-
-  off_t sizeAtOpen_;
-  off_t consumed_ = 0;  // bytes of the file before the chunk
-  // Only the bytes read into it are ever looked at, so it is not cleared at each open.
-  std::array<std::uint8_t, readAhead> chunk_;
-  std::size_t held_ = 0;
-  std::size_t next_ = 0;
-};
-
+// A file being written keeps its first block, so that a document can be told apart from it
+// by its bytes alone: the same file read through another name begins with those bytes.
 class LinuxWriteFile : public LinuxOpenFile {
  public:
-  LinuxWriteFile(int fd, const struct stat& info) : LinuxOpenFile(fd, info) {}
+  LinuxWriteFile(int fd, const struct stat& info) : LinuxOpenFile(fd, identityOf(info)) {}
 
   FileFailure readBlock(Block&, int&) override { return FileFailure::mediaError; }
 
@@ -174,17 +172,126 @@ class LinuxWriteFile : public LinuxOpenFile {
       }
       done += static_cast<std::size_t>(put);
     }
+    if (written_ == 0) firstBlock_ = block;
     written_ += static_cast<off_t>(block.size());
     return FileFailure::none;
   }
 
+  // Whether a file whose data begin with these bytes can be this one: it then holds the
+  // blocks written so far, which is nothing or a first block equal to ours. Bytes written
+  // by another writer since do not matter: a file is only ever compared with the report
+  // right after it is opened.
+  bool mayBeginWith(const std::uint8_t* bytes, std::size_t count) const {
+    if (written_ == 0) return count == 0;
+    return count >= firstBlock_.size() &&
+           std::memcmp(bytes, firstBlock_.data(), firstBlock_.size()) == 0;
+  }
+
  private:
   off_t written_ = 0;
+  Block firstBlock_{};
 };
 
-bool isRegularFile(int fd, struct stat& info) {
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
+class LinuxReadFile : public LinuxOpenFile {
+ public:
+  // The first chunk has been read into the file by the open (see openForReading).
+  LinuxReadFile(int fd, std::optional<FileIdentity> identity,
+                std::shared_ptr<LinuxFiles::ChunkPool> pool)
+      : LinuxOpenFile(fd, identity),
+        identityKnown_(identity.has_value()),
+        pool_(std::move(pool)),
+        chunkRoom_(pool_->take()),
+        chunk_(*chunkRoom_) {}
+  ~LinuxReadFile() override { pool_->give(std::move(chunkRoom_)); }
+  LinuxReadFile(const LinuxReadFile&) = delete;
+  LinuxReadFile& operator=(const LinuxReadFile&) = delete;
+
+  // Reads the first chunk of the file, as the open must: a directory or a pipe shows here,
+  // since neither can be read from a given position.
+  int readFirstChunk() {
+    ssize_t got;
+    do {
+      got = ::pread(fd_, chunk_.data(), chunk_.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return errno;
+    noteRead(static_cast<std::size_t>(got), chunk_.size());
+    firstCount_ = held_;
+    return 0;
+  }
+  // A failure of the first read that is not about what the entry is: shown at the first block.
+  void holdFailure(FileFailure failure) { heldFailure_ = failure; }
+
+  FileFailure readBlock(Block& block, int& bytesRead) override {
+    if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
+    if (next_ == held_) {
+      FileFailure failure = refill();
+      if (failure != FileFailure::none) return failure;
+    }
+    std::size_t count = std::min<std::size_t>(blockSize, held_ - next_);
+    std::memcpy(block.data(), chunk_.data() + next_, count);
+    next_ += count;
+    bytesRead = static_cast<int>(count);
+    return FileFailure::none;
+  }
+
+  FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
+
+  // A document is the report being written only if it begins like the report; only then is
+  // the open file's identity looked up. Most documents thus cost no look at their status.
+  bool sameFileAs(const HostFile& other) const override {
+    if (const auto* writer = dynamic_cast<const LinuxWriteFile*>(&other)) {
+      if (!identityKnown_ && !writer->mayBeginWith(chunk_.data(), firstCount_)) return false;
+    }
+    return LinuxOpenFile::sameFileAs(other);
+  }
+
+ private:
+  // A read that returns less than was asked for has met the end of the file (for a regular
+  // file only the end makes a read short), so no read is made only to be told that nothing
+  // follows: most documents are smaller than one chunk.
+  void noteRead(std::size_t got, std::size_t asked) {
+    held_ = got;
+    next_ = 0;
+    if (got < asked) endSeen_ = true;
+  }
+
+  FileFailure refill() {
+    consumed_ += static_cast<off_t>(held_);
+    held_ = 0;
+    next_ = 0;
+    if (endSeen_) return FileFailure::none;
+    // Past its first chunk only a regular file is read on; anything else has given all it
+    // will give the program.
+    if (!identityKnown_) {
+      struct stat info {};
+      if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        endSeen_ = true;
+        return FileFailure::none;
+      }
+      identityKnown_ = true;
+      setIdentity(identityOf(info));
+    }
+    ssize_t got;
+    do {
+      got = ::pread(fd_, chunk_.data(), chunk_.size(), consumed_);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return failureFor(errno, Access::transfer);
+    noteRead(static_cast<std::size_t>(got), chunk_.size());
+    return FileFailure::none;
+  }
+
+  bool identityKnown_;  // looked up on the open file already
+  FileFailure heldFailure_ = FileFailure::none;
+  off_t consumed_ = 0;  // bytes of the file before the chunk
+  std::shared_ptr<LinuxFiles::ChunkPool> pool_;
+  std::unique_ptr<Chunk> chunkRoom_;
+  // Only the bytes read into it are ever looked at, so it is not cleared at each open.
+  Chunk& chunk_;
+  std::size_t held_ = 0;
+  std::size_t next_ = 0;
+  std::size_t firstCount_ = 0;
+  bool endSeen_ = false;
+};
 
 // Only the ASCII letters have a case here, as in the name rule.
 std::string withLetters(const std::string& name, bool capitals) {
@@ -201,20 +308,59 @@ std::string withLetters(const std::string& name, bool capitals) {
 // from it in letter case at most; the spellings in capitals and in small letters are tried
 // on the directory itself, so only an entry that mixes the two is kept in memory, and a
 // large directory of names in one case costs no memory for its names.
-bool spelledInSmallLetters(const std::string& entry) {
-  return fitsDosForm(entry) && entry == withLetters(entry, false) &&
-         entry != withLetters(entry, true);
+bool mixesLetterCase(std::string_view entry) {
+  bool small = false;
+  bool capital = false;
+  for (char c : entry) {
+    small = small || (c >= 'a' && c <= 'z');
+    capital = capital || (c >= 'A' && c <= 'Z');
+  }
+  return small && capital && fitsDosForm(entry);
 }
 
-bool mixesLetterCase(const std::string& entry) {
-  return fitsDosForm(entry) && entry != withLetters(entry, true) &&
-         entry != withLetters(entry, false);
+// The filter also holds, under this key, the capitals of every 8 + 3 entry that mixes small
+// letters and capitals, so the small index of such entries is looked in only for a name that
+// may be there.
+std::string mixedKey(const std::string& capitals) { return "/" + capitals; }
+
+}  // namespace
+
+LinuxFiles::NameFilter::NameFilter() : words_(bits / 64) {}
+
+namespace {
+
+// FNV-1a over the name, split into the two halves that the probes are made of.
+std::pair<std::uint32_t, std::uint32_t> nameHashes(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (char c : name) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 1099511628211ULL;
+  }
+  return {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(hash >> 32) | 1U};
 }
 
 }  // namespace
 
+void LinuxFiles::NameFilter::add(std::string_view name) {
+  auto [first, step] = nameHashes(name);
+  for (std::uint32_t i = 0; i < probes; ++i) {
+    std::uint32_t bit = (first + i * step) % bits;
+    words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+}
+
+bool LinuxFiles::NameFilter::mayHold(std::string_view name) const {
+  auto [first, step] = nameHashes(name);
+  for (std::uint32_t i = 0; i < probes; ++i) {
+    std::uint32_t bit = (first + i * step) % bits;
+    if ((words_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
+  }
+  return true;
+}
+
 LinuxFiles::LinuxFiles(const std::string& directory)
-    : directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    : directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+      chunks_(std::make_shared<ChunkPool>()) {}
 
 LinuxFiles::~LinuxFiles() {
   if (directoryFd_ >= 0) ::close(directoryFd_);
@@ -224,17 +370,21 @@ bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const 
   return ::fstatat(directoryFd_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// The one scan of the directory also fills the filter of its names, so that from then on a
+// spelling the directory did not hold is not opened only to fail.
 const HostNameIndex& LinuxFiles::names(bool everyName) {
   if (names_ && (namesComplete_ || !everyName)) return *names_;
   std::vector<std::string> entries;
-  smallLetterNames_ = false;
+  filter_.emplace();
   int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
     while (const dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
+      std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      if (spelledInSmallLetters(name)) smallLetterNames_ = true;
-      if (everyName || mixesLetterCase(name)) entries.push_back(std::move(name));
+      filter_->add(name);
+      bool mixed = mixesLetterCase(name);
+      if (mixed) filter_->add(mixedKey(withLetters(std::string(name), true)));
+      if (everyName || mixed) entries.emplace_back(name);
     }
     ::closedir(dir);
   } else if (fd >= 0) {
@@ -246,6 +396,10 @@ const HostNameIndex& LinuxFiles::names(bool everyName) {
   return *names_;
 }
 
+bool LinuxFiles::mayHold(const std::string& entry) const {
+  return !filter_ || filter_->mayHold(entry);
+}
+
 // The entry spelt exactly like the name comes first. A name without a "~" is otherwise the
 // plain DOS name of the first, in byte order, of its spellings in other letter case, if it
 // has the 8 + 3 form at all; capitals sort before small letters, so the spelling all in
@@ -255,29 +409,37 @@ std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct
   return resolveWith(name, [&](const std::string& entry) { return entryExists(entry, info); });
 }
 
+// Once the directory has been read, a spelling its filter rules out is not tried; the exact
+// spelling is still tried last if nothing else was found, for a file made after the scan.
 template <typename Exists>
 std::optional<std::string> LinuxFiles::resolveWith(const ShortFileName& name, Exists&& exists) {
   std::string exact = hostName(name);
   if (!isPlainHostName(exact)) return std::nullopt;
-  if (exists(exact)) return exact;
+  bool exactTried = mayHold(exact);
+  if (exactTried && exists(exact)) return exact;
+  auto lastTry = [&]() -> std::optional<std::string> {
+    if (!exactTried && exists(exact)) return exact;
+    return std::nullopt;
+  };
   if (exact.find('~') != std::string::npos) {
     std::optional<std::string> entry = names(true).find(name);
-    if (entry && exists(*entry)) return entry;
-    return std::nullopt;
+    if (entry && *entry != exact && exists(*entry)) return entry;
+    return lastTry();
   }
-  if (!fitsDosForm(exact)) return std::nullopt;
-  if (std::string capitals = withLetters(exact, true); capitals != exact) {
+  if (!fitsDosForm(exact)) return lastTry();
+  if (std::string capitals = withLetters(exact, true); capitals != exact && mayHold(capitals)) {
     if (exists(capitals)) return capitals;
   }
-  if (std::optional<std::string> mixed = names(false).find(name)) {
-    if (exists(*mixed)) return mixed;
+  const HostNameIndex& mixedSpellings = names(false);
+  if (mayHold(mixedKey(withLetters(exact, true)))) {
+    if (std::optional<std::string> mixed = mixedSpellings.find(name)) {
+      if (*mixed != exact && exists(*mixed)) return mixed;
+    }
   }
-  // The directory has been read by now: the spelling in small letters is tried only when it
-  // holds such names at all, so a name that is simply missing costs one look, not two.
-  if (std::string small = withLetters(exact, false); small != exact && smallLetterNames_) {
+  if (std::string small = withLetters(exact, false); small != exact && mayHold(small)) {
     if (exists(small)) return small;
   }
-  return std::nullopt;
+  return lastTry();
 }
 
 // Opens an entry of the directory. A symbolic link is followed only while it stays inside
@@ -300,30 +462,50 @@ int LinuxFiles::openBeneath(const std::string& entry, int flags) {
   return ::openat(directoryFd_, entry.c_str(), flags | O_NOFOLLOW);
 }
 
+// How a document is opened, at the cost of the plain open, read and close that any reader of
+// the file pays: one open of the entry itself, then the read of the first chunk, which the
+// open must make anyway. Only a regular file of the directory is read as a whole:
+//   - the open does not follow a symbolic link; an entry that is one is opened again through
+//     the link, inside the directory only, and must lead to a regular file;
+//   - the open does not block and takes no terminal, so a pipe cannot hang the pass;
+//   - a directory, a pipe or a terminal cannot be read from a position, which the first read
+//     finds out: such an entry is not found;
+//   - the first chunk is all that is read of anything but a regular file (looked at on the
+//     open file before a second chunk is read), so a device node, which only root can make,
+//     gives at most 4 KiB and never keeps the program reading on and on.
 FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
   if (name.device != ShortFileName::Device::none) return FileFailure::notFound;
   if (directoryFd_ < 0) return FileFailure::notReady;
-  // Each spelling the name rule allows is opened straight away, so a document costs one look
-  // at the directory: a spelling that is not there fails the open. The open does not block, so
-  // a pipe in a document's place cannot hang the pass, and takes no controlling terminal.
   int fd = -1;
   int failure = ENOENT;
+  bool throughLink = false;
   std::optional<std::string> entry = resolveWith(name, [&](const std::string& spelling) {
-    fd = openBeneath(spelling, O_RDONLY | O_NONBLOCK);
+    fd = ::openat(directoryFd_, spelling.c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == ELOOP) {
+      throughLink = true;
+      fd = openBeneath(spelling, O_RDONLY | O_NONBLOCK);
+    }
     if (fd >= 0) return true;
     if (errno != ENOENT) failure = errno;
     return false;
   });
   if (!entry) return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);
-  // Only a regular file is read: what the entry, or the link inside the directory that it is,
-  // leads to is looked at on the open file. A directory, a device or a pipe is not found; a
-  // device node (which only root can make) is thereby opened and closed again unread.
-  struct stat info {};
-  if (!isRegularFile(fd, info)) {
-    ::close(fd);
-    return FileFailure::notFound;
+  std::optional<FileIdentity> identity;
+  if (throughLink) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return FileFailure::notFound;
+    }
+    identity = FileIdentity{info.st_dev, info.st_ino};
   }
-  file = std::make_unique<LinuxReadFile>(fd, info);
+  auto opened = std::make_unique<LinuxReadFile>(fd, identity, chunks_);
+  if (int error = opened->readFirstChunk(); error != 0) {
+    if (error == EISDIR || error == ESPIPE) return FileFailure::notFound;
+    opened->holdFailure(failureFor(error, Access::transfer));
+  }
+  file = std::move(opened);
   return FileFailure::none;
 }
 
@@ -345,8 +527,10 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
   int fd = ::openat(directoryFd_, entry.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return failureFor(errno, Access::creating);
-  if (names_ && (namesComplete_ || mixesLetterCase(entry))) names_->add(entry);
-  if (spelledInSmallLetters(entry)) smallLetterNames_ = true;
+  bool mixed = mixesLetterCase(entry);
+  if (names_ && (namesComplete_ || mixed)) names_->add(entry);
+  if (filter_) filter_->add(entry);
+  if (filter_ && mixed) filter_->add(mixedKey(withLetters(entry, true)));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     int error = errno;

@@ -6,8 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/host_names.h"
@@ -29,6 +33,8 @@ class LinuxFiles : public HostFiles {
   // How often the directory has been scanned for a match without regard to case.
   int directoryScans() const { return directoryScans_; }
 
+  class ChunkPool;
+
  private:
   // The entry a name leads to: the exact host name when the directory has it, else one that
   // differs from it only in letter case, else nothing. `info` is the entry's own status
@@ -43,13 +49,31 @@ class LinuxFiles : public HostFiles {
   // `everyName` (read again once when a smaller one was read first).
   const HostNameIndex& names(bool everyName);
   int openBeneath(const std::string& entry, int flags);
+  // False only when the directory, as read, held no entry of that name.
+  bool mayHold(const std::string& entry) const;
+
+  // The names a scan of the directory met, kept in a fixed room whatever their number: it
+  // may answer "maybe" for a name that is not there (about one in a hundred at 100,000
+  // names, more beyond), never "no" for one that is.
+  class NameFilter {
+   public:
+    NameFilter();
+    void add(std::string_view name);
+    bool mayHold(std::string_view name) const;
+
+   private:
+    static constexpr std::uint32_t bits = 1U << 20;  // 128 KiB
+    static constexpr std::uint32_t probes = 4;
+    std::vector<std::uint64_t> words_;
+  };
 
   int directoryFd_ = -1;
   std::optional<HostNameIndex> names_;
   bool namesComplete_ = false;  // names_ holds every entry, not only the mixed-case ones
-  bool smallLetterNames_ = false;  // the directory, when it was read, held 8 + 3 names in small letters
+  std::optional<NameFilter> filter_;  // made by the scan of the directory
   int directoryScans_ = 0;
-  bool beneathWorks_ = true;  // the kernel resolves names held inside the directory
+  bool beneathWorks_ = true;
+  std::shared_ptr<ChunkPool> chunks_;  // the kernel resolves names held inside the directory
 };
 
 }  // namespace kolp
