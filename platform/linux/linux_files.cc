@@ -325,39 +325,6 @@ std::string mixedKey(const std::string& capitals) { return "/" + capitals; }
 
 }  // namespace
 
-LinuxFiles::NameFilter::NameFilter() : words_(bits / 64) {}
-
-namespace {
-
-// FNV-1a over the name, split into the two halves that the probes are made of.
-std::pair<std::uint32_t, std::uint32_t> nameHashes(std::string_view name) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (char c : name) {
-    hash ^= static_cast<std::uint8_t>(c);
-    hash *= 1099511628211ULL;
-  }
-  return {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(hash >> 32) | 1U};
-}
-
-}  // namespace
-
-void LinuxFiles::NameFilter::add(std::string_view name) {
-  auto [first, step] = nameHashes(name);
-  for (std::uint32_t i = 0; i < probes; ++i) {
-    std::uint32_t bit = (first + i * step) % bits;
-    words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-  }
-}
-
-bool LinuxFiles::NameFilter::mayHold(std::string_view name) const {
-  auto [first, step] = nameHashes(name);
-  for (std::uint32_t i = 0; i < probes; ++i) {
-    std::uint32_t bit = (first + i * step) % bits;
-    if ((words_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
-  }
-  return true;
-}
-
 LinuxFiles::LinuxFiles(const std::string& directory)
     : directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
       chunks_(std::make_shared<ChunkPool>()) {}

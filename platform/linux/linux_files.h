@@ -6,15 +6,13 @@
 
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/host_names.h"
+#include "platform/linux/name_filter.h"
 
 namespace kolp {
 
@@ -52,20 +50,6 @@ class LinuxFiles : public HostFiles {
   // False only when the directory, as read, held no entry of that name.
   bool mayHold(const std::string& entry) const;
 
-  // The names a scan of the directory met, kept in a fixed room whatever their number: it
-  // may answer "maybe" for a name that is not there (about one in a hundred at 100,000
-  // names, more beyond), never "no" for one that is.
-  class NameFilter {
-   public:
-    NameFilter();
-    void add(std::string_view name);
-    bool mayHold(std::string_view name) const;
-
-   private:
-    static constexpr std::uint32_t bits = 1U << 20;  // 128 KiB
-    static constexpr std::uint32_t probes = 4;
-    std::vector<std::uint64_t> words_;
-  };
 
   int directoryFd_ = -1;
   std::optional<HostNameIndex> names_;

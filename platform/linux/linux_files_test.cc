@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -52,6 +53,10 @@ std::string readAllBlocks(HostFile& file) {
     EXPECT_EQ(file.readBlock(block, got), FileFailure::none);
     if (got <= 0) break;
     bytes.append(block.begin(), block.begin() + got);
+    if (bytes.size() > (1U << 20)) {
+      ADD_FAILURE() << "the file goes on and on";
+      break;
+    }
     if (got < blockSize) {
       EXPECT_EQ(file.readBlock(block, got), FileFailure::none);
       EXPECT_EQ(got, 0);  // nothing after the short last part
@@ -69,6 +74,13 @@ int raisedCode(const std::function<void()>& operation) {
   }
   return 0;
 }
+
+// The Linux directory with the program's set of open files over it.
+struct LinuxHostFilesAndSet {
+  explicit LinuxHostFilesAndSet(const TempDirectory& dir) : host(dir.path()), files(host) {}
+  LinuxFiles host;
+  FileSet files;
+};
 
 FileFailure tryReading(LinuxFiles& files, const ShortFileName& name) {
   std::unique_ptr<HostFile> file;
@@ -122,6 +134,10 @@ TEST(LinuxFiles, ScansTheDirectoryOnceForAllNamesThatAreNotExact) {
   }
   EXPECT_EQ(tryReading(files, named("NONE.TXT")), FileFailure::notFound);
   EXPECT_EQ(files.directoryScans(), 1);
+  // A file that comes after the scan is still found under its own name.
+  writeFile(dir / "LATE.TXT", "x");
+  EXPECT_EQ(tryReading(files, named("LATE.TXT")), FileFailure::none);
+  EXPECT_EQ(tryReading(files, named("doc7.txt")), FileFailure::none);
   // A file the program creates is known without another scan.
   std::unique_ptr<HostFile> created;
   ASSERT_EQ(files.createForWriting(named("catalog"), created), FileFailure::none);
@@ -175,6 +191,44 @@ TEST(LinuxFiles, DoesNotReadBackTheReportWhileItIsWritten) {
   }
   files.openInput(1, "OTHER");
   EXPECT_EQ(files.readLine(1), Text("other"));
+}
+
+// Once the report has blocks on the disk, a document is taken for the report only when it is
+// the report: beginning with the same bytes is not enough.
+TEST(LinuxFiles, TellsTheReportFromADocumentThatBeginsLikeIt) {
+  TempDirectory dir{"kolp-files"};
+  LinuxHostFilesAndSet host(dir);
+  std::string firstBlock(blockSize, 'R');
+  host.files.openOutput(2, "CATALOG");
+  host.files.writeText(2, Text(firstBlock + "more"));  // the first block is on the disk
+  fs::create_hard_link(dir / "CATALOG", dir / "HARDLINK");
+  writeFile(dir / "LOOKALIK", firstBlock + "\r\nits own\r\n");
+  writeFile(dir / "SHORT", firstBlock.substr(0, 100));
+  EXPECT_EQ(raisedCode([&] { host.files.openInput(1, "HARDLINK"); }), 55);
+  for (const char* document : {"LOOKALIK", "SHORT"}) {
+    EXPECT_EQ(raisedCode([&] { host.files.openInput(1, document); }), 0) << document;
+    host.files.closeFile(1);
+  }
+}
+
+// A device node only root can make; it is never read past one chunk, so a node that gives
+// endless bytes cannot keep a pass reading.
+TEST(LinuxFiles, ReadsADeviceNodeNoFurtherThanOneChunk) {
+  TempDirectory dir{"kolp-files"};
+  if (::mknod((dir / "ZEROS").c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0 ||
+      ::mknod((dir / "NOTHING").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "device nodes cannot be made here";
+  }
+  LinuxFiles files(dir.path());
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+  };
+  for (const Case& c : {Case{"ZEROS", 4096}, Case{"NOTHING", 0}}) {
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.openForReading(named(c.name), file), FileFailure::none) << c.name;
+    EXPECT_EQ(readAllBlocks(*file), std::string(c.bytes, '\0')) << c.name;
+  }
 }
 
 TEST(LinuxFiles, OpensNothingButRegularFilesOfTheDirectoryItself) {
