@@ -23,6 +23,11 @@ constexpr std::size_t countFieldWidth = 3;
 constexpr std::size_t maxCountField = 64;
 // The widest field of an int: "%" and ten digits.
 constexpr int maxIntField = 11;
+// The digits of 00 to 99, two by two.
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 constexpr std::uint8_t blank = ' ';
 
 }  // namespace
@@ -124,11 +129,17 @@ void Console::printCountField(int number) {
     Cell field[maxIntField];
     Cell* const end = field + maxIntField;
     Cell* first = end;
+    // Two digits at a time, then the last one or two.
     auto value = static_cast<unsigned>(number);
-    do {
-      *--first = Cell{static_cast<std::uint8_t>('0' + value % 10), attribute};
-      value /= 10;
-    } while (value != 0);
+    while (value >= 100) {
+      const char* pair = digitPairs + 2 * (value % 100);
+      *--first = Cell{static_cast<std::uint8_t>(pair[1]), attribute};
+      *--first = Cell{static_cast<std::uint8_t>(pair[0]), attribute};
+      value /= 100;
+    }
+    if (value >= 10) *--first = Cell{static_cast<std::uint8_t>(digitPairs[2 * value + 1]), attribute};
+    *--first = Cell{static_cast<std::uint8_t>(value >= 10 ? digitPairs[2 * value] : '0' + value),
+                    attribute};
     if (end - first > static_cast<std::ptrdiff_t>(countFieldWidth)) {
       *--first = Cell{'%', attribute};
     } else {
