@@ -17,8 +17,10 @@ constexpr int illegalFunctionCall = 5;
 
 // The room in which a description is made: the 65 characters of the widest one, rounded up
 // to whole groups of 16 bytes.
+constexpr std::size_t cleaningGroup = 16;
 using CleaningRoom = char[80];
-static_assert(sizeof(CleaningRoom) >= descriptionWidth && sizeof(CleaningRoom) % 16 == 0);
+static_assert(sizeof(CleaningRoom) >= descriptionWidth &&
+              sizeof(CleaningRoom) % cleaningGroup == 0);
 
 // The description that the bytes of a found text make, made in `room`; the result views the
 // part of `room` that holds it.
@@ -34,14 +36,16 @@ static_assert(sizeof(CleaningRoom) >= descriptionWidth && sizeof(CleaningRoom) %
 //   shorter all-blank text.
 std::string_view cleanBytes(std::string_view text, CleaningRoom& room) {
   const std::size_t width = std::min<std::size_t>(text.size(), descriptionWidth);
-  // The whole room is treated, padded with zero bytes, with one treatment for every byte and
-  // no branch, so that the loop works on many characters at a time.
+  // The room is treated in groups of 16 bytes, padded with zero bytes, with one treatment
+  // for every byte and no branch, so that each group is treated at once.
   std::memset(room, 0, sizeof room);
   std::memcpy(room, text.data(), width);
-  for (char& byte : room) {
-    const auto c = static_cast<unsigned char>(byte);
-    const unsigned char shown = (c < 32 || c == deleteCode) ? ' ' : c;
-    byte = static_cast<char>(c > deleteCode ? static_cast<unsigned char>(c & 0x7f) : shown);
+  for (std::size_t group = 0; group < width; group += cleaningGroup) {
+    for (std::size_t j = group; j < group + cleaningGroup; ++j) {
+      const auto c = static_cast<unsigned char>(room[j]);
+      const unsigned char shown = (c < 32 || c == deleteCode) ? ' ' : c;
+      room[j] = static_cast<char>(c > deleteCode ? static_cast<unsigned char>(c & 0x7f) : shown);
+    }
   }
   std::size_t first = 0;
   while (first < width && room[first] == ' ') ++first;
