@@ -15,10 +15,10 @@ constexpr int formFeed = 12;
 // The name followed by its colon, made in one go: a candidate name of at most 12 characters
 // and the colon fit in the text's own small room, so no memory is taken for it.
 Text withColon(const Text& name) {
-  constexpr std::size_t roomy = 32;
+  constexpr std::size_t joinedRoom = 32;
   const std::string& bytes = name.bytes();
-  if (bytes.size() >= roomy) return name + ":";
-  char joined[roomy];
+  if (bytes.size() >= joinedRoom) return name + ":";
+  char joined[joinedRoom];
   bytes.copy(joined, bytes.size());
   joined[bytes.size()] = ':';
   return Text(std::string_view(joined, bytes.size() + 1));

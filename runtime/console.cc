@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,8 +18,8 @@ namespace {
 
 constexpr int illegalFunctionCall = 5;
 constexpr std::size_t countFieldWidth = 3;
-// The widest number a count field is given: every digit of the largest float, its sign and
-// its "%".
+// The widest number a count field is given: room for every digit of the largest float and
+// its sign.
 constexpr std::size_t maxCountField = 64;
 // The widest field of an int: "%" and ten digits.
 constexpr int maxIntField = 11;
@@ -121,30 +121,31 @@ void Console::tabTo(int column) {
 }
 
 void Console::printCountField(int number) {
-  // A count is never negative. Its field is made from the right: the digits, then the blanks
-  // in front that fill three columns, or the "%" before a wider number.
-  // When the field ends before column 80 its cells are made here and copied into the row.
+  // The counts of the program are never negative, and their field nearly always ends before
+  // column 80: then its cells are made here, from the right, and copied into the row.
   if (number >= 0 && frame_.cursorColumn + maxIntField <= screenColumns) [[likely]] {
     const std::uint8_t attribute = cellAttribute();
     Cell field[maxIntField];
     Cell* const end = field + maxIntField;
     Cell* first = end;
-    // Two digits at a time, then the last one or two.
+    auto put = [&](char code) { *--first = Cell{static_cast<std::uint8_t>(code), attribute}; };
+    // The digits, two at a time, then the last one or two.
     auto value = static_cast<unsigned>(number);
-    while (value >= 100) {
+    for (; value >= 100; value /= 100) {
       const char* pair = digitPairs + 2 * (value % 100);
-      *--first = Cell{static_cast<std::uint8_t>(pair[1]), attribute};
-      *--first = Cell{static_cast<std::uint8_t>(pair[0]), attribute};
-      value /= 100;
+      put(pair[1]);
+      put(pair[0]);
     }
-    if (value >= 10) *--first = Cell{static_cast<std::uint8_t>(digitPairs[2 * value + 1]), attribute};
-    *--first = Cell{static_cast<std::uint8_t>(value >= 10 ? digitPairs[2 * value] : '0' + value),
-                    attribute};
-    if (end - first > static_cast<std::ptrdiff_t>(countFieldWidth)) {
-      *--first = Cell{'%', attribute};
+    if (value >= 10) {
+      put(digitPairs[2 * value + 1]);
+      put(digitPairs[2 * value]);
     } else {
-      while (end - first < static_cast<std::ptrdiff_t>(countFieldWidth)) *--first = Cell{blank, attribute};
+      put(static_cast<char>('0' + value));
     }
+    // Blanks in front up to three columns, or the "%" before a wider number.
+    const auto digits = static_cast<std::size_t>(end - first);
+    if (digits > countFieldWidth) put('%');
+    for (std::size_t filled = digits; filled < countFieldWidth; ++filled) put(' ');
     const auto width = static_cast<std::size_t>(end - first);
     std::memcpy(&frame_.at(frame_.cursorRow, frame_.cursorColumn), first, width * sizeof(Cell));
     frame_.cursorColumn += static_cast<int>(width);
