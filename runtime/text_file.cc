@@ -95,10 +95,8 @@ class TextFile {
   // Input side.
   FileFailure readFirstBlock() { return fillBuffer(); }
   bool atEnd() {
-    // An unread byte in the buffer other than the Ctrl-Z settles it at once; the buffer holds
-    // nothing once the data are used up.
     if (position_ < held_ && buffer_[position_] != ctrlZ) [[likely]] return false;
-    return !peekByte().has_value();
+    return !peekByteCarefully().has_value();
   }
   void readLine(Text& line);
 
@@ -111,7 +109,15 @@ class TextFile {
 
  private:
   FileFailure fillBuffer();
-  std::optional<std::uint8_t> peekByte();
+  // The next data byte, left unread; nothing when the data are used up.
+  std::optional<std::uint8_t> peekByte() {
+    // An unread byte in the buffer other than the Ctrl-Z is the answer at once; the buffer
+    // holds nothing once the data are used up.
+    if (position_ < held_ && buffer_[position_] != ctrlZ) [[likely]] return buffer_[position_];
+    return peekByteCarefully();
+  }
+  // peekByte at the end of the buffer, at the Ctrl-Z or past the end of the data.
+  std::optional<std::uint8_t> peekByteCarefully();
   // The rest of readLine, for a line that the buffer does not hold whole; the line starts with
   // `run` ordinary bytes at the position.
   void readLineOnward(Text& out, std::size_t run);
@@ -145,7 +151,7 @@ FileFailure TextFile::fillBuffer() {
   return FileFailure::none;
 }
 
-std::optional<std::uint8_t> TextFile::peekByte() {
+std::optional<std::uint8_t> TextFile::peekByteCarefully() {
   if (dataUsedUp_) return std::nullopt;
   if (position_ == held_) {
     raiseIfFailed(fillBuffer());
@@ -205,9 +211,9 @@ unsigned below32Mask(const std::uint8_t* bytes) {
 #endif
 
 // The position of the first byte below 32 from `i` on, or `count` when there is none. Bytes
-// are tested sixteen at a time where the processor has the instructions for it, else eight
-// at a time; the last few are tested together with bytes before them that are already known
-// to be 32 or more.
+// are tested sixteen at a time, with the processor's vector instructions where it has them,
+// else as two 64-bit words; the last few are tested together with bytes before them that are
+// already known to be 32 or more.
 std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i, std::size_t count) {
 #if defined(__SSE2__)
   if (count - i >= 16) {
@@ -240,7 +246,7 @@ std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i, std::size_t c
 // The number of bytes at the start of `bytes` before the first one that needs a look. All
 // three lie below 32, where ordinary text holds little else, so the bytes below 32 are found
 // first and only they are looked up.
-std::size_t ordinaryRun(const std::uint8_t* bytes, std::size_t count) {
+[[gnu::always_inline]] inline std::size_t ordinaryRun(const std::uint8_t* bytes, std::size_t count) {
   std::size_t i = 0;
   for (;;) {
     i = firstBelow32(bytes, i, count);
