@@ -96,7 +96,7 @@ class TextFile {
   FileFailure readFirstBlock() { return fillBuffer(); }
   bool atEnd() {
     if (position_ < held_ && buffer_[position_] != ctrlZ) [[likely]] return false;
-    return !peekByteCarefully().has_value();
+    return atEndCarefully();
   }
   void readLine(Text& line);
 
@@ -118,6 +118,8 @@ class TextFile {
   }
   // peekByte at the end of the buffer, at the Ctrl-Z or past the end of the data.
   std::optional<std::uint8_t> peekByteCarefully();
+  // atEnd there; kept out of line, so that the quick answer of atEnd stays small.
+  [[gnu::noinline]] bool atEndCarefully() { return !peekByteCarefully().has_value(); }
   // The rest of readLine, for a line that the buffer does not hold whole; the line starts with
   // `run` ordinary bytes at the position.
   void readLineOnward(Text& out, std::size_t run);
@@ -344,8 +346,8 @@ FileSet::~FileSet() = default;
 bool FileSet::isOpen(FileNumber n) const { return find(n) != nullptr; }
 
 TextFile* FileSet::find(FileNumber n) const {
-  for (const auto& file : open_) {
-    if (file->number() == n) return file.get();
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    if ((*it)->number() == n) return it->get();
   }
   return nullptr;
 }
@@ -390,7 +392,7 @@ int FileSet::tryOpenInput(FileNumber n, const Text& name) {
     file.dropHost();
     return errorCodeFor(failure);
   }
-  open_.insert(open_.begin(), std::move(spare_));
+  open_.push_back(std::move(spare_));
   return noRunError;
 }
 
@@ -408,8 +410,7 @@ void FileSet::openOutput(FileNumber n, const Text& name) {
   if (device) raiseError(tooManyFiles);
   std::unique_ptr<HostFile> host;
   raiseIfFailed(host_.createForWriting(shortName, host));
-  open_.insert(open_.begin(),
-               std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));
+  open_.push_back(std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));
 }
 
 std::unique_ptr<TextFile> FileSet::release(TextFile* file) {
@@ -441,7 +442,7 @@ void FileSet::closeFile(FileNumber n) {
 }
 
 void FileSet::closeAll() {
-  while (!open_.empty()) closeFile(open_.front()->number());
+  while (!open_.empty()) closeFile(open_.back()->number());
 }
 
 TextFile& FileSet::openFile(FileNumber n) const {

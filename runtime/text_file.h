@@ -69,7 +69,9 @@ class FileSet {
   int numberCheck(FileNumber n) const;
   std::unique_ptr<TextFile> release(TextFile* file);
   HostFiles& host_;
-  std::vector<std::unique_ptr<TextFile>> open_;  // newest first; three at most in the program
+  // Newest last, so that the document opened and closed again and again as file 1 comes and
+  // goes at the end; three at most in the program.
+  std::vector<std::unique_ptr<TextFile>> open_;
   // The record of the last input file closed, made ready for the next input open: an index
   // pass opens every listed document as file 1, one after the other.
   std::unique_ptr<TextFile> spare_;
