@@ -4,11 +4,13 @@
 // and a carriage return only right after a line feed; the lines, put together, are the data
 // (the bytes before the first Ctrl-Z, the last block completed with zero bytes) with only
 // zero bytes, line-ending CRs and the LF after such a CR left out; the read ends after at most
-// one line per data byte; and once atEnd is true, readLine raises 62 "Input past end".
+// one line per data byte; once atEnd is true, readLine raises 62 "Input past end"; and the
+// lines are the same whether the host hands out one block a read, three, or a read-ahead.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 
@@ -74,26 +76,18 @@ void checkNothingLostOrAdded(const std::string& data, const std::string& joined,
   require(lfsLeftOut <= crsLeftOut, "an LF is left out only after a line-ending CR");
 }
 
-}  // namespace
-}  // namespace kolp::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-  using namespace kolp;
-  using namespace kolp::fuzz;
-  FuzzRuntime f;
-  std::string contents(reinterpret_cast<const char*>(bytes), size);
-  f.disk.put("DOC.TXT", contents);
+// Every line of the file, read the way the program reads, with the host handing out at most
+// `blocksAtOnce` blocks a read; checks each line, the end and the 62 after it.
+std::vector<std::string> readEveryLine(FuzzRuntime& f, const std::string& data,
+                                       int blocksAtOnce) {
+  f.disk.serveBlocksAtOnce(blocksAtOnce);
   f.files.openInput(file, "DOC.TXT");
-
-  std::string data = dataOf(contents);
-  std::string joined;
-  std::size_t lines = 0;
+  std::vector<std::string> lines;
   while (!f.files.atEnd(file)) {
-    require(lines < data.size(), "the read ends within one line per data byte");
+    require(lines.size() < data.size(), "the read ends within one line per data byte");
     Text line = f.files.readLine(file);
     checkLine(line.bytes());
-    joined += line.bytes();
-    ++lines;
+    lines.push_back(line.bytes());
   }
   require(f.files.atEnd(file), "the end, once reached, stays");
   bool raised = false;
@@ -103,7 +97,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     raised = error.code == 62;
   }
   require(raised, "reading at the end raises 62");
-  checkNothingLostOrAdded(data, joined, lines);
-  f.files.closeAll();
+  f.files.closeFile(file);
+  return lines;
+}
+
+}  // namespace
+}  // namespace kolp::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  using namespace kolp;
+  using namespace kolp::fuzz;
+  FuzzRuntime f;
+  std::string contents(reinterpret_cast<const char*>(bytes), size);
+  f.disk.put("DOC.TXT", contents);
+  std::string data = dataOf(contents);
+
+  // One block a read, as a PC disk gives them; then many, as the Linux layer hands out its
+  // read-ahead, so that lines meet the end of the read-ahead as well as the end of a block.
+  std::vector<std::string> lines = readEveryLine(f, data, 1);
+  std::string joined;
+  for (const std::string& line : lines) joined += line;
+  checkNothingLostOrAdded(data, joined, lines.size());
+  for (int blocksAtOnce : {3, 32}) {
+    require(readEveryLine(f, data, blocksAtOnce) == lines,
+            "the lines are the same however many blocks a read hands out");
+  }
   return 0;
 }

@@ -12,8 +12,9 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass)
 
-# The longest input each target is given: a name needs few bytes, a directory more.
-declare -A maxLength=([read_line]=4096 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192)
+# The longest input each target is given: a name needs few bytes, a directory more, and a
+# document three of the 4 KiB read-aheads, so that lines meet their ends.
+declare -A maxLength=([read_line]=12288 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192)
 
 "$root/scripts/install-deps"
 build="$root/build/fuzz"

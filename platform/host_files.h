@@ -1,9 +1,12 @@
 #pragma once
 // The host's files, seen as named files of the current directory that move in 128-byte blocks.
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace kolp {
 
@@ -29,6 +32,19 @@ class HostFile {
   // Reads the next block of the file into `block`; `bytesRead` is 128, fewer for the last
   // part of the file, and 0 past its end.
   virtual FileFailure readBlock(Block& block, int& bytesRead) = 0;
+  // Reads the next blocks of the file into `room` (a whole number of blocks long): as many
+  // whole blocks as the host has at hand, at least one; the last part of the file may end
+  // short; 0 bytes past the end. A failure is reported where readBlock would report it.
+  // Unless the host has more at hand, this is one readBlock.
+  virtual FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) {
+    assert(room.size() >= blockSize && room.size() % blockSize == 0);
+    Block block;
+    FileFailure failure = readBlock(block, bytesRead);
+    if (failure == FileFailure::none && bytesRead > 0) {
+      std::copy_n(block.begin(), bytesRead, room.begin());
+    }
+    return failure;
+  }
   // Appends one whole block to the file.
   virtual FileFailure writeBlock(const Block& block) = 0;
   // True when this open file and the other one are the same file of the host, whatever

@@ -66,6 +66,11 @@ ShortFileName parseOrRaise(const Text& name) {
 
 }  // namespace
 
+// The read-ahead of an input file: 32 blocks, the 4 KiB that the host reads at once. Most
+// documents lie whole in it, so their lines are read without a look at a block's end.
+constexpr int inputBlocks = 32;
+using InputRoom = std::array<std::uint8_t, inputBlocks * blockSize>;
+
 class TextFile {
  public:
   TextFile(FileNumber number, FileMode mode, const ShortFileName& name,
@@ -74,11 +79,11 @@ class TextFile {
   TextFile() = default;
 
   // Readies the record for an input open of the name; the host file is opened into hostSlot.
+  // Only the bytes read into the input room are ever looked at, so it is not cleared.
   void startInput(FileNumber number, const ShortFileName& name) {
     number_ = number;
     mode_ = FileMode::input;
     name_ = name;
-    buffer_ = Block{};
     held_ = 0;
     position_ = 0;
     dataUsedUp_ = false;
@@ -93,9 +98,9 @@ class TextFile {
   const HostFile& hostFile() const { return *host_; }
 
   // Input side.
-  FileFailure readFirstBlock() { return fillBuffer(); }
+  FileFailure readFirstBlocks() { return fillInput(); }
   bool atEnd() {
-    if (position_ < held_ && buffer_[position_] != ctrlZ) [[likely]] return false;
+    if (position_ < held_ && input_[position_] != ctrlZ) [[likely]] return false;
     return atEndCarefully();
   }
   void readLine(Text& line);
@@ -105,40 +110,57 @@ class TextFile {
   // Puts the bytes one after the other as putByte does, a run at a time; `taken` tells how
   // many went in before a failure.
   FileFailure putBytes(std::string_view bytes, std::size_t& taken);
-  FileFailure writeLastBlock() { return host_->writeBlock(buffer_); }
+  // Puts the bytes, and the line end when asked, if they fit in the room left in the block
+  // buffer, so that no block is due; false, with nothing put, when they do not fit.
+  bool putInRoom(std::string_view bytes, bool lineEnd) {
+    std::size_t count = bytes.size() + (lineEnd ? 2 : 0);
+    if (count > static_cast<std::size_t>(blockSize - held_)) return false;
+    std::uint8_t* to = blockBuffer_.data() + held_;
+    std::memcpy(to, bytes.data(), bytes.size());
+    if (lineEnd) {
+      to[bytes.size()] = carriageReturn;
+      to[bytes.size() + 1] = lineFeed;
+    }
+    held_ += static_cast<int>(count);
+    return true;
+  }
+  FileFailure writeLastBlock() { return host_->writeBlock(blockBuffer_); }
 
  private:
-  FileFailure fillBuffer();
+  FileFailure fillInput();
   // The next data byte, left unread; nothing when the data are used up.
   std::optional<std::uint8_t> peekByte() {
-    // An unread byte in the buffer other than the Ctrl-Z is the answer at once; the buffer
-    // holds nothing once the data are used up.
-    if (position_ < held_ && buffer_[position_] != ctrlZ) [[likely]] return buffer_[position_];
+    // An unread byte in the room other than the Ctrl-Z is the answer at once; the room holds
+    // nothing once the data are used up.
+    if (position_ < held_ && input_[position_] != ctrlZ) [[likely]] return input_[position_];
     return peekByteCarefully();
   }
-  // peekByte at the end of the buffer, at the Ctrl-Z or past the end of the data.
+  // peekByte at the end of the input room, at the Ctrl-Z or past the end of the data.
   std::optional<std::uint8_t> peekByteCarefully();
   // atEnd there; kept out of line, so that the quick answer of atEnd stays small.
   [[gnu::noinline]] bool atEndCarefully() { return !peekByteCarefully().has_value(); }
-  // The rest of readLine, for a line that the buffer does not hold whole; the line starts with
-  // `run` ordinary bytes at the position.
-  void readLineOnward(Text& out, std::size_t run);
+  // The rest of readLine, for a line that the input room does not hold whole or that needs
+  // the byte-by-byte rules; the line starts with `run` ordinary bytes at the position.
+  [[gnu::noinline]] void readLineOnward(Text& out, std::size_t run);
 
   FileNumber number_ = 0;
   FileMode mode_ = FileMode::input;
   ShortFileName name_;
   std::unique_ptr<HostFile> host_;
-  // Starts as zero bytes and keeps the previous block's bytes as it is refilled: what follows
-  // the Ctrl-Z in a written file's last block is whatever the buffer held before.
-  Block buffer_{};
-  int held_ = 0;      // output: bytes held in the buffer; input: bytes the buffer holds
-  int position_ = 0;  // input: the next unread byte in the buffer
+  // Output: starts as zero bytes and keeps the previous block's bytes as it is refilled:
+  // what follows the Ctrl-Z in a written file's last block is whatever the buffer held.
+  Block blockBuffer_{};
+  // Input: the blocks read and not yet used up, a partial last block completed with zero
+  // bytes.
+  InputRoom input_;
+  int held_ = 0;      // output: bytes held in blockBuffer_; input: bytes the input room holds
+  int position_ = 0;  // input: the next unread byte in the input room
   bool dataUsedUp_ = false;  // input: past the end or at the Ctrl-Z, for good
 };
 
-FileFailure TextFile::fillBuffer() {
+FileFailure TextFile::fillInput() {
   int bytesRead = 0;
-  if (FileFailure failure = host_->readBlock(buffer_, bytesRead); failure != FileFailure::none) {
+  if (FileFailure failure = host_->readBlocks(input_, bytesRead); failure != FileFailure::none) {
     return failure;
   }
   position_ = 0;
@@ -147,19 +169,21 @@ FileFailure TextFile::fillBuffer() {
     dataUsedUp_ = true;
     return FileFailure::none;
   }
+  assert(bytesRead <= static_cast<int>(input_.size()));
   // A block that lies partly past the end of the file is completed with zero bytes.
-  for (int i = bytesRead; i < blockSize; ++i) buffer_[i] = 0;
-  held_ = blockSize;
+  int whole = (bytesRead + blockSize - 1) / blockSize * blockSize;
+  std::memset(input_.data() + bytesRead, 0, static_cast<std::size_t>(whole - bytesRead));
+  held_ = whole;
   return FileFailure::none;
 }
 
 std::optional<std::uint8_t> TextFile::peekByteCarefully() {
   if (dataUsedUp_) return std::nullopt;
   if (position_ == held_) {
-    raiseIfFailed(fillBuffer());
+    raiseIfFailed(fillInput());
     if (dataUsedUp_) return std::nullopt;
   }
-  std::uint8_t byte = buffer_[position_];
+  std::uint8_t byte = input_[position_];
   if (byte == ctrlZ) {
     // The Ctrl-Z ends the text; nothing after it is ever read.
     dataUsedUp_ = true;
@@ -261,14 +285,14 @@ std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i, std::size_t c
 
 void TextFile::readLine(Text& out) {
   if (atEnd()) raiseError(inputPastEnd);
-  // The buffer holds the next data byte now. Most lines lie whole in the buffer and end there
-  // in CR LF, without a line feed right before the CR: such a line is made straight from the
-  // buffer. A buffer is shorter than the longest line, so the length limit cannot cut it.
-  static_assert(blockSize < maxLineLength);
-  const std::uint8_t* start = buffer_.data() + position_;
+  // The room holds the next data byte now. Most lines lie whole in the room and end there in
+  // CR LF, without a line feed right before the CR and within the longest line: such a line
+  // is made straight from the room. The look goes no further than the longest line.
+  const std::uint8_t* start = input_.data() + position_;
   auto room = static_cast<std::size_t>(held_ - position_);
-  std::size_t run = ordinaryRun(start, room);
-  if (run + 1 < room && start[run] == carriageReturn && start[run + 1] == lineFeed &&
+  std::size_t reach = std::min<std::size_t>(room, maxLineLength);
+  std::size_t run = ordinaryRun(start, reach);
+  if (run < reach && run + 1 < room && start[run] == carriageReturn && start[run + 1] == lineFeed &&
       (run == 0 || start[run - 1] != lineFeed)) [[likely]] {
     out.assign(std::string_view(reinterpret_cast<const char*>(start), run));
     position_ += static_cast<int>(run) + 2;
@@ -281,9 +305,9 @@ void TextFile::readLineOnward(Text& out, std::size_t run) {
   std::array<char, maxLineLength> line;
   int length = 0;
   for (;;) {
-    // Ordinary bytes are copied from the block buffer a run at a time; a zero byte, a CR, the
-    // Ctrl-Z and the end of the buffer go the careful way below.
-    std::memcpy(line.data() + length, buffer_.data() + position_, run);
+    // Ordinary bytes are copied from the input room a run at a time; a zero byte, a CR, the
+    // Ctrl-Z and the end of the room go the careful way below.
+    std::memcpy(line.data() + length, input_.data() + position_, run);
     length += static_cast<int>(run);
     position_ += static_cast<int>(run);
     if (length == maxLineLength) break;
@@ -304,7 +328,7 @@ void TextFile::readLineOnward(Text& out, std::size_t run) {
     run = 0;
     if (position_ < held_) {
       auto room = static_cast<std::size_t>(std::min(held_ - position_, maxLineLength - length));
-      run = ordinaryRun(buffer_.data() + position_, room);
+      run = ordinaryRun(input_.data() + position_, room);
     }
   }
   out.assign(std::string_view(line.data(), length));
@@ -312,11 +336,11 @@ void TextFile::readLineOnward(Text& out, std::size_t run) {
 
 FileFailure TextFile::putByte(std::uint8_t byte) {
   if (held_ == blockSize) {
-    FileFailure failure = host_->writeBlock(buffer_);
+    FileFailure failure = host_->writeBlock(blockBuffer_);
     if (failure != FileFailure::none) return failure;
     held_ = 0;
   }
-  buffer_[held_++] = byte;
+  blockBuffer_[held_++] = byte;
   return FileFailure::none;
 }
 
@@ -325,12 +349,12 @@ FileFailure TextFile::putBytes(std::string_view bytes, std::size_t& taken) {
   while (taken < bytes.size()) {
     // A full buffer goes to the disk only when another byte needs its room, as with putByte.
     if (held_ == blockSize) {
-      FileFailure failure = host_->writeBlock(buffer_);
+      FileFailure failure = host_->writeBlock(blockBuffer_);
       if (failure != FileFailure::none) return failure;
       held_ = 0;
     }
     std::size_t run = std::min(bytes.size() - taken, static_cast<std::size_t>(blockSize - held_));
-    std::memcpy(buffer_.data() + held_, bytes.data() + taken, run);
+    std::memcpy(blockBuffer_.data() + held_, bytes.data() + taken, run);
     held_ += static_cast<int>(run);
     taken += run;
   }
@@ -345,11 +369,10 @@ FileSet::~FileSet() = default;
 
 bool FileSet::isOpen(FileNumber n) const { return find(n) != nullptr; }
 
-TextFile* FileSet::find(FileNumber n) const {
-  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-    if ((*it)->number() == n) return it->get();
-  }
-  return nullptr;
+void FileSet::add(std::unique_ptr<TextFile> file) {
+  static_assert(highestNumber < std::tuple_size_v<decltype(byNumber_)>);
+  byNumber_[static_cast<std::size_t>(file->number())] = file.get();
+  open_.push_back(std::move(file));
 }
 
 int FileSet::numberCheck(FileNumber n) const {
@@ -386,13 +409,13 @@ int FileSet::tryOpenInput(FileNumber n, const Text& name) {
       return fileAlreadyOpen;
     }
   }
-  // The first block is read at once, so a disk fault on it shows in the open and the end of
-  // an empty file is known right away. A failed open leaves the number free.
-  if (FileFailure failure = file.readFirstBlock(); failure != FileFailure::none) {
+  // The first blocks are read at once, so a disk fault on the first shows in the open and the
+  // end of an empty file is known right away. A failed open leaves the number free.
+  if (FileFailure failure = file.readFirstBlocks(); failure != FileFailure::none) {
     file.dropHost();
     return errorCodeFor(failure);
   }
-  open_.push_back(std::move(spare_));
+  add(std::move(spare_));
   return noRunError;
 }
 
@@ -410,14 +433,17 @@ void FileSet::openOutput(FileNumber n, const Text& name) {
   if (device) raiseError(tooManyFiles);
   std::unique_ptr<HostFile> host;
   raiseIfFailed(host_.createForWriting(shortName, host));
-  open_.push_back(std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));
+  add(std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));
 }
 
 std::unique_ptr<TextFile> FileSet::release(TextFile* file) {
-  for (auto it = open_.begin(); it != open_.end(); ++it) {
+  // Searched from the newest: the document, opened last, is the one closed again and again.
+  for (auto it = open_.end(); it != open_.begin();) {
+    --it;
     if (it->get() == file) {
       std::unique_ptr<TextFile> owned = std::move(*it);
       open_.erase(it);
+      byNumber_[static_cast<std::size_t>(owned->number())] = nullptr;
       return owned;
     }
   }
@@ -472,8 +498,14 @@ bool FileSet::atEnd(FileNumber n) {
 void FileSet::writeText(FileNumber n, const Text& text) {
   TextFile& file = openFile(n);
   if (file.mode() != FileMode::output) raiseError(badFileMode);
+  // Most texts fit in the room left in the block buffer, and then no block is due.
+  if (file.putInRoom(text.bytes(), false)) [[likely]] return;
+  putCarefully(file, text.bytes());
+}
+
+void FileSet::putCarefully(TextFile& file, std::string_view bytes) {
   std::size_t taken = 0;
-  FileFailure failure = file.putBytes(text.bytes(), taken);
+  FileFailure failure = file.putBytes(bytes, taken);
   if (failure == FileFailure::diskFull) {
     // A full disk releases the file at once with the blocks written before it, without a
     // Ctrl-Z; the number is free.
@@ -484,9 +516,13 @@ void FileSet::writeText(FileNumber n, const Text& text) {
 }
 
 void FileSet::writeLine(FileNumber n, const Text& text) {
-  static const Text lineEnd("\r\n");
-  writeText(n, text);
-  writeText(n, lineEnd);
+  TextFile& file = openFile(n);
+  if (file.mode() != FileMode::output) raiseError(badFileMode);
+  if (file.putInRoom(text.bytes(), true)) [[likely]] return;
+  // The text, then the line end, each as writeText puts it: a block write may fail between.
+  putCarefully(file, text.bytes());
+  static constexpr std::string_view lineEnd = "\r\n";
+  putCarefully(file, lineEnd);
 }
 
 }  // namespace kolp

@@ -2,7 +2,9 @@
 // Sequential PC text files: lines end in CR LF, a Ctrl-Z ends the text, data move in 128-byte
 // blocks. Files are open under a FileNumber from 1 to 127; every failure raises a RunError.
 
+#include <array>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/host_files.h"
@@ -63,8 +65,15 @@ class FileSet {
   bool isOpen(FileNumber n) const;
 
  private:
-  TextFile* find(FileNumber n) const;
+  // The file open under n, or nothing (any n).
+  TextFile* find(FileNumber n) const {
+    return static_cast<std::size_t>(n) < byNumber_.size() ? byNumber_[static_cast<std::size_t>(n)] : nullptr;
+  }
   TextFile& openFile(FileNumber n) const;  // raises 52 when n is not open
+  void add(std::unique_ptr<TextFile> file);
+  // Puts the bytes through the block buffer, writing each full block; a full disk releases
+  // the file and raises 61, another fault raises its code.
+  void putCarefully(TextFile& file, std::string_view bytes);
   // 52 for a number outside 1 to 127, 55 for one already open, else noRunError.
   int numberCheck(FileNumber n) const;
   std::unique_ptr<TextFile> release(TextFile* file);
@@ -72,6 +81,9 @@ class FileSet {
   // Newest last, so that the document opened and closed again and again as file 1 comes and
   // goes at the end; three at most in the program.
   std::vector<std::unique_ptr<TextFile>> open_;
+  // The same files by number, for the look-up at every line read and written; 0 is never
+  // open.
+  std::array<TextFile*, 128> byNumber_{};
   // The record of the last input file closed, made ready for the next input open: an index
   // pass opens every listed document as file 1, one after the other.
   std::unique_ptr<TextFile> spare_;

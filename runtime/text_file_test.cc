@@ -52,6 +52,22 @@ TEST_P(TextFileReading, GivesTheLinesOfThePcTextFile) {
   EXPECT_EQ(raisedCode([&] { files.readLine(1); }), 62) << c.what;
 }
 
+// The same lines, whether the host hands out one block a read, three, or as many as the
+// read-ahead takes.
+TEST_P(TextFileReading, GivesTheSameLinesWhenTheHostHandsOutManyBlocksAtOnce) {
+  const ReadCase& c = GetParam();
+  for (int blocksAtOnce : {3, 32}) {
+    MemoryFiles disk;
+    disk.serveBlocksAtOnce(blocksAtOnce);
+    disk.put("DOC", c.bytes);
+    FileSet files(disk);
+    files.openInput(1, "DOC");
+    EXPECT_EQ(readAllLines(files, 1), c.lines) << c.what << ", " << blocksAtOnce;
+    EXPECT_TRUE(files.atEnd(1)) << c.what;
+    EXPECT_EQ(raisedCode([&] { files.readLine(1); }), 62) << c.what;
+  }
+}
+
 const std::string x255(255, 'X');
 const std::string y45(45, 'Y');
 
@@ -88,12 +104,42 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"zero bytes before CRs", "A\0\0B\rC\0\r\n\x1a"s, {"AB", "C"}},
         // A zero byte takes no room: the 255 characters are counted without it.
         ReadCase{"a zero byte near the limit", std::string(254, 'X') + "\0YZ\r\n\x1a"s,
-                 {std::string(254, 'X') + "Y", "Z"}}));
+                 {std::string(254, 'X') + "Y", "Z"}},
+        // The read-ahead is 32 blocks: the same rules at its end.
+        ReadCase{"a CR LF across read-aheads", std::string(3900, '\0') + std::string(195, 'P') +
+                 "\r\nQ\r\n\x1a", {std::string(195, 'P'), "Q"}},
+        ReadCase{"a line across read-aheads", std::string(4000, '\0') + std::string(200, 'L') +
+                 "\r\n\x1a", {std::string(200, 'L')}},
+        ReadCase{"a line of 255 characters across read-aheads",
+                 std::string(4000, '\0') + x255 + y45 + "\r\n\x1a", {x255, y45}},
+        ReadCase{"a Ctrl-Z starting the second read-ahead",
+                 std::string(3900, '\0') + std::string(194, 'R') + "\r\n\x1a" "S",
+                 {std::string(194, 'R')}},
+        // A file that ends past the read-ahead, within a block: the zero bytes that complete
+        // its last block are one more line.
+        ReadCase{"a file ending within the second read-ahead",
+                 std::string(4000, '\0') + std::string(100, 'T') + "\r\n", {std::string(100, 'T'), ""}}));
+
+// Lines of 98 characters and their CR LF, one shorter line at the end, `size` bytes in all
+// (none or at least 2).
+std::vector<std::string> fillerLines(std::size_t size) {
+  std::vector<std::string> lines;
+  for (; size > 200; size -= 100) lines.push_back(std::string(98, 'F'));
+  if (size > 0) lines.push_back(std::string(size - 2, 'F'));
+  return lines;
+}
+
+std::string withLineEnds(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
 
 // The bytes that end, cut or vanish from a line are found wherever they stand: at every
-// position of a line, with the line starting at several places in its block, so that they
-// meet every part of the run-at-a-time search and lines both inside a block and across two.
-TEST(TextFile, FindsTheBytesThatNeedALookAtEveryPositionOfALine) {
+// position of a line, with the line starting at each of `offsets` in the file, so that they
+// meet every part of the run-at-a-time search and lines both inside the read-ahead and
+// across its end. The host hands out `blocksAtOnce` blocks a read.
+void checkTheBytesThatNeedALook(std::initializer_list<std::size_t> offsets, int blocksAtOnce) {
   enum class Effect { dropped, endsLine, endsText, kept };
   const struct {
     char byte;
@@ -105,19 +151,16 @@ TEST(TextFile, FindsTheBytesThatNeedALookAtEveryPositionOfALine) {
       {'\x1b', Effect::kept}, {'\x1f', Effect::kept}, {' ', Effect::kept}, {'\x80', Effect::kept},
       {'\x8d', Effect::kept}, {'\x9a', Effect::kept}, {'\xa0', Effect::kept}, {'\xff', Effect::kept},
   };
-  for (std::size_t offset : {0, 5, 50, 100, 108, 116, 121}) {
-    // A first line of `offset` bytes with its CR LF puts the tested line there in the block.
-    std::vector<std::string> before;
-    std::string first;
-    if (offset > 0) {
-      before.push_back(std::string(offset - 2, 'F'));
-      first = before.back() + "\r\n";
-    }
+  for (std::size_t offset : offsets) {
+    // Lines of `offset` bytes with their CR LFs put the tested line there in the file.
+    std::vector<std::string> before = fillerLines(offset);
+    std::string first = withLineEnds(before);
     for (const auto& b : bytes) {
       for (std::size_t position = 0; position <= 70; ++position) {
         SCOPED_TRACE(::testing::Message() << "offset " << offset << ", byte "
                                           << static_cast<int>(static_cast<unsigned char>(b.byte))
-                                          << ", position " << position);
+                                          << ", position " << position << ", blocks a read "
+                                          << blocksAtOnce);
         std::string head(position, 'x');
         std::string tail(5, 'y');
         std::vector<std::string> lines = before;
@@ -128,6 +171,7 @@ TEST(TextFile, FindsTheBytesThatNeedALookAtEveryPositionOfALine) {
           case Effect::kept: lines.insert(lines.end(), {head + b.byte + tail, "END"}); break;
         }
         MemoryFiles disk;
+        disk.serveBlocksAtOnce(blocksAtOnce);
         disk.put("DOC", first + head + b.byte + tail + "\r\nEND\r\n\x1a");
         FileSet files(disk);
         files.openInput(1, "DOC");
@@ -135,6 +179,17 @@ TEST(TextFile, FindsTheBytesThatNeedALookAtEveryPositionOfALine) {
       }
     }
   }
+}
+
+TEST(TextFile, FindsTheBytesThatNeedALookAtEveryPositionOfALine) {
+  checkTheBytesThatNeedALook({0, 5, 50, 100, 108, 116, 121}, 1);
+}
+
+// A host that hands out many blocks at once fills the 4 KiB read-ahead; lines then meet its
+// end (and a host that hands out three at a time, ends of the read-ahead anywhere).
+TEST(TextFile, FindsTheBytesThatNeedALookWhenTheHostHandsOutManyBlocksAtOnce) {
+  checkTheBytesThatNeedALook({0, 50, 121, 3980, 4030, 4060, 4090, 4094}, 32);
+  checkTheBytesThatNeedALook({0, 330, 380}, 3);
 }
 
 TEST(TextFile, ALineFeedRightBeforeTheCrLfKeepsTheLineGoing) {
@@ -211,6 +266,50 @@ TEST(TextFile, AFullLastBlockIsFollowedByABlockStartingWithTheCtrlZ) {
   files.closeFile(2);
   // The filler after the Ctrl-Z is what the buffer still held: the rest of the first block.
   EXPECT_EQ(disk.contents("CATALOG"), block + "\x1a" + block.substr(1));
+}
+
+// A block goes to the disk only when a byte arrives for a full buffer: a text or a line that
+// fills the buffer exactly leaves it held, and a line end may fall on either side of a block
+// end. A full disk met on the way loses the bytes of the block that failed.
+TEST(TextFile, WritesABlockOnlyWhenAByteArrivesForAFullBuffer) {
+  for (std::size_t held = 118; held <= blockSize; ++held) {
+    for (bool asLine : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << held << " bytes held, " << (asLine ? "line" : "text"));
+      MemoryFiles disk;
+      FileSet files(disk);
+      files.openOutput(2, "OUT");
+      files.writeText(2, Text(std::string(held, 'h')));
+      std::string text = "ABCDEFGH";
+      if (asLine) {
+        files.writeLine(2, Text(text));
+        text += "\r\n";
+      } else {
+        files.writeText(2, Text(text));
+      }
+      std::size_t total = held + text.size();
+      EXPECT_EQ(disk.blockWrites(), static_cast<int>((total - 1) / blockSize));
+      files.writeText(2, "");  // no byte, so no block
+      EXPECT_EQ(disk.blockWrites(), static_cast<int>((total - 1) / blockSize));
+      files.closeFile(2);
+      std::string expected = std::string(held, 'h') + text + "\x1a";
+      EXPECT_EQ(disk.contents("OUT")->substr(0, expected.size()), expected);
+      EXPECT_EQ(disk.contents("OUT")->size() % blockSize, 0U);
+    }
+  }
+}
+
+TEST(TextFile, AFullDiskMetByTheLineEndOfALineReleasesTheFile) {
+  for (std::size_t held : {126, 127}) {
+    SCOPED_TRACE(held);
+    MemoryFiles disk;
+    disk.failBlockWrite(1, FileFailure::diskFull);
+    FileSet files(disk);
+    files.openOutput(2, "OUT");
+    files.writeText(2, Text(std::string(held, 'h')));
+    EXPECT_EQ(raisedCode([&] { files.writeLine(2, "A"); }), 61);
+    EXPECT_FALSE(files.isOpen(2));
+    EXPECT_EQ(disk.contents("OUT"), "");
+  }
 }
 
 TEST(TextFile, WritesTextBytesUnchangedAndOnlyWholeBlocksReachTheDisk) {
@@ -460,6 +559,45 @@ TEST(TextFile, AReadFaultLaterInTheFileShowsInTheRead) {
   files.openInput(1, "DOC");
   EXPECT_FALSE(files.atEnd(1));
   EXPECT_EQ(raisedCode([&] { files.readLine(1); }), 71);  // the line reaches into block 1
+}
+
+// However many blocks a read hands out, a disk fault shows at the read of the first block
+// it concerns: the lines before it are read, and a fault in the first block fails the open.
+TEST(TextFile, AReadFaultShowsWhereItsBlockIsFirstNeededHoweverManyBlocksAReadHandsOut) {
+  std::string lines;
+  for (int i = 0; i < 20; ++i) lines += std::string(62, static_cast<char>('a' + i)) + "\r\n";
+  for (int blocksAtOnce : {1, 3, 32}) {
+    SCOPED_TRACE(blocksAtOnce);
+    MemoryFiles disk;
+    disk.serveBlocksAtOnce(blocksAtOnce);
+    disk.put("DOC", lines);  // two lines to a block
+    disk.failRead("DOC", 4, FileFailure::mediaError);
+    disk.put("BAD", lines);
+    disk.failRead("BAD", 0, FileFailure::notReady);
+    FileSet files(disk);
+    EXPECT_EQ(raisedCode([&] { files.openInput(1, "BAD"); }), 71);
+    files.openInput(1, "DOC");
+    int read = 0;
+    int code = raisedCode([&] {
+      while (!files.atEnd(1)) {
+        files.readLine(1);
+        ++read;
+      }
+    });
+    EXPECT_EQ(code, 72);
+    EXPECT_EQ(read, 8);
+  }
+}
+
+TEST(TextFile, ACtrlZEndsTheTextWhateverTheReadAheadHoldsAfterIt) {
+  MemoryFiles disk;
+  disk.serveBlocksAtOnce(32);
+  disk.put("DOC", "A\r\n\x1a" + std::string(300, 'Z') + "\r\nMORE\r\n");
+  FileSet files(disk);
+  files.openInput(1, "DOC");
+  EXPECT_EQ(readAllLines(files, 1), std::vector<std::string>{"A"});
+  EXPECT_TRUE(files.atEnd(1));
+  EXPECT_EQ(disk.blockReads(), 1);
 }
 
 TEST(TextFile, RefusesOperationsOnTheWrongModeOrANumberNotOpen) {

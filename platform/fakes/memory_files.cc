@@ -1,6 +1,8 @@
 #include "platform/fakes/memory_files.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 #include "platform/host_names.h"
 
@@ -15,16 +17,30 @@ class MemoryFile : public HostFile {
 
   FileFailure readBlock(Block& block, int& bytesRead) override {
     ++owner_.blockReads_;
-    if (auto fault = owner_.readFaults_.find({name_, blockIndex_});
-        fault != owner_.readFaults_.end()) {
-      return fault->second;
-    }
-    std::size_t start = static_cast<std::size_t>(blockIndex_) * blockSize;
-    std::size_t count =
-        start < bytes_.size() ? std::min<std::size_t>(blockSize, bytes_.size() - start) : 0;
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(start), count, block.begin());
+    if (std::optional<FileFailure> fault = faultAt(blockIndex_)) return *fault;
+    std::size_t count = bytesOfBlock(blockIndex_);
+    std::copy_n(bytes_.begin() + startOf(blockIndex_), count, block.begin());
     bytesRead = static_cast<int>(count);
     if (count > 0) ++blockIndex_;
+    return FileFailure::none;
+  }
+
+  FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
+    int most = std::min(owner_.blocksAtOnce_, static_cast<int>(room.size() / blockSize));
+    if (most <= 1) return HostFile::readBlocks(room, bytesRead);
+    ++owner_.blockReads_;
+    if (std::optional<FileFailure> fault = faultAt(blockIndex_)) return *fault;
+    std::size_t count = 0;
+    for (int taken = 0; taken < most; ++taken) {
+      if (taken > 0 && faultAt(blockIndex_)) break;
+      std::size_t part = bytesOfBlock(blockIndex_);
+      std::copy_n(bytes_.begin() + startOf(blockIndex_), part,
+                  room.begin() + static_cast<std::ptrdiff_t>(count));
+      count += part;
+      if (part > 0) ++blockIndex_;
+      if (part < blockSize) break;
+    }
+    bytesRead = static_cast<int>(count);
     return FileFailure::none;
   }
 
@@ -47,6 +63,21 @@ class MemoryFile : public HostFile {
   }
 
  private:
+  std::optional<FileFailure> faultAt(int blockIndex) const {
+    auto fault = owner_.readFaults_.find({name_, blockIndex});
+    if (fault == owner_.readFaults_.end()) return std::nullopt;
+    return fault->second;
+  }
+  std::ptrdiff_t startOf(int blockIndex) const {
+    return std::min(static_cast<std::ptrdiff_t>(blockIndex) * blockSize,
+                    static_cast<std::ptrdiff_t>(bytes_.size()));
+  }
+  // 128, fewer for the last part of the file, 0 past its end.
+  std::size_t bytesOfBlock(int blockIndex) const {
+    return std::min<std::size_t>(blockSize,
+                                 bytes_.size() - static_cast<std::size_t>(startOf(blockIndex)));
+  }
+
   MemoryFiles& owner_;
   std::string name_;
   std::string bytes_;

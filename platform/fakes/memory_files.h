@@ -34,7 +34,11 @@ class MemoryFiles : public HostFiles {
   void failOpen(const std::string& hostName, FileFailure kind);
   // Reading block number `blockIndex` (from 0) of that file fails.
   void failRead(const std::string& hostName, int blockIndex, FileFailure kind);
+  // A read of many blocks hands out at most this many (1, the start: one block a read). The
+  // blocks before a failing one are handed out, and the failure comes at the read after.
+  void serveBlocksAtOnce(int most) { blocksAtOnce_ = most; }
   int blockWrites() const { return blockWrites_; }
+  // Reads made, of one block or of many.
   int blockReads() const { return blockReads_; }
 
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
@@ -56,6 +60,7 @@ class MemoryFiles : public HostFiles {
   std::map<std::pair<std::string, int>, FileFailure> readFaults_;
   int blockWrites_ = 0;
   int blockReads_ = 0;
+  int blocksAtOnce_ = 1;
 };
 
 }  // namespace kolp

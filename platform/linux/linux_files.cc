@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -222,30 +223,45 @@ class LinuxReadFile : public LinuxOpenFile {
   void holdFailure(FileFailure failure) { heldFailure_ = failure; }
 
   FileFailure readBlock(Block& block, int& bytesRead) override {
-    if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
-    if (next_ == held_) {
-      FileFailure failure = refill();
-      if (failure != FileFailure::none) return failure;
-    }
-    std::size_t count = std::min<std::size_t>(blockSize, held_ - next_);
-    std::memcpy(block.data(), chunk_.data() + next_, count);
-    next_ += count;
-    bytesRead = static_cast<int>(count);
-    return FileFailure::none;
+    return handOut(block.data(), block.size(), bytesRead);
+  }
+
+  // What is left of the chunk in one copy, as far as the room takes it: the chunk holds
+  // whole blocks up to the end of the file.
+  FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
+    return handOut(room.data(), room.size(), bytesRead);
   }
 
   FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
 
   // A document is the report being written only if it begins like the report; only then is
   // the open file's identity looked up. Most documents thus cost no look at their status.
+  // The file being written is told by its exact type, which costs less than a cast that
+  // searches the class tree; a type made from it would only be compared by identity.
   bool sameFileAs(const HostFile& other) const override {
-    if (const auto* writer = dynamic_cast<const LinuxWriteFile*>(&other)) {
-      if (!identityKnown_ && !writer->mayBeginWith(chunk_.data(), firstCount_)) return false;
+    if (typeid(LinuxWriteFile) == typeid(other)) {
+      const auto& writer = static_cast<const LinuxWriteFile&>(other);
+      if (!identityKnown_ && !writer.mayBeginWith(chunk_.data(), firstCount_)) return false;
     }
     return LinuxOpenFile::sameFileAs(other);
   }
 
  private:
+  // Up to `size` bytes (a whole number of blocks) of the chunk, the next chunk read first
+  // when this one is used up and the end is not yet seen.
+  FileFailure handOut(std::uint8_t* room, std::size_t size, int& bytesRead) {
+    if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
+    if (next_ == held_) {
+      FileFailure failure = refill();
+      if (failure != FileFailure::none) return failure;
+    }
+    std::size_t count = std::min(size, held_ - next_);
+    std::memcpy(room, chunk_.data() + next_, count);
+    next_ += count;
+    bytesRead = static_cast<int>(count);
+    return FileFailure::none;
+  }
+
   // A read that returns less than was asked for has met the end of the file (for a regular
   // file only the end makes a read short), so no read is made only to be told that nothing
   // follows: most documents are smaller than one chunk.

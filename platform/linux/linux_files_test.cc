@@ -102,6 +102,56 @@ TEST(LinuxFiles, HandsOutTheFileIn128ByteBlocks) {
   }
 }
 
+// Many blocks a read: what is left of the 4 KiB read-ahead, as far as the room takes it, in
+// whole blocks up to the short last part of the file, then nothing.
+TEST(LinuxFiles, HandsOutManyBlocksAtOnce) {
+  TempDirectory dir{"kolp-files"};
+  std::string bytes;
+  for (int i = 0; i < 9000; ++i) bytes += static_cast<char>(i * 7 % 256);  // past two read-aheads
+  writeFile(dir / "BIG.DOC", bytes);
+  LinuxFiles files(dir.path());
+  for (std::size_t room : {4096U, 384U}) {
+    SCOPED_TRACE(room);
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.openForReading(named("BIG.DOC"), file), FileFailure::none);
+    std::vector<std::uint8_t> blocks(room);
+    std::string read;
+    std::vector<int> counts;
+    for (int got = -1; got != 0 && counts.size() < 100;) {
+      ASSERT_EQ(file->readBlocks(blocks, got), FileFailure::none);
+      counts.push_back(got);
+      read.append(blocks.begin(), blocks.begin() + got);
+    }
+    EXPECT_EQ(read, bytes);
+    for (std::size_t i = 0; i + 2 < counts.size(); ++i) {
+      EXPECT_GT(counts[i], 0);
+      EXPECT_EQ(counts[i] % blockSize, 0) << i;
+    }
+    if (room == 4096) {
+      EXPECT_EQ(counts, (std::vector<int>{4096, 4096, 808, 0}));
+    }
+  }
+}
+
+// The document's lines come out the same across the ends of the read-ahead.
+TEST(LinuxFiles, GivesTheLinesAcrossTheEndsOfTheReadAhead) {
+  TempDirectory dir{"kolp-files"};
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; bytes.size() < 9000; ++i) {
+    lines.push_back(std::string(static_cast<std::size_t>(i % 97 + 3), static_cast<char>('A' + i % 26)));
+    bytes += lines.back() + (i % 5 == 0 ? "\r" : "\r\n");  // some CRs without their LF
+  }
+  writeFile(dir / "LONG.DOC", bytes);
+  ASSERT_NE(bytes.size() % blockSize, 0U);
+  lines.push_back("");  // the zero bytes that complete the last block
+  LinuxHostFilesAndSet linux(dir);
+  linux.files.openInput(1, "LONG.DOC");
+  std::vector<std::string> read;
+  while (!linux.files.atEnd(1)) read.push_back(linux.files.readLine(1).bytes());
+  EXPECT_EQ(read, lines);
+}
+
 TEST(LinuxFiles, MatchesNamesExactlyFirstThenWithoutRegardToCase) {
   TempDirectory dir{"kolp-files"};
   writeFile(dir / "readme.txt", "small");
