@@ -103,7 +103,7 @@ class TextFile {
     if (position_ < held_ && input_[position_] != ctrlZ) [[likely]] return false;
     return atEndCarefully();
   }
-  void readLine(Text& line);
+  [[gnu::always_inline]] inline void readLine(Text& line);
 
   // Output side. On a failed block write the byte is not taken and the buffer stays full.
   FileFailure putByte(std::uint8_t byte);
@@ -228,27 +228,33 @@ std::size_t firstFlagged(std::uint64_t flags) {
 }
 
 #if defined(__SSE2__)
-// One bit for each of sixteen bytes that is below 32, the first byte lowest.
-unsigned below32Mask(const std::uint8_t* bytes) {
-  __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(sixteen, _mm_set1_epi8(31)), sixteen)));
+// Sixteen bytes with each byte below 32 made zero and every other byte not: the byte less 31,
+// stopped at zero.
+__m128i below32AsZero(const std::uint8_t* bytes) {
+  return _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_set1_epi8(31));
+}
+
+// One bit for each zero byte of sixteen, the first byte lowest.
+unsigned zeroMask(__m128i sixteen) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())));
 }
 #endif
 
 // The position of the first byte below 32 from `i` on, or `count` when there is none. Bytes
-// are tested sixteen at a time, with the processor's vector instructions where it has them,
-// else as two 64-bit words; the last few are tested together with bytes before them that are
-// already known to be 32 or more.
-std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i, std::size_t count) {
+// are tested sixteen at a time, with the processor's vector instructions where it
+// has them, else as two 64-bit words; the last few are tested together with bytes before
+// them that are already known to be 32 or more.
+[[gnu::always_inline]] inline std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i,
+                                                      std::size_t count) {
 #if defined(__SSE2__)
   if (count - i >= 16) {
-    for (; count - i >= 16; i += 16) {
-      if (unsigned mask = below32Mask(bytes + i); mask != 0) return i + std::countr_zero(mask);
+    std::size_t last = count - 16;  // where the last sixteen start
+    for (; i <= last; i += 16) {
+      if (unsigned mask = zeroMask(below32AsZero(bytes + i)); mask != 0) return i + std::countr_zero(mask);
     }
     if (i == count) return count;
-    unsigned mask = below32Mask(bytes + count - 16);
-    return mask != 0 ? count - 16 + std::countr_zero(mask) : count;
+    unsigned mask = zeroMask(below32AsZero(bytes + last));
+    return mask != 0 ? last + std::countr_zero(mask) : count;
   }
 #endif
   if (count - i < 8) {
@@ -283,7 +289,7 @@ std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i, std::size_t c
 
 }  // namespace
 
-void TextFile::readLine(Text& out) {
+inline void TextFile::readLine(Text& out) {
   if (atEnd()) raiseError(inputPastEnd);
   // The room holds the next data byte now. Most lines lie whole in the room and end there in
   // CR LF, without a line feed right before the CR and within the longest line: such a line
@@ -437,17 +443,13 @@ void FileSet::openOutput(FileNumber n, const Text& name) {
 }
 
 std::unique_ptr<TextFile> FileSet::release(TextFile* file) {
-  // Searched from the newest: the document, opened last, is the one closed again and again.
-  for (auto it = open_.end(); it != open_.begin();) {
-    --it;
-    if (it->get() == file) {
-      std::unique_ptr<TextFile> owned = std::move(*it);
-      open_.erase(it);
-      byNumber_[static_cast<std::size_t>(owned->number())] = nullptr;
-      return owned;
-    }
-  }
-  return nullptr;
+  // The document, opened last, is the one closed again and again.
+  auto it = open_.end() - 1;
+  while (it->get() != file) --it;
+  std::unique_ptr<TextFile> owned = std::move(*it);
+  open_.erase(it);
+  byNumber_[static_cast<std::size_t>(owned->number())] = nullptr;
+  return owned;
 }
 
 void FileSet::closeFile(FileNumber n) {

@@ -76,6 +76,7 @@ class FileSet {
   void putCarefully(TextFile& file, std::string_view bytes);
   // 52 for a number outside 1 to 127, 55 for one already open, else noRunError.
   int numberCheck(FileNumber n) const;
+  // Takes a file of the set out of it.
   std::unique_ptr<TextFile> release(TextFile* file);
   HostFiles& host_;
   // Newest last, so that the document opened and closed again and again as file 1 comes and
