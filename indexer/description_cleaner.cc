@@ -1,6 +1,7 @@
 #include "indexer/description_cleaner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "report/catalog_writer.h"
@@ -11,10 +12,18 @@ namespace kolp {
 namespace {
 
 constexpr int keywordLength = 8;
-constexpr int deleteCode = 127;
+constexpr unsigned char deleteCode = 127;
 constexpr int illegalFunctionCall = 5;
 
-// The description that the bytes of a found text make, in one pass over at most 65 of them:
+// The room in which a description is made: the 65 characters of the widest one, rounded up
+// to whole groups of 16 bytes.
+constexpr std::size_t cleaningGroup = 16;
+using CleaningRoom = char[80];
+static_assert(sizeof(CleaningRoom) >= descriptionWidth &&
+              sizeof(CleaningRoom) % cleaningGroup == 0);
+
+// The description that the bytes of a found text make, made in `room`; the result views the
+// part of `room` that holds it.
 // - The text is cut to its first 65 characters.
 // - Each character's code c is then treated once: a code below 32 becomes a blank; a code
 //   above 127 loses its high bit, as word processors leave it on the last letter of a word or
@@ -25,47 +34,76 @@ constexpr int illegalFunctionCall = 5;
 //   The search looks at no more than the 65 positions a cut text can have, so a text that is
 //   65 blanks is blank through the whole width and becomes the empty description, like every
 //   shorter all-blank text.
-Text cleanBytes(std::string_view text) {
-  std::size_t width = std::min<std::size_t>(text.size(), descriptionWidth);
-  char cleaned[descriptionWidth];
-  std::size_t length = 0;
-  for (std::size_t j = 0; j < width; ++j) {
-    int c = static_cast<unsigned char>(text[j]);
-    if (c < 32 || c == deleteCode) {
-      c = ' ';
-    } else if (c > deleteCode) {
-      c -= 128;
+std::string_view cleanBytes(std::string_view text, CleaningRoom& room) {
+  const std::size_t width = std::min<std::size_t>(text.size(), descriptionWidth);
+  // The room is treated in groups of 16 bytes, padded with zero bytes, with one treatment
+  // for every byte and no branch, so that each group is treated at once.
+  std::memset(room, 0, sizeof room);
+  std::memcpy(room, text.data(), width);
+  for (std::size_t group = 0; group < width; group += cleaningGroup) {
+    for (std::size_t j = group; j < group + cleaningGroup; ++j) {
+      const auto c = static_cast<unsigned char>(room[j]);
+      const unsigned char shown = (c < 32 || c == deleteCode) ? ' ' : c;
+      room[j] = static_cast<char>(c > deleteCode ? static_cast<unsigned char>(c & 0x7f) : shown);
     }
-    // Leading blanks are simply never stored.
-    if (c == ' ' && length == 0) continue;
-    cleaned[length++] = static_cast<char>(c);
   }
-  return Text(std::string_view(cleaned, length));
+  std::size_t first = 0;
+  while (first < width && room[first] == ' ') ++first;
+  return std::string_view(room + first, width - first);
+}
+
+// What follows the keyword in a keyword line, where it stands in the line; a keyword that
+// would reach past the end of the line is refused as rightOf refuses it.
+std::string_view textAfterKeyword(const Text& line, int keywordPosition) {
+  int keywordEnd = keywordPosition + keywordLength - 1;
+  int count = line.length() - keywordEnd;
+  if (count < 0) raiseError(illegalFunctionCall);
+  return std::string_view(line.bytes()).substr(static_cast<std::size_t>(line.length() - count));
+}
+
+// Cleans the found text and writes its entry, with the description held in `description`.
+// The text may lie in `description` itself: it is cleaned aside before it is replaced.
+void cleanInto(ProgramState& state, Runtime& rt, const Text& candidateName,
+               std::string_view text, Text& description) {
+  rt.atStep(7200);  // cut the text and make its characters printable
+  CleaningRoom cleaned;
+  description.assign(cleanBytes(text, cleaned));
+  writeCatalogEntry(state, rt, candidateName, description);
 }
 
 }  // namespace
 
-Text cleanText(const Text& text) { return cleanBytes(text.bytes()); }
+Text cleanText(const Text& text) {
+  CleaningRoom cleaned;
+  return Text(cleanBytes(text.bytes(), cleaned));
+}
 
 void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
                       const Text& text) {
-  rt.atStep(7200);  // cut the text and make its characters printable
-  Text description = cleanText(text);
-  writeCatalogEntry(state, rt, candidateName, description);
+  Text description;
+  cleanInto(state, rt, candidateName, text.bytes(), description);
 }
 
 void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
                       const Text& line, int keywordPosition) {
   rt.atStep(7190);  // drop the line up to and including its keyword
-  int keywordEnd = keywordPosition + keywordLength - 1;
-  // What follows the keyword is looked at where it stands in the line, without a copy; a
-  // keyword that would reach past the end of the line is refused as rightOf refuses it.
-  int count = line.length() - keywordEnd;
-  if (count < 0) raiseError(illegalFunctionCall);
-  std::string_view text = std::string_view(line.bytes()).substr(line.length() - count);
-  rt.atStep(7200);  // cut the text and make its characters printable
-  Text description = cleanBytes(text);
-  writeCatalogEntry(state, rt, candidateName, description);
+  std::string_view text = textAfterKeyword(line, keywordPosition);
+  Text description;
+  cleanInto(state, rt, candidateName, text, description);
+}
+
+void cleanCommentLine(ProgramState& state, Runtime& rt, const Text& candidateName, Text& line) {
+  // The comment form: the text after the two dots; a line too short to hold them is refused
+  // as rightOf refuses the count it would need.
+  if (line.length() < 2) raiseError(illegalFunctionCall);
+  cleanInto(state, rt, candidateName, std::string_view(line.bytes()).substr(2), line);
+}
+
+void cleanKeywordLine(ProgramState& state, Runtime& rt, const Text& candidateName, Text& line,
+                      int keywordPosition) {
+  rt.atStep(7190);  // drop the line up to and including its keyword
+  std::string_view text = textAfterKeyword(line, keywordPosition);
+  cleanInto(state, rt, candidateName, text, line);
 }
 
 }  // namespace kolp

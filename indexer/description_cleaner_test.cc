@@ -45,6 +45,25 @@ TEST(DescriptionCleaner, MakesAPrintableDescriptionOfAtMostSixtyFiveCharacters) 
   }
 }
 
+// Every code is treated by its own value wherever it stands in the 65 characters kept, and
+// a code past them leaves no trace.
+TEST(DescriptionCleaner, TreatsEveryCodeTheSameWhereverItStands) {
+  auto treated = [](int c) -> char {
+    if (c < 32 || c == 127) return ' ';
+    return static_cast<char>(c > 127 ? c - 128 : c);
+  };
+  for (int position : {2, 16, 17, 33, 64, 65, 66}) {
+    for (int c = 0; c < 256; ++c) {
+      SCOPED_TRACE(testing::Message() << "code " << c << " at position " << position);
+      std::string text = letters(70);
+      text[position - 1] = static_cast<char>(c);
+      std::string description = letters(65);
+      if (position <= 65) description[position - 1] = treated(c);
+      EXPECT_EQ(cleanText(Text(text)).bytes(), description);
+    }
+  }
+}
+
 TEST(DescriptionCleaner, WritesOneEntryForEveryTextItIsGiven) {
   const struct {
     std::string line;
@@ -68,6 +87,55 @@ TEST(DescriptionCleaner, WritesOneEntryForEveryTextItIsGiven) {
   h.files.closeAll();
   EXPECT_TRUE(h.catalogIs(expected));
   EXPECT_EQ(h.state.filesIndexed, 5);
+}
+
+// The forms that clean a line in its own room write what the forms given a copy write.
+TEST(DescriptionCleaner, WritesTheSameEntryFromALineItMayUseUp) {
+  const struct {
+    std::string line;
+    int keywordPosition;  // 0 for a comment line
+  } lines[] = {
+      {"..", 0},
+      {"..\t\xa0 Title\tend  ", 0},
+      {".." + letters(100), 0},
+      {".." + blanks(70), 0},
+      {"SUBJECT:", 1},
+      {"Memo SUBJECT: a title longer than a short text", 6},
+      {std::string(200, 'x') + "Subject:" + letters(47), 201},
+      {"Subject:" + blanks(10) + letters(70) + "\xc1\xff", 1},
+  };
+  IndexPassHarness copies;
+  IndexPassHarness inPlace;
+  startCatalog(copies.state, copies.rt);
+  startCatalog(inPlace.state, inPlace.rt);
+  for (const auto& l : lines) {
+    Text line(l.line);
+    if (l.keywordPosition == 0) {
+      cleanDescription(copies.state, copies.rt, "MEMO    .TXT", rightOf(line, line.length() - 2));
+      cleanCommentLine(inPlace.state, inPlace.rt, "MEMO    .TXT", line);
+    } else {
+      cleanDescription(copies.state, copies.rt, "MEMO    .TXT", line, l.keywordPosition);
+      cleanKeywordLine(inPlace.state, inPlace.rt, "MEMO    .TXT", line, l.keywordPosition);
+    }
+  }
+  copies.files.closeAll();
+  inPlace.files.closeAll();
+  EXPECT_EQ(inPlace.disk.contents("CATALOG"), copies.disk.contents("CATALOG"));
+  EXPECT_EQ(inPlace.state.filesIndexed, 8);
+}
+
+TEST(DescriptionCleaner, RefusesACommentLineWithoutItsTwoDots) {
+  IndexPassHarness h;
+  startCatalog(h.state, h.rt);
+  Text line(".");
+  int code = 0;
+  try {
+    cleanCommentLine(h.state, h.rt, "MEMO    .TXT", line);
+  } catch (const RunError& error) {
+    code = error.code;
+  }
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(h.state.filesIndexed, 0);
 }
 
 TEST(DescriptionCleaner, RefusesAKeywordPositionThatRunsPastTheLine) {

@@ -103,6 +103,64 @@ TEST(DescriptionFinder, FindsTheDescriptionsOfRealDocuments) {
   }
 }
 
+TEST(DescriptionFinder, FindsTheKeywordOfALineAtItsFirstPosition) {
+  const struct {
+    std::string line;
+    int position;
+  } cases[] = {
+      {"", 0},
+      {"SUBJECT", 0},
+      {"SUBJECT:", 1},
+      {"Subject:", 1},
+      {":::::::SUBJECT:", 8},
+      {"Re:Subject: x", 4},
+      {"Subject: one SUBJECT: two", 14},
+      {"SUBJECT: one Subject: two", 1},
+      {"Subject: one Subject: two", 1},
+      {"SUBJECT: one SUBJECT: two", 1},
+      {"SUBJECTSUBJECT:", 8},
+      {"SUBJECT:SUBJECT:", 1},
+      {"subject: SUBJECT : Subject; SUBJEC: ubject:", 0},
+      {"Sub\x00ject:"s, 0},
+      {std::string(247, 'x') + "Subject:", 248},
+      {std::string(200, ':') + "SUBJECT:" + std::string(47, ':'), 201},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(keywordPosition(c.line), c.position);
+  }
+}
+
+// The one look at the colons must give what the two searches give: the first "SUBJECT:" of
+// the line, else its first "Subject:". Lines are made of every sequence of three pieces
+// that keywords, their near misses and other colons can be built from, at several offsets.
+TEST(DescriptionFinder, FindsTheKeywordAsTheTwoSearchesDo) {
+  const std::string pieces[] = {"SUBJECT:", "Subject:", "SUBJECT", "Subject", ":", "x",
+                                "SUBJECT;", "subject:", "UBJECT:", " "};
+  auto byTheTwoSearches = [](const Text& line) {
+    int p = findText(line, Text("SUBJECT:"));
+    return p > 0 ? p : findText(line, Text("Subject:"));
+  };
+  int lines = 0;
+  int found = 0;
+  for (const std::string& lead : {std::string(), std::string(3, 'y'), std::string(7, ':')}) {
+    for (const std::string& a : pieces) {
+      for (const std::string& b : pieces) {
+        for (const std::string& c : pieces) {
+          Text line(lead + a + b + c);
+          int expected = byTheTwoSearches(line);
+          ASSERT_EQ(keywordPosition(line.bytes()), expected) << line.bytes();
+          ++lines;
+          if (expected > 0) ++found;
+        }
+      }
+    }
+  }
+  // Both outcomes occur often among the lines tried.
+  EXPECT_GT(found, lines / 4);
+  EXPECT_LT(found, lines * 3 / 4);
+}
+
 TEST(DescriptionFinder, EndsTheRunOnADiskFaultWhileReadingADocument) {
   IndexPassHarness h;
   h.disk.put("DIRLIST", "MEMO     TXT\r\nNEXT     TXT\r\n\x1a");

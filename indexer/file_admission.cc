@@ -1,6 +1,7 @@
 #include "indexer/file_admission.h"
 
-#include <array>
+#include <algorithm>
+#include <string_view>
 
 namespace kolp {
 
@@ -10,7 +11,7 @@ namespace {
 // with letter case as it stands. The one-letter extension C is kept here as the listing shows
 // it, filled out with two blanks: as a bare "C" it could never equal a three-character field,
 // and the built-in documentation promises that C sources are passed over.
-const std::array<Text, 12> excludedExtensions{
+constexpr std::string_view excludedExtensions[] = {
     "EXE", "COM", "DCT", "OVR", "DAT", "DTA", "BAT", "DEF", "NDX", "BAS", "C  ", "SAV",
 };
 
@@ -20,10 +21,12 @@ bool probeOpen(Runtime& rt, const Text& candidateName) {
   rt.atStep(6190);  // close file 1 and probe-open the document
   rt.files.closeFile(documentFile);
   rt.trap.armTrap();
-  try {
-    rt.files.openInput(documentFile, candidateName);
-  } catch (const RunError& error) {
-    if (!rt.trap.take(error, rt.step)) throw;
+  // The open gives its error back instead of raising it, and the error goes to the trap just
+  // as a raised one would: listings name subdirectories and deleted files often enough that
+  // unwinding for each of them would cost more than the rest of the pass over the name.
+  if (int code = rt.files.tryOpenInput(documentFile, candidateName); code != noRunError) {
+    // An error the trap does not take ends the run like any other.
+    if (!rt.trap.take(RunError{code}, rt.step)) raiseError(code);
     // A name that leads to no readable file is passed over without a word.
     rt.trap.disarmTrap();
     rt.trap.resume();
@@ -36,8 +39,10 @@ bool probeOpen(Runtime& rt, const Text& candidateName) {
 bool admitFile(Runtime& rt, const Text& candidateName) {
   if (!probeOpen(rt, candidateName)) return false;
   rt.atStep(6200);  // the extension test
-  Text extension = rightOf(candidateName, 3);
-  for (const Text& excluded : excludedExtensions) {
+  // The last three characters, or the whole name when it is shorter, as rightOf gives them.
+  std::string_view name = candidateName.bytes();
+  std::string_view extension = name.substr(name.size() - std::min<std::size_t>(name.size(), 3));
+  for (std::string_view excluded : excludedExtensions) {
     if (extension == excluded) return false;
   }
   return true;

@@ -76,6 +76,34 @@ TEST(FileAdmission, PassesOverNamesThatLeadToNoReadableFileWithoutAWord) {
   }
 }
 
+// A failed probe reaches the trap as a caught run-time error would: its code and the step of
+// the probe are what the trap holds, and the trap is left disarmed and not handling.
+TEST(FileAdmission, HandsTheCodeOfAFailedProbeToTheTrapWithTheProbesStep) {
+  const struct {
+    const char* name;
+    int code;
+  } cases[] = {
+      {"GONE    .TXT", 53}, {"LETTERS .   ", 53}, {"NO\x01TES  .TXT", 52}, {"BROKEN  .TXT", 72},
+      {"CATALOG .   ", 55},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IndexPassHarness h;
+    h.disk.putDirectory("LETTERS");
+    h.disk.put("BROKEN.TXT", found);
+    h.disk.failRead("BROKEN.TXT", 0, FileFailure::mediaError);
+    h.files.openOutput(2, "CATALOG");
+    h.rt.atStep(2250);
+    EXPECT_FALSE(probeOpen(h.rt, Text(c.name)));
+    EXPECT_EQ(h.trap.caughtError().code, c.code);
+    EXPECT_EQ(h.trap.caughtStep(), 6190);
+    EXPECT_FALSE(h.trap.armed());
+    EXPECT_FALSE(h.trap.handling());
+    EXPECT_FALSE(h.files.isOpen(documentFile));
+    h.files.closeAll();
+  }
+}
+
 TEST(FileAdmission, EndsThePassNormallyWhenTheLastEntryCannotBeOpened) {
   IndexPassHarness h;
   h.disk.put("DIRLIST", fileEntry("MISSING", "TXT") + "\r\n" + fileEntry("GOOD", "TXT") + "\r\n" +

@@ -46,43 +46,44 @@ constexpr std::size_t nameFieldWidth = 12;
 constexpr std::size_t nameColumns = 8;
 constexpr std::size_t extensionColumns = 3;
 
-}  // namespace
-
-Text candidateNameOf(const Text& nameField) {
-  // The first 8 characters of the field, ".", and its last 3, made in one go; a field of at
-  // most 12 characters makes a name of at most 12.
-  std::string_view field = nameField.bytes();
+// The first 8 characters of the field, ".", and its last 3, made in one go; a field of
+// any length makes a name of at most 12.
+Text candidateNameFrom(std::string_view field) {
   std::size_t extension = std::min(field.size(), extensionColumns);
-  if (field.size() > nameFieldWidth) return leftOf(nameField, 8) + "." + rightOf(nameField, 3);
-  char name[nameColumns + 1 + extensionColumns];
   std::size_t length = std::min(field.size(), nameColumns);
+  char name[nameColumns + 1 + extensionColumns];
   field.copy(name, length);
   name[length++] = '.';
   field.substr(field.size() - extension).copy(name + length, extension);
   return Text(std::string_view(name, length + extension));
 }
 
+}  // namespace
+
+Text candidateNameOf(const Text& nameField) { return candidateNameFrom(nameField.bytes()); }
+
 void runIndexPass(ProgramState& state, Runtime& rt) {
   setUpPass(state, rt);
-  // One text takes every listing line in turn, so the lines share its room.
+  // One text takes every listing line in turn, and is lent to the description search for
+  // the lines of the documents, so that all these lines share its room.
   Text listingLine;
   for (;;) {
     rt.atStep(2200);  // end test of the listing
     if (rt.files.atEnd(listingFile)) return;
     rt.atStep(2210);  // read a listing line and take its name field
     rt.files.readLine(listingFile, listingLine);
-    Text nameField = leftOf(listingLine, 12);
+    std::string_view nameField = std::string_view(listingLine.bytes()).substr(0, nameFieldWidth);
     rt.console.keepAlive();
     rt.atStep(2220);  // summary lines begin with two blanks and are not counted
-    if (std::string_view(listingLine.bytes()).substr(0, 2) == "  ") continue;
+    if (nameField.substr(0, 2) == "  ") continue;
     showLineCount(state, rt);
     rt.atStep(2240);  // lines that name no file are counted and passed over
-    if (!namesAFile(nameField.bytes())) continue;
+    if (!namesAFile(nameField)) continue;
     rt.atStep(2250);  // build the candidate name
-    Text candidateName = candidateNameOf(nameField);
+    Text candidateName = candidateNameFrom(nameField);
     if (!admitFile(rt, candidateName)) continue;
     rt.atStep(2270);  // search the admitted document
-    findDescriptions(state, rt, candidateName);
+    findDescriptions(state, rt, candidateName, listingLine);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "report/catalog_writer.h"
 
+#include <string>
+#include <string_view>
+
 namespace kolp {
 
 namespace {
@@ -8,6 +11,18 @@ namespace {
 constexpr int linesPerPage = 60;
 constexpr int headerLines = 4;
 constexpr int formFeed = 12;
+
+// The name followed by its colon, made in one go: a candidate name of at most 12 characters
+// and the colon fit in the text's own small room, so no memory is taken for it.
+Text withColon(const Text& name) {
+  constexpr std::size_t joinedRoom = 32;
+  const std::string& bytes = name.bytes();
+  if (bytes.size() >= joinedRoom) return name + ":";
+  char joined[joinedRoom];
+  bytes.copy(joined, bytes.size());
+  joined[bytes.size()] = ':';
+  return Text(std::string_view(joined, bytes.size() + 1));
+}
 
 }  // namespace
 
@@ -37,8 +52,9 @@ void startNewPage(ProgramState& state, Runtime& rt) {
 
 void writeCatalogEntry(ProgramState& state, Runtime& rt, const Text& candidateName,
                        const Text& description) {
+  static const Text filesIndexedWords(" Files Indexed");
   rt.atStep(7290);  // join the name and the colon
-  Text head = candidateName + ":";
+  Text head = withColon(candidateName);
   rt.atStep(7300);  // write the entry line
   rt.files.writeText(catalogFile, head);
   rt.files.writeLine(catalogFile, description);
@@ -49,7 +65,7 @@ void writeCatalogEntry(ProgramState& state, Runtime& rt, const Text& candidateNa
   ++state.filesIndexed;
   rt.console.moveCursor(7, 28);
   rt.console.printCountField(state.filesIndexed);
-  rt.console.printLine(" Files Indexed");
+  rt.console.printLine(filesIndexedWords);
 }
 
 }  // namespace kolp

@@ -1,7 +1,10 @@
 #include "runtime/console.h"
 
+#include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,7 +17,17 @@ namespace kolp {
 namespace {
 
 constexpr int illegalFunctionCall = 5;
-constexpr int countFieldWidth = 3;
+constexpr std::size_t countFieldWidth = 3;
+// The widest number a count field is given: room for every digit of the largest float and
+// its sign.
+constexpr std::size_t maxCountField = 64;
+// The widest field of an int: "%" and ten digits.
+constexpr int maxIntField = 11;
+// The digits of 00 to 99, two by two.
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 constexpr std::uint8_t blank = ' ';
 
 }  // namespace
@@ -35,7 +48,8 @@ void Console::prepare() {
 }
 
 std::uint8_t Console::cellAttribute() const {
-  int attribute = (foreground_ % 16) | ((background_ % 8) << 4);
+  // The colours are never negative (setColors refuses that), so their low bits are taken.
+  int attribute = (foreground_ & 0x0f) | ((background_ & 0x07) << 4);
   if (foreground_ >= 16) attribute |= 0x80;
   return static_cast<std::uint8_t>(attribute);
 }
@@ -92,7 +106,7 @@ void Console::printText(const Text& text) {
   // still empty of this output anyway (the cursor in column 1).
   int columnsLeft = screenColumns - frame_.cursorColumn + 1;
   if (text.length() > columnsLeft && frame_.cursorColumn != 1) lineEnd();
-  writeCharacters(text);
+  writeCharacters(text.bytes());
 }
 
 void Console::printLine(const Text& text) {
@@ -107,6 +121,36 @@ void Console::tabTo(int column) {
 }
 
 void Console::printCountField(int number) {
+  // The counts of the program are never negative, and their field nearly always ends before
+  // column 80: then its cells are made here, from the right, and copied into the row.
+  if (number >= 0 && frame_.cursorColumn + maxIntField <= screenColumns) [[likely]] {
+    const std::uint8_t attribute = cellAttribute();
+    Cell field[maxIntField];
+    Cell* const end = field + maxIntField;
+    Cell* first = end;
+    auto put = [&](char code) { *--first = Cell{static_cast<std::uint8_t>(code), attribute}; };
+    // The digits, two at a time, then the last one or two.
+    auto value = static_cast<unsigned>(number);
+    for (; value >= 100; value /= 100) {
+      const char* pair = digitPairs + 2 * (value % 100);
+      put(pair[1]);
+      put(pair[0]);
+    }
+    if (value >= 10) {
+      put(digitPairs[2 * value + 1]);
+      put(digitPairs[2 * value]);
+    } else {
+      put(static_cast<char>('0' + value));
+    }
+    // Blanks in front up to three columns, or the "%" before a wider number.
+    const auto digits = static_cast<std::size_t>(end - first);
+    if (digits > countFieldWidth) put('%');
+    for (std::size_t filled = digits; filled < countFieldWidth; ++filled) put(' ');
+    const auto width = static_cast<std::size_t>(end - first);
+    std::memcpy(&frame_.at(frame_.cursorRow, frame_.cursorColumn), first, width * sizeof(Cell));
+    frame_.cursorColumn += static_cast<int>(width);
+    return;
+  }
   char digits[16];
   auto result = std::to_chars(digits, digits + sizeof digits, number);
   writeCountField(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
@@ -117,6 +161,15 @@ void Console::printCountField(float number) {
   // number (halves away from zero), with every digit it has, so that a count of eight or
   // more digits still reads right after its "%". A value that is no number at all cannot
   // be a count and is shown as "%" and "NAN" or "INF".
+  // A count is a whole number well within an int (a NaN fails the range test), and then it is
+  // that int, with no rounding to do.
+  if (number >= -1e9f && number <= 1e9f) [[likely]] {
+    int whole = static_cast<int>(number);
+    if (static_cast<float>(whole) == number) {
+      printCountField(whole);
+      return;
+    }
+  }
   if (std::isnan(number)) {
     writeCountField("%NAN");
     return;
@@ -138,17 +191,22 @@ void Console::printCountField(float number) {
 
 void Console::writeCountField(std::string_view number) {
   // The count field is three columns wide; a wider number is written whole after a "%".
+  // The field is made whole first and written in one go; it holds glyphs only.
+  char field[maxCountField + 1];
+  assert(number.size() <= maxCountField);
+  std::size_t length = 0;
   if (number.size() > countFieldWidth) {
-    if (number.front() != '%') writeCharacter('%');
+    if (number.front() != '%') field[length++] = '%';
   } else {
-    for (std::size_t i = number.size(); i < countFieldWidth; ++i) writeCharacter(blank);
+    while (length + number.size() < countFieldWidth) field[length++] = ' ';
   }
-  for (char c : number) writeCharacter(static_cast<std::uint8_t>(c));
+  length += number.copy(field + length, number.size());
+  writeGlyphs(std::string_view(field, length));
 }
 
 Text Console::promptedInput(const Text& prompt) {
   // The prompt is written as it stands, without the print rule's line-end check.
-  writeCharacters(prompt);
+  writeCharacters(prompt.bytes());
   LineEditor editor(*this);
   return editor.run();
 }
@@ -169,7 +227,10 @@ Text Console::pollKey() {
   return Text();
 }
 
-void Console::lineEnd() { writeCharacter('\r'); }
+void Console::lineEnd() {
+  frame_.cursorColumn = 1;
+  rowAdvance();
+}
 
 void Console::restoreStartMode() {
   DisplayMode start = display_.startMode();
@@ -212,11 +273,34 @@ constexpr std::uint32_t actingControls = (1u << 7) | (1u << 9) | (1u << 10) | (1
 
 bool isGlyph(std::uint8_t code) { return code >= 32 || (actingControls & (1u << code)) == 0; }
 
+// Puts the glyphs at the start of the bytes (at most 79 of them, the room left before column
+// 80) into the cells from `cell` on, and says how many they were. The bytes are looked at in
+// a room of a whole row, padded with blanks, which lets the loops work on many bytes at once.
+// Most texts hold no code below 32 at all, which their lowest code shows in one quick look.
+std::size_t putGlyphRun(const std::uint8_t* bytes, std::size_t room, std::uint8_t attribute,
+                        Cell* cell) {
+  assert(room < static_cast<std::size_t>(screenColumns));
+  std::uint8_t row[screenColumns];
+  std::memset(row, ' ', sizeof row);
+  std::memcpy(row, bytes, room);
+  std::uint8_t lowest = 0xff;
+  for (std::uint8_t code : row) lowest = std::min(lowest, code);
+  std::size_t run = room;
+  if (lowest < 32) {
+    run = 0;
+    while (run < room && isGlyph(row[run])) ++run;
+  }
+  Cell cells[screenColumns];
+  for (int k = 0; k < screenColumns; ++k) cells[k] = Cell{row[k], attribute};
+  std::memcpy(cell, cells, run * sizeof(Cell));
+  return run;
+}
+
 }  // namespace
 
-void Console::writeCharacters(const Text& text) {
-  const std::string& bytes = text.bytes();
-  const std::size_t count = bytes.size();
+void Console::writeCharacters(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t count = text.size();
   // Nothing written here changes the colours, so one attribute serves the whole text.
   const std::uint8_t attribute = cellAttribute();
   std::size_t i = 0;
@@ -224,18 +308,28 @@ void Console::writeCharacters(const Text& text) {
     // A run of glyphs that ends before column 80 goes straight into its row's cells; the
     // character in column 80, which moves the cursor to the next row, and every acting
     // control go through the character table one at a time.
-    Cell* row = &frame_.at(frame_.cursorRow, 1);
-    int column = frame_.cursorColumn;
-    while (i < count && column < screenColumns) {
-      auto code = static_cast<std::uint8_t>(bytes[i]);
-      if (!isGlyph(code)) break;
-      row[column - 1] = Cell{code, attribute};
-      ++column;
-      ++i;
-    }
-    frame_.cursorColumn = column;
-    if (i < count) writeCharacter(static_cast<std::uint8_t>(bytes[i++]));
+    const int column = frame_.cursorColumn;
+    std::size_t room = std::min(count - i, static_cast<std::size_t>(screenColumns - column));
+    std::size_t run = putGlyphRun(bytes + i, room, attribute, &frame_.at(frame_.cursorRow, column));
+    frame_.cursorColumn = column + static_cast<int>(run);
+    i += run;
+    if (i < count) writeCharacter(bytes[i++]);
   }
+}
+
+void Console::writeGlyphs(std::string_view glyphs) {
+  // Glyphs that end before column 80 go straight into the row's cells; otherwise the
+  // character table takes them, for the wrap after column 80.
+  const int column = frame_.cursorColumn;
+  if (column + static_cast<int>(glyphs.size()) > screenColumns) {
+    writeCharacters(glyphs);
+    return;
+  }
+  assert(std::all_of(glyphs.begin(), glyphs.end(), [](char c) { return isGlyph(c); }));
+  const std::uint8_t attribute = cellAttribute();
+  Cell* cell = &frame_.at(frame_.cursorRow, column);
+  for (char c : glyphs) *cell++ = Cell{static_cast<std::uint8_t>(c), attribute};
+  frame_.cursorColumn = column + static_cast<int>(glyphs.size());
 }
 
 void Console::writeCharacter(std::uint8_t code) {

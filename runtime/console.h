@@ -90,7 +90,9 @@ class Console {
 
   void setMode(DisplayMode mode);
   void writeCountField(std::string_view number);
-  void writeCharacters(const Text& text);
+  void writeCharacters(std::string_view text);
+  // writeCharacters for a text that holds no code that acts (a count field).
+  void writeGlyphs(std::string_view glyphs);
   void writeCharacter(std::uint8_t code);
   void putCell(std::uint8_t code);
   void cursorRight();

@@ -126,6 +126,12 @@ TEST_F(HeadlessConsole, ATextShowsAsItsCharactersWrittenOneByOne) {
       {"a long text scrolling from row 24", long150, 24, 1},
       {"a long text from row 25", long150, 25, 5},
       {"a form feed inside", "before\x0c" "after", 12, 3},
+      {"a bell right before column 80", std::string(79, 'c') + "\x07" "z", 7, 1},
+      {"a glyph control in column 79", std::string(78, 'd') + "\x01" "zz", 7, 1},
+      {"a line end in column 80", std::string(79, 'e') + "\r" "z", 7, 1},
+      {"a text from column 80", "pq", 7, 80},
+      {"a letter in column 80", "r", 7, 80},
+      {"controls only", "\x1c\x1c\t\x1d", 7, 40},
   };
   // Labelled rows, so that scrolling shows, then colours that differ from the labels'.
   auto ready = [](Console& each, int row, int column) {
@@ -269,6 +275,50 @@ TEST_F(HeadlessConsole, CountFieldOfASingleNumberShowsTheNearestWholeNumber) {
     console.prepare();
     console.printCountField(c.number);
     EXPECT_EQ(cellsFrom(1, 1, static_cast<int>(c.shown.size()) + 1), c.shown + " ");
+  }
+}
+
+// A count field shows as its characters written one by one: wherever it starts, also where
+// it reaches column 80 and wraps, or scrolls from row 24 or 25, and for every width it takes.
+TEST_F(HeadlessConsole, CountFieldShowsAsItsCharactersWrittenOneByOneWhereverItStands) {
+  auto field = [](long long number) {
+    std::string digits = std::to_string(number);
+    return digits.size() > 3 ? "%" + digits : std::string(3 - digits.size(), ' ') + digits;
+  };
+  auto ready = [](Console& each, int row, int column) {
+    each.prepare();
+    for (int r = 1; r <= screenRows; ++r) {
+      each.moveCursor(r, 1);
+      each.printText(Text("ROW " + std::to_string(r) + std::string(70, '.')));
+    }
+    each.setColors(30, 3, 0);
+    each.moveCursor(row, column);
+  };
+  const int numbers[] = {0, 7, 42, 999, 1000, 12345, 999999, std::numeric_limits<int>::max(),
+                         -5, -100};
+  for (int row : {5, 24, 25}) {
+    // The first columns, the middle, and every column from which a field can reach column 80.
+    for (int column : {1, 2, 40, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80}) {
+      for (int number : numbers) {
+        for (bool single : {false, true}) {
+          SCOPED_TRACE(testing::Message() << number << (single ? " as a single" : "")
+                                          << " at " << row << "," << column);
+          // A single of the largest int is 2147483648, the nearest float.
+          long long shownNumber = number;
+          if (single) shownNumber = static_cast<long long>(static_cast<float>(number));
+          RecordedDisplay wholeDisplay;
+          RecordedDisplay oneByOneDisplay;
+          Console whole{wholeDisplay, keyboard};
+          Console oneByOne{oneByOneDisplay, keyboard};
+          ready(whole, row, column);
+          ready(oneByOne, row, column);
+          if (single) whole.printCountField(static_cast<float>(number));
+          else whole.printCountField(number);
+          for (char code : field(shownNumber)) oneByOne.printText(charOf(code));
+          ASSERT_EQ(whole.frame(), oneByOne.frame());
+        }
+      }
+    }
   }
 }
 

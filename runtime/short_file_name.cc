@@ -1,5 +1,6 @@
 #include "runtime/short_file_name.h"
 
+#include <array>
 #include <string_view>
 
 namespace kolp {
@@ -61,11 +62,36 @@ bool fillColumns(std::string_view rest, ShortFileName& result) {
   return true;
 }
 
+// The characters that go into a column as they stand wherever they are met: all but the
+// control characters, the dot and the colon.
+constexpr std::array<bool, 256> plainCharacter = [] {
+  std::array<bool, 256> table{};
+  for (int code = 32; code < 256; ++code) table[code] = code != '.' && code != ':';
+  return table;
+}();
+
+// The form in which a listing gives a name: eight plain characters, a dot, three plain
+// characters. Such a text fills the eleven columns as it stands, the dot skipped.
+bool takeListingForm(std::string_view text, ShortFileName& result) {
+  constexpr std::size_t dot = nameColumns;
+  constexpr std::size_t extension = allColumns - nameColumns;
+  if (text.size() != dot + 1 + extension || text[dot] != '.') return false;
+  bool plain = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    plain &= i == dot || plainCharacter[static_cast<unsigned char>(text[i])];
+  }
+  if (!plain) return false;
+  text.copy(result.columns.data(), dot);
+  text.copy(result.columns.data() + dot, extension, dot + 1);
+  return true;
+}
+
 }  // namespace
 
 std::optional<ShortFileName> parseShortFileName(const Text& name) {
   std::string_view text = name.bytes();
   ShortFileName result;
+  if (takeListingForm(text, result)) [[likely]] return result;
   std::string_view rest = text;
   if (std::size_t colon = text.find(':'); colon != std::string_view::npos) {
     if (!takePrefix(text.substr(0, colon), result)) return std::nullopt;

@@ -82,5 +82,24 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"lPt3:", true, "           ", 0, Device::lpt3},
         NameCase{"LPT1:\t", false, ""}));
 
+// Names of twelve characters with the dot in the ninth, the form a listing gives them, and
+// such names that do not keep to that form: a colon, a second dot or a control character
+// anywhere in them sends them the long way, with the same result as any other name.
+INSTANTIATE_TEST_SUITE_P(
+    ListingForm, ShortFileNameParsing,
+    ::testing::Values(
+        NameCase{"MEMO    .TXT", true, "MEMO    TXT"},
+        NameCase{"        .   ", true, "           "},
+        NameCase{"\x81\xe1      .\xff  ", true, "\x81\xe1      \xff  "},
+        NameCase{"B:CDEFGH.TXT", true, "CDEFGH  TXT", 2},
+        NameCase{"AB:DEFGH.TXT", false, ""},
+        NameCase{"ABCDEFGH.TX:", false, ""},
+        NameCase{"ABCDEFG..TXT", true, "ABCDEFG TXT"},
+        NameCase{"ABCDEFGH.T.X", false, ""},
+        NameCase{".BCDEFGH.TXT", false, ""},
+        NameCase{"ABC\x01" "EFGH.TXT", false, ""},
+        NameCase{"ABCDEFGH.TX\x1f", false, ""},
+        NameCase{"ABCDEFGHITXT", true, "ABCDEFGHITX"}));
+
 }  // namespace
 }  // namespace kolp

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <optional>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/run_error.h"
 #include "runtime/short_file_name.h"
@@ -49,6 +54,10 @@ void raiseIfFailed(FileFailure failure) {
   if (failure != FileFailure::none) raiseError(errorCodeFor(failure));
 }
 
+void raiseIfCode(int code) {
+  if (code != noRunError) raiseError(code);
+}
+
 ShortFileName parseOrRaise(const Text& name) {
   std::optional<ShortFileName> parsed = parseShortFileName(name);
   if (!parsed) raiseError(badFileNumber);
@@ -85,7 +94,10 @@ class TextFile {
 
   // Input side.
   FileFailure readFirstBlock() { return fillBuffer(); }
-  bool atEnd() { return !peekByte().has_value(); }
+  bool atEnd() {
+    if (position_ < held_ && buffer_[position_] != ctrlZ) [[likely]] return false;
+    return atEndCarefully();
+  }
   void readLine(Text& line);
 
   // Output side. On a failed block write the byte is not taken and the buffer stays full.
@@ -97,7 +109,20 @@ class TextFile {
 
  private:
   FileFailure fillBuffer();
-  std::optional<std::uint8_t> peekByte();
+  // The next data byte, left unread; nothing when the data are used up.
+  std::optional<std::uint8_t> peekByte() {
+    // An unread byte in the buffer other than the Ctrl-Z is the answer at once; the buffer
+    // holds nothing once the data are used up.
+    if (position_ < held_ && buffer_[position_] != ctrlZ) [[likely]] return buffer_[position_];
+    return peekByteCarefully();
+  }
+  // peekByte at the end of the buffer, at the Ctrl-Z or past the end of the data.
+  std::optional<std::uint8_t> peekByteCarefully();
+  // atEnd there; kept out of line, so that the quick answer of atEnd stays small.
+  [[gnu::noinline]] bool atEndCarefully() { return !peekByteCarefully().has_value(); }
+  // The rest of readLine, for a line that the buffer does not hold whole; the line starts with
+  // `run` ordinary bytes at the position.
+  void readLineOnward(Text& out, std::size_t run);
 
   FileNumber number_ = 0;
   FileMode mode_ = FileMode::input;
@@ -128,7 +153,7 @@ FileFailure TextFile::fillBuffer() {
   return FileFailure::none;
 }
 
-std::optional<std::uint8_t> TextFile::peekByte() {
+std::optional<std::uint8_t> TextFile::peekByteCarefully() {
   if (dataUsedUp_) return std::nullopt;
   if (position_ == held_) {
     raiseIfFailed(fillBuffer());
@@ -147,48 +172,140 @@ std::optional<std::uint8_t> TextFile::peekByte() {
 
 namespace {
 
-// The bytes of a run before the first one that readLine must look at by itself: a zero byte
-// (dropped), a CR (a possible line end) or the Ctrl-Z (the end of the text). Each search is
-// cut off where the one before found its byte, so the whole run is looked at once at most
-// per kind.
-std::size_t ordinaryRun(const std::uint8_t* bytes, std::size_t count) {
-  for (std::uint8_t special : {carriageReturn, std::uint8_t{0}, ctrlZ}) {
-    if (const void* found = std::memchr(bytes, special, count)) {
-      count = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
-    }
+// The bytes that readLine must look at by itself: a zero byte (dropped), a CR (a possible line
+// end) and the Ctrl-Z (the end of the text). Every other byte is copied as it stands.
+constexpr std::array<bool, 256> needsALook = [] {
+  std::array<bool, 256> table{};
+  table[0] = table[carriageReturn] = table[ctrlZ] = true;
+  return table;
+}();
+
+// Eight bytes of a buffer as one word, the first byte lowest.
+std::uint64_t wordAt(const std::uint8_t* bytes) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, bytes, sizeof word);
+  } else {
+    for (int k = 7; k >= 0; --k) word = word << 8 | bytes[k];
   }
-  return count;
+  return word;
+}
+
+// The high bit of each byte below 32 set. A byte below 32 borrows from the byte after it,
+// which may then show falsely, so only the lowest flag is to be trusted.
+std::uint64_t below32Flags(std::uint64_t word) {
+  constexpr std::uint64_t eachByte = 0x0101010101010101;
+  constexpr std::uint64_t highBits = 0x8080808080808080;
+  return (word - 32 * eachByte) & ~word & highBits;
+}
+
+std::size_t firstFlagged(std::uint64_t flags) {
+  return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+}
+
+#if defined(__SSE2__)
+// One bit for each of sixteen bytes that is below 32, the first byte lowest.
+unsigned below32Mask(const std::uint8_t* bytes) {
+  __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(sixteen, _mm_set1_epi8(31)), sixteen)));
+}
+#endif
+
+// The position of the first byte below 32 from `i` on, or `count` when there is none. Bytes
+// are tested sixteen at a time, with the processor's vector instructions where it has them,
+// else as two 64-bit words; the last few are tested together with bytes before them that are
+// already known to be 32 or more.
+std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i, std::size_t count) {
+#if defined(__SSE2__)
+  if (count - i >= 16) {
+    for (; count - i >= 16; i += 16) {
+      if (unsigned mask = below32Mask(bytes + i); mask != 0) return i + std::countr_zero(mask);
+    }
+    if (i == count) return count;
+    unsigned mask = below32Mask(bytes + count - 16);
+    return mask != 0 ? count - 16 + std::countr_zero(mask) : count;
+  }
+#endif
+  if (count - i < 8) {
+    while (i < count && bytes[i] >= 32) ++i;
+    return i;
+  }
+  for (; count - i >= 16; i += 16) {
+    std::uint64_t low = below32Flags(wordAt(bytes + i));
+    std::uint64_t high = below32Flags(wordAt(bytes + i + 8));
+    if ((low | high) != 0) return i + (low != 0 ? firstFlagged(low) : 8 + firstFlagged(high));
+  }
+  if (count - i >= 8) {
+    if (std::uint64_t flags = below32Flags(wordAt(bytes + i)); flags != 0) return i + firstFlagged(flags);
+    i += 8;
+  }
+  if (i == count) return count;
+  std::uint64_t flags = below32Flags(wordAt(bytes + count - 8));
+  return flags != 0 ? count - 8 + firstFlagged(flags) : count;
+}
+
+// The number of bytes at the start of `bytes` before the first one that needs a look. All
+// three lie below 32, where ordinary text holds little else, so the bytes below 32 are found
+// first and only they are looked up.
+[[gnu::always_inline]] inline std::size_t ordinaryRun(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t i = 0;
+  for (;;) {
+    i = firstBelow32(bytes, i, count);
+    if (i == count || needsALook[bytes[i]]) return i;
+    ++i;  // a line feed, a tab or another control code is copied like any other byte
+  }
 }
 
 }  // namespace
 
 void TextFile::readLine(Text& out) {
-  if (!peekByte()) raiseError(inputPastEnd);
+  if (atEnd()) raiseError(inputPastEnd);
+  // The buffer holds the next data byte now. Most lines lie whole in the buffer and end there
+  // in CR LF, without a line feed right before the CR: such a line is made straight from the
+  // buffer. A buffer is shorter than the longest line, so the length limit cannot cut it.
+  static_assert(blockSize < maxLineLength);
+  const std::uint8_t* start = buffer_.data() + position_;
+  auto room = static_cast<std::size_t>(held_ - position_);
+  std::size_t run = ordinaryRun(start, room);
+  if (run + 1 < room && start[run] == carriageReturn && start[run + 1] == lineFeed &&
+      (run == 0 || start[run - 1] != lineFeed)) [[likely]] {
+    out.assign(std::string_view(reinterpret_cast<const char*>(start), run));
+    position_ += static_cast<int>(run) + 2;
+    return;
+  }
+  readLineOnward(out, run);
+}
+
+void TextFile::readLineOnward(Text& out, std::size_t run) {
   std::array<char, maxLineLength> line;
   int length = 0;
-  while (length < maxLineLength) {
-    // Ordinary bytes are copied straight from the block buffer a run at a time; a zero byte,
-    // a CR, the Ctrl-Z and the end of the buffer go the careful way below.
-    if (position_ < held_) {
-      std::size_t room = static_cast<std::size_t>(std::min(held_ - position_, maxLineLength - length));
-      std::size_t run = ordinaryRun(buffer_.data() + position_, room);
-      std::memcpy(line.data() + length, buffer_.data() + position_, run);
-      length += static_cast<int>(run);
-      position_ += static_cast<int>(run);
-      if (length == maxLineLength) break;
-    }
+  for (;;) {
+    // Ordinary bytes are copied from the block buffer a run at a time; a zero byte, a CR, the
+    // Ctrl-Z and the end of the buffer go the careful way below.
+    std::memcpy(line.data() + length, buffer_.data() + position_, run);
+    length += static_cast<int>(run);
+    position_ += static_cast<int>(run);
+    if (length == maxLineLength) break;
     std::optional<std::uint8_t> byte = peekByte();
     if (!byte) break;
     ++position_;
-    if (*byte == 0) continue;
-    // A CR ends the line, except right after a line feed (or a run of them), where it is
-    // stored like any other byte: a line feed on its own never splits the text.
-    bool afterLineFeed = length > 0 && static_cast<std::uint8_t>(line[length - 1]) == lineFeed;
-    if (*byte == carriageReturn && !afterLineFeed) {
-      if (std::optional<std::uint8_t> next = peekByte(); next == lineFeed) ++position_;
-      break;
+    if (*byte != 0) {
+      // A CR ends the line, except right after a line feed (or a run of them), where it is
+      // stored like any other byte: a line feed on its own never splits the text.
+      bool afterLineFeed = length > 0 && static_cast<std::uint8_t>(line[length - 1]) == lineFeed;
+      if (*byte == carriageReturn && !afterLineFeed) {
+        if (std::optional<std::uint8_t> next = peekByte(); next == lineFeed) ++position_;
+        break;
+      }
+      line[length++] = static_cast<char>(*byte);
+      if (length == maxLineLength) break;
     }
-    line[length++] = static_cast<char>(*byte);
+    run = 0;
+    if (position_ < held_) {
+      auto room = static_cast<std::size_t>(std::min(held_ - position_, maxLineLength - length));
+      run = ordinaryRun(buffer_.data() + position_, room);
+    }
   }
   out.assign(std::string_view(line.data(), length));
 }
@@ -229,31 +346,35 @@ FileSet::~FileSet() = default;
 bool FileSet::isOpen(FileNumber n) const { return find(n) != nullptr; }
 
 TextFile* FileSet::find(FileNumber n) const {
-  for (const auto& file : open_) {
-    if (file->number() == n) return file.get();
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    if ((*it)->number() == n) return it->get();
   }
   return nullptr;
 }
 
-void FileSet::checkNumberFree(FileNumber n) const {
-  if (n < lowestNumber || n > highestNumber) raiseError(badFileNumber);
-  if (isOpen(n)) raiseError(fileAlreadyOpen);
+int FileSet::numberCheck(FileNumber n) const {
+  if (n < lowestNumber || n > highestNumber) return badFileNumber;
+  if (isOpen(n)) return fileAlreadyOpen;
+  return noRunError;
 }
 
-void FileSet::openInput(FileNumber n, const Text& name) {
-  ShortFileName shortName = parseOrRaise(name);
-  checkNumberFree(n);
+void FileSet::openInput(FileNumber n, const Text& name) { raiseIfCode(tryOpenInput(n, name)); }
+
+int FileSet::tryOpenInput(FileNumber n, const Text& name) {
+  std::optional<ShortFileName> shortName = parseShortFileName(name);
+  if (!shortName) return badFileNumber;
+  if (int code = numberCheck(n); code != noRunError) return code;
   // The program opens no device through its files: its printer output has its own port.
-  if (shortName.device != ShortFileName::Device::none) raiseError(fileNotFound);
-  // The record being opened is held by the set, not by this function, so a failed open
-  // leaves nothing here to clean up while the error travels to the trap of a probe-open.
+  if (shortName->device != ShortFileName::Device::none) return fileNotFound;
+  // The record of the last input file closed is used again, so opening the documents of a
+  // listing one after the other as file 1 makes no new record each time.
   if (!spare_) spare_ = std::make_unique<TextFile>();
   TextFile& file = *spare_;
-  file.startInput(n, shortName);
-  if (FileFailure failure = host_.openForReading(shortName, file.hostSlot());
+  file.startInput(n, *shortName);
+  if (FileFailure failure = host_.openForReading(*shortName, file.hostSlot());
       failure != FileFailure::none) {
     file.dropHost();
-    raiseError(errorCodeFor(failure));
+    return errorCodeFor(failure);
   }
   // A file being written is never read back under another number while it is written: a
   // listing that names the report itself would otherwise take the report for a document.
@@ -262,21 +383,22 @@ void FileSet::openInput(FileNumber n, const Text& name) {
   for (const auto& open : open_) {
     if (open->mode() == FileMode::output && file.hostFile().sameFileAs(open->hostFile())) {
       file.dropHost();
-      raiseError(fileAlreadyOpen);
+      return fileAlreadyOpen;
     }
   }
   // The first block is read at once, so a disk fault on it shows in the open and the end of
   // an empty file is known right away. A failed open leaves the number free.
   if (FileFailure failure = file.readFirstBlock(); failure != FileFailure::none) {
     file.dropHost();
-    raiseError(errorCodeFor(failure));
+    return errorCodeFor(failure);
   }
-  open_.insert(open_.begin(), std::move(spare_));
+  open_.push_back(std::move(spare_));
+  return noRunError;
 }
 
 void FileSet::openOutput(FileNumber n, const Text& name) {
   ShortFileName shortName = parseOrRaise(name);
-  checkNumberFree(n);
+  raiseIfCode(numberCheck(n));
   // The program writes no device through its files either.
   bool device = shortName.device != ShortFileName::Device::none;
   // A file open under another number, in either mode, may not be opened for output: two
@@ -288,8 +410,7 @@ void FileSet::openOutput(FileNumber n, const Text& name) {
   if (device) raiseError(tooManyFiles);
   std::unique_ptr<HostFile> host;
   raiseIfFailed(host_.createForWriting(shortName, host));
-  open_.insert(open_.begin(),
-               std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));
+  open_.push_back(std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));
 }
 
 std::unique_ptr<TextFile> FileSet::release(TextFile* file) {
@@ -321,7 +442,7 @@ void FileSet::closeFile(FileNumber n) {
 }
 
 void FileSet::closeAll() {
-  while (!open_.empty()) closeFile(open_.front()->number());
+  while (!open_.empty()) closeFile(open_.back()->number());
 }
 
 TextFile& FileSet::openFile(FileNumber n) const {

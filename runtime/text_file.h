@@ -12,6 +12,9 @@ namespace kolp {
 
 using FileNumber = int;
 
+// What tryOpenInput gives for an open that succeeded; run-time error codes start at 1.
+constexpr int noRunError = 0;
+
 enum class FileMode { input, output };
 
 // One open file with its block buffer.
@@ -29,6 +32,10 @@ class FileSet {
   // 55 (number open; the file open for output under another number), 53 (no such file, or a
   // device name: no device is opened through files), or a disk fault from the first block.
   void openInput(FileNumber n, const Text& name);
+  // openInput, with the code it would raise given back instead, noRunError when the file is
+  // open. For the probe-open of a document, where a name that opens no file is a matter of
+  // course and the code goes to the error trap.
+  int tryOpenInput(FileNumber n, const Text& name);
   // Creates (or empties) a file for output. Raises 52, 55 (number open; the same file open
   // under another number, in any spelling), 67 (cannot be created, or a device name), 70
   // (write-protected), or another disk fault.
@@ -58,10 +65,13 @@ class FileSet {
  private:
   TextFile* find(FileNumber n) const;
   TextFile& openFile(FileNumber n) const;  // raises 52 when n is not open
-  void checkNumberFree(FileNumber n) const;
+  // 52 for a number outside 1 to 127, 55 for one already open, else noRunError.
+  int numberCheck(FileNumber n) const;
   std::unique_ptr<TextFile> release(TextFile* file);
   HostFiles& host_;
-  std::vector<std::unique_ptr<TextFile>> open_;  // newest first; three at most in the program
+  // Newest last, so that the document opened and closed again and again as file 1 comes and
+  // goes at the end; three at most in the program.
+  std::vector<std::unique_ptr<TextFile>> open_;
   // The record of the last input file closed, made ready for the next input open: an index
   // pass opens every listed document as file 1, one after the other.
   std::unique_ptr<TextFile> spare_;

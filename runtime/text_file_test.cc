@@ -90,6 +90,64 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a zero byte near the limit", std::string(254, 'X') + "\0YZ\r\n\x1a"s,
                  {std::string(254, 'X') + "Y", "Z"}}));
 
+// The bytes that end, cut or vanish from a line are found wherever they stand: at every
+// position of a line, with the line starting at several places in its block, so that they
+// meet every part of the run-at-a-time search and lines both inside a block and across two.
+TEST(TextFile, FindsTheBytesThatNeedALookAtEveryPositionOfALine) {
+  enum class Effect { dropped, endsLine, endsText, kept };
+  const struct {
+    char byte;
+    Effect effect;
+  } bytes[] = {
+      {'\0', Effect::dropped}, {'\r', Effect::endsLine}, {'\x1a', Effect::endsText},
+      // Other control codes, and codes that only look like them in some bits, are text.
+      {'\n', Effect::kept}, {'\t', Effect::kept}, {'\x0c', Effect::kept}, {'\x19', Effect::kept},
+      {'\x1b', Effect::kept}, {'\x1f', Effect::kept}, {' ', Effect::kept}, {'\x80', Effect::kept},
+      {'\x8d', Effect::kept}, {'\x9a', Effect::kept}, {'\xa0', Effect::kept}, {'\xff', Effect::kept},
+  };
+  for (std::size_t offset : {0, 5, 50, 100, 108, 116, 121}) {
+    // A first line of `offset` bytes with its CR LF puts the tested line there in the block.
+    std::vector<std::string> before;
+    std::string first;
+    if (offset > 0) {
+      before.push_back(std::string(offset - 2, 'F'));
+      first = before.back() + "\r\n";
+    }
+    for (const auto& b : bytes) {
+      for (std::size_t position = 0; position <= 70; ++position) {
+        SCOPED_TRACE(::testing::Message() << "offset " << offset << ", byte "
+                                          << static_cast<int>(static_cast<unsigned char>(b.byte))
+                                          << ", position " << position);
+        std::string head(position, 'x');
+        std::string tail(5, 'y');
+        std::vector<std::string> lines = before;
+        switch (b.effect) {
+          case Effect::dropped: lines.insert(lines.end(), {head + tail, "END"}); break;
+          case Effect::endsLine: lines.insert(lines.end(), {head, tail, "END"}); break;
+          case Effect::endsText: if (position > 0) lines.push_back(head); break;
+          case Effect::kept: lines.insert(lines.end(), {head + b.byte + tail, "END"}); break;
+        }
+        MemoryFiles disk;
+        disk.put("DOC", first + head + b.byte + tail + "\r\nEND\r\n\x1a");
+        FileSet files(disk);
+        files.openInput(1, "DOC");
+        ASSERT_EQ(readAllLines(files, 1), lines);
+      }
+    }
+  }
+}
+
+TEST(TextFile, ALineFeedRightBeforeTheCrLfKeepsTheLineGoing) {
+  for (std::size_t offset : {0, 100, 124}) {
+    SCOPED_TRACE(offset);
+    MemoryFiles disk;
+    disk.put("DOC", std::string(offset, '\0') + "AB\n\r\nC\r\nD\r\n\x1a");
+    FileSet files(disk);
+    files.openInput(1, "DOC");
+    EXPECT_EQ(readAllLines(files, 1), (std::vector<std::string>{"AB\n\r\nC", "D"}));
+  }
+}
+
 TEST(TextFile, ReadsNothingAfterTheCtrlZ) {
   MemoryFiles disk;
   disk.put("DOC", "A\r\n\x1a" + std::string(300, 'Z'));
@@ -238,6 +296,51 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"over the listing being read", true, 4, "DIRLIST", 55},
         OpenCase{"a subdirectory to write", true, 4, "SUBDIR", 67},
         OpenCase{"a new file", true, 4, "OTHER", 0}));
+
+// The probe-open of a document gets back, as a code, exactly what openInput raises, in the
+// same order of checks, and a failed open leaves the number free as it does.
+TEST(TextFile, TryOpenInputGivesBackTheCodeThatOpenInputRaises) {
+  const struct {
+    const char* what;
+    FileNumber number;
+    const char* name;
+    int code;
+  } cases[] = {
+      {"a document", 1, "MEMO.TXT", noRunError},
+      {"a malformed name on an open number", 3, "A\tB", 52},
+      {"a bad number", 0, "MEMO.TXT", 52},
+      {"an open number and a missing file", 3, "NONE.TXT", 55},
+      {"a missing document", 1, "NONE.TXT", 53},
+      {"a subdirectory", 1, "SUBDIR", 53},
+      {"a device", 1, "COM1:", 53},
+      {"the report being written", 1, "catalog", 55},
+      {"a first block that cannot be read", 1, "BAD", 72},
+      {"a drive that is not ready", 1, "LOCKED", 71},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool raising : {false, true}) {
+      MemoryFiles disk;
+      disk.put("DIRLIST", "MEMO     TXT\r\n\x1a");
+      disk.put("MEMO.TXT", "..a memo\r\n\x1a");
+      disk.put("BAD", "B\r\n\x1a");
+      disk.failRead("BAD", 0, FileFailure::mediaError);
+      disk.put("LOCKED", "L\r\n\x1a");
+      disk.failOpen("LOCKED", FileFailure::notReady);
+      disk.putDirectory("SUBDIR");
+      FileSet files(disk);
+      files.openInput(3, "DIRLIST");
+      files.openOutput(2, "CATALOG");
+      int code = raising ? raisedCode([&] { files.openInput(c.number, c.name); })
+                         : files.tryOpenInput(c.number, c.name);
+      EXPECT_EQ(code, c.code) << (raising ? "raised" : "given back");
+      EXPECT_EQ(files.isOpen(c.number), code == noRunError || c.number == 3);
+      if (code == noRunError) {
+        EXPECT_EQ(files.readLine(c.number), Text("..a memo"));
+      }
+    }
+  }
+}
 
 TEST(TextFile, AnOutputOpenOnAnOpenNumberChangesNothingOnTheDisk) {
   MemoryFiles disk;
