@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "report/catalog_writer.h"
 #include "runtime/run_error.h"
 
@@ -22,6 +26,32 @@ using CleaningRoom = char[80];
 static_assert(sizeof(CleaningRoom) >= descriptionWidth &&
               sizeof(CleaningRoom) % cleaningGroup == 0);
 
+// The codes that a description shows as blanks: the controls, the blank, the delete code and
+// the soft blank 160.
+bool becomesBlank(unsigned char c) { return c <= ' ' || c == deleteCode || c == 160; }
+
+// Treats the 16 codes from `group` on, each by its own value (see cleanBytes).
+void treatGroup(char* group) {
+#if defined(__SSE2__)
+  auto* at = reinterpret_cast<__m128i*>(group);
+  const __m128i codes = _mm_loadu_si128(at);
+  const __m128i high = _mm_cmplt_epi8(codes, _mm_setzero_si128());  // 128 and above
+  const __m128i plain = _mm_and_si128(codes, _mm_set1_epi8(0x7f));
+  // Below 32 or the delete code, among the codes without the high bit.
+  const __m128i control = _mm_andnot_si128(
+      high, _mm_or_si128(_mm_cmplt_epi8(codes, _mm_set1_epi8(' ')),
+                         _mm_cmpeq_epi8(codes, _mm_set1_epi8(static_cast<char>(deleteCode)))));
+  _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(control, _mm_set1_epi8(' ')),
+                                    _mm_andnot_si128(control, plain)));
+#else
+  for (std::size_t j = 0; j < cleaningGroup; ++j) {
+    const auto c = static_cast<unsigned char>(group[j]);
+    const unsigned char shown = (c < 32 || c == deleteCode) ? ' ' : c;
+    group[j] = static_cast<char>(c > deleteCode ? static_cast<unsigned char>(c & 0x7f) : shown);
+  }
+#endif
+}
+
 // The description that the bytes of a found text make, made in `room`; the result views the
 // part of `room` that holds it.
 // - The text is cut to its first 65 characters.
@@ -36,20 +66,17 @@ static_assert(sizeof(CleaningRoom) >= descriptionWidth &&
 //   shorter all-blank text.
 std::string_view cleanBytes(std::string_view text, CleaningRoom& room) {
   const std::size_t width = std::min<std::size_t>(text.size(), descriptionWidth);
+  // The codes that the treatment makes blanks are the leading blanks to drop, so they are
+  // dropped first, and only what stays is treated.
+  std::size_t first = 0;
+  while (first < width && becomesBlank(static_cast<unsigned char>(text[first]))) ++first;
+  const std::size_t length = width - first;
   // The room is treated in groups of 16 bytes, padded with zero bytes, with one treatment
   // for every byte and no branch, so that each group is treated at once.
   std::memset(room, 0, sizeof room);
-  std::memcpy(room, text.data(), width);
-  for (std::size_t group = 0; group < width; group += cleaningGroup) {
-    for (std::size_t j = group; j < group + cleaningGroup; ++j) {
-      const auto c = static_cast<unsigned char>(room[j]);
-      const unsigned char shown = (c < 32 || c == deleteCode) ? ' ' : c;
-      room[j] = static_cast<char>(c > deleteCode ? static_cast<unsigned char>(c & 0x7f) : shown);
-    }
-  }
-  std::size_t first = 0;
-  while (first < width && room[first] == ' ') ++first;
-  return std::string_view(room + first, width - first);
+  std::memcpy(room, text.data() + first, length);
+  for (std::size_t group = 0; group < length; group += cleaningGroup) treatGroup(room + group);
+  return std::string_view(room, length);
 }
 
 // What follows the keyword in a keyword line, where it stands in the line; a keyword that
@@ -61,14 +88,13 @@ std::string_view textAfterKeyword(const Text& line, int keywordPosition) {
   return std::string_view(line.bytes()).substr(static_cast<std::size_t>(line.length() - count));
 }
 
-// Cleans the found text and writes its entry, with the description held in `description`.
-// The text may lie in `description` itself: it is cleaned aside before it is replaced.
+// Cleans the found text and writes its entry, whose line is made in `lineRoom`. The text may
+// lie in lineRoom itself: it is cleaned aside before lineRoom is used.
 void cleanInto(ProgramState& state, Runtime& rt, const Text& candidateName,
-               std::string_view text, Text& description) {
+               std::string_view text, Text& lineRoom) {
   rt.atStep(7200);  // cut the text and make its characters printable
   CleaningRoom cleaned;
-  description.assign(cleanBytes(text, cleaned));
-  writeCatalogEntry(state, rt, candidateName, description);
+  writeCatalogEntry(state, rt, candidateName, cleanBytes(text, cleaned), lineRoom);
 }
 
 }  // namespace
@@ -80,16 +106,16 @@ Text cleanText(const Text& text) {
 
 void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
                       const Text& text) {
-  Text description;
-  cleanInto(state, rt, candidateName, text.bytes(), description);
+  Text lineRoom;
+  cleanInto(state, rt, candidateName, text.bytes(), lineRoom);
 }
 
 void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
                       const Text& line, int keywordPosition) {
   rt.atStep(7190);  // drop the line up to and including its keyword
   std::string_view text = textAfterKeyword(line, keywordPosition);
-  Text description;
-  cleanInto(state, rt, candidateName, text, description);
+  Text lineRoom;
+  cleanInto(state, rt, candidateName, text, lineRoom);
 }
 
 void cleanCommentLine(ProgramState& state, Runtime& rt, const Text& candidateName, Text& line) {

@@ -64,6 +64,40 @@ TEST(DescriptionCleaner, TreatsEveryCodeTheSameWhereverItStands) {
   }
 }
 
+// The description made by the string operations, step by step as the rule is written: cut,
+// treat each character by its code, drop the blanks in front (an all-blank text of 65 gives
+// the empty description, as the cleaner decides).
+std::string byTheRule(const std::string& found) {
+  Text text = leftOf(Text(found), 65);
+  for (int j = 1; j <= text.length(); ++j) {
+    int c = charCode(midOf(text, j, 1));
+    if (c < 32 || c == 127) replaceAt(text, j, 1, Text(" "));
+    if (c > 127) replaceAt(text, j, 1, charOf(c - 128));
+  }
+  int k = 1;
+  while (k <= 65 && midOf(text, k, 1) == Text(" ")) ++k;
+  if (k > 65) return "";
+  return rightOf(text, text.length() - k + 1).bytes();
+}
+
+// Leading blanks are dropped before the cleaning, by the codes that the cleaning makes
+// blanks: every code in front, and runs of blanks in front of texts of every length that the
+// groups of 16 bytes meet, give what the rule gives.
+TEST(DescriptionCleaner, DropsInFrontWhatTheCleaningMakesBlanks) {
+  for (int c = 0; c < 256; ++c) {
+    std::string found = {static_cast<char>(c), static_cast<char>(c), 'X', static_cast<char>(c)};
+    ASSERT_EQ(cleanText(Text(found)).bytes(), byTheRule(found)) << "code " << c;
+  }
+  for (int lead = 0; lead <= 67; ++lead) {
+    for (int length : {0, 1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 66, 70}) {
+      std::string found = std::string(lead / 2, ' ') + std::string(lead - lead / 2, '\xa0');
+      for (int k = 0; k < length; ++k) found.push_back(static_cast<char>(0x80 + (k * 7) % 128));
+      ASSERT_EQ(cleanText(Text(found)).bytes(), byTheRule(found))
+          << lead << " blanks in front of " << length << " characters";
+    }
+  }
+}
+
 TEST(DescriptionCleaner, WritesOneEntryForEveryTextItIsGiven) {
   const struct {
     std::string line;

@@ -161,6 +161,31 @@ TEST(DescriptionFinder, FindsTheKeywordAsTheTwoSearchesDo) {
   EXPECT_LT(found, lines * 3 / 4);
 }
 
+// The colons of a line of 16 to 128 bytes are found in groups of 64 and 16 bytes and in the
+// line's last 16, those of a longer one by memchr: a keyword in every place of lines of every
+// length around those edges, with other colons and a "Subject:" before it or after it, is
+// found as the two searches find it.
+TEST(DescriptionFinder, FindsTheKeywordInEveryPlaceOfLinesOfEveryLength) {
+  auto byTheTwoSearches = [](const Text& line) {
+    int p = findText(line, Text("SUBJECT:"));
+    return p > 0 ? p : findText(line, Text("Subject:"));
+  };
+  const std::string keywords[] = {"SUBJECT:", "Subject:"};
+  for (std::size_t length = 8; length <= 140; ++length) {
+    for (const std::string& keyword : keywords) {
+      for (std::size_t at = 0; at + keyword.size() <= length; ++at) {
+        std::string line(length, 'x');
+        for (std::size_t colon = 3; colon < length; colon += 11) line[colon] = ':';
+        line.replace(at, keyword.size(), keyword);
+        // A "Subject:" further on, or before, where there is room for one.
+        if (at + 16 + 8 <= length) line.replace(at + 16, 8, "Subject:");
+        if (at >= 12) line.replace(at - 12, 8, "Subject:");
+        ASSERT_EQ(keywordPosition(line), byTheTwoSearches(Text(line))) << line;
+      }
+    }
+  }
+}
+
 TEST(DescriptionFinder, EndsTheRunOnADiskFaultWhileReadingADocument) {
   IndexPassHarness h;
   h.disk.put("DIRLIST", "MEMO     TXT\r\nNEXT     TXT\r\n\x1a");

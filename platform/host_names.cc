@@ -1,5 +1,7 @@
 #include "platform/host_names.h"
 
+#include <cstring>
+
 namespace kolp {
 
 namespace {
@@ -16,16 +18,20 @@ std::string hostName(const ShortFileName& name) {
   const char* columns = name.columns.data();
   std::size_t base = trimmedLength(columns, 8);
   std::size_t extension = trimmedLength(columns + 8, 3);
-  std::string host(columns, base);
+  char host[12];
+  std::memcpy(host, columns, base);
+  std::size_t length = base;
   if (extension > 0) {
-    host += '.';
-    host.append(columns + 8, extension);
+    host[length++] = '.';
+    std::memcpy(host + length, columns + 8, extension);
+    length += extension;
   }
-  return host;
+  return std::string(host, length);
 }
 
 bool isPlainHostName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+  if (name.empty() || name.find('/') != std::string::npos) return false;
+  return name[0] != '.' || (name.size() > 1 && (name.size() > 2 || name[1] != '.'));
 }
 
 HostNameIndex::HostNameIndex(const std::vector<std::string>& entries) {

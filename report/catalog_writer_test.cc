@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 #include "indexer/index_pass_harness.h"
@@ -74,6 +75,27 @@ TEST(CatalogWriter, WritesControlCharactersOfADescriptionUnchanged) {
   EXPECT_TRUE(h.catalogIs(pageHeader(1) + "MEMO    .TXT:A\r\nB\x0c\x1a\x7f" "C\r\nX.X:\r\n"));
   // Whatever it holds, an entry is one line of its page.
   EXPECT_EQ(h.state.pageLineCount, 6);
+}
+
+// An entry line made in a room the caller keeps is written in one write: the same line
+// whatever the room held before, also when the description lies in the room itself, and the
+// same as the name and colon written apart for a line too long for the room.
+TEST(CatalogWriter, WritesTheSameEntryLineMadeInTheCallersRoom) {
+  IndexPassHarness h;
+  startCatalog(h.state, h.rt);
+  Text room(std::string(300, 'r'));
+  writeCatalogEntry(h.state, h.rt, "MEMO    .TXT", std::string_view("first"), room);
+  writeCatalogEntry(h.state, h.rt, "X.X", std::string_view(""), room);
+  room = Text("..in the room");
+  writeCatalogEntry(h.state, h.rt, "MEMO    .TXT", std::string_view(room.bytes()).substr(2), room);
+  const std::string longName(120, 'N');
+  writeCatalogEntry(h.state, h.rt, Text(longName), std::string_view("long"), room);
+  writeCatalogEntry(h.state, h.rt, Text(longName), Text("apart"));
+  h.files.closeAll();
+  EXPECT_TRUE(h.catalogIs(pageHeader(1) + "MEMO    .TXT:first\r\nX.X:\r\nMEMO    .TXT:in the room\r\n" +
+                          longName + ":long\r\n" + longName + ":apart\r\n"));
+  EXPECT_EQ(h.state.filesIndexed, 5);
+  EXPECT_EQ(h.state.pageLineCount, 9);
 }
 
 TEST(CatalogWriter, ShowsTheCountOfIndexedFilesOnRowSeven) {

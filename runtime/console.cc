@@ -1,12 +1,18 @@
 #include "runtime/console.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/line_editor.h"
 #include "runtime/program_end.h"
@@ -30,6 +36,79 @@ constexpr char digitPairs[] =
     "8081828384858687888990919293949596979899";
 constexpr std::uint8_t blank = ' ';
 
+// The cells of two digits of a count field, the attribute bytes left 0: the codes of 00 to
+// 99, then those of a blank and 0 to 9, for a count of one digit.
+struct DigitPairCells {
+  std::uint8_t bytes[2 * sizeof(Cell)];
+};
+static_assert(sizeof(Cell) == 2);
+constexpr int blankAndDigit = 100;
+constexpr std::array<DigitPairCells, 110> digitPairCells = [] {
+  std::array<DigitPairCells, 110> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[n] = {{static_cast<std::uint8_t>('0' + n / 10), 0, static_cast<std::uint8_t>('0' + n % 10), 0}};
+  }
+  for (int n = 0; n < 10; ++n) {
+    pairs[blankAndDigit + n] = {{blank, 0, static_cast<std::uint8_t>('0' + n), 0}};
+  }
+  return pairs;
+}();
+
+// A cell is its code, then its attribute byte.
+static_assert(offsetof(Cell, code) == 0 && offsetof(Cell, attribute) == 1);
+
+#if defined(__SSE2__)
+// The cells of 8 or 16 codes with one attribute: code and attribute byte, side by side.
+inline void storeCells(Cell* cell, __m128i codes, __m128i attributes, bool sixteen) {
+  auto* out = reinterpret_cast<__m128i*>(cell);
+  _mm_storeu_si128(out, _mm_unpacklo_epi8(codes, attributes));
+  if (sixteen) _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(codes, attributes));
+}
+#endif
+
+// Puts `count` codes into the cells from `cell` on when every one of them is 32 or more,
+// which is what nearly every text printed holds, and says whether it did; when any code is
+// below 32 nothing is written. The codes are looked at 16 (or 8) at a time; the last group
+// is the one that ends with the last code, which may overlap the group before it.
+inline bool putPlainRun(const std::uint8_t* bytes, std::size_t count, std::uint8_t attribute,
+                        Cell* cell) {
+#if defined(__SSE2__)
+  const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+  const __m128i lowestGlyph = _mm_set1_epi8(32);
+  auto allGlyphs = [&](__m128i lowest) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(lowest, lowestGlyph), lowest)) == 0xffff;
+  };
+  auto load16 = [&](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+  };
+  auto load8 = [&](std::size_t at) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+  };
+  if (count >= 16) {
+    const std::size_t last = count - 16;
+    __m128i lowest = load16(last);
+    for (std::size_t at = 0; at < last; at += 16) lowest = _mm_min_epu8(lowest, load16(at));
+    if (!allGlyphs(lowest)) return false;
+    for (std::size_t at = 0; at < last; at += 16) storeCells(cell + at, load16(at), attributes, true);
+    storeCells(cell + last, load16(last), attributes, true);
+    return true;
+  }
+  if (count >= 8) {
+    const __m128i first = load8(0);
+    const __m128i end = load8(count - 8);
+    if (!allGlyphs(_mm_unpacklo_epi64(first, end))) return false;
+    storeCells(cell, first, attributes, false);
+    storeCells(cell + count - 8, end, attributes, false);
+    return true;
+  }
+#endif
+  for (std::size_t k = 0; k < count; ++k) {
+    if (bytes[k] < 32) return false;
+  }
+  for (std::size_t k = 0; k < count; ++k) cell[k] = Cell{bytes[k], attribute};
+  return true;
+}
+
 }  // namespace
 
 Console::Console(TextDisplay& display, Keyboard& keyboard)
@@ -37,8 +116,7 @@ Console::Console(TextDisplay& display, Keyboard& keyboard)
 
 void Console::prepare() {
   mode_ = display_.startMode();
-  foreground_ = 7;
-  background_ = 0;
+  takeColours(7, 0);
   frame_ = Frame{};
   fillRows(1, screenRows);
   keyLabelsShown_ = false;
@@ -47,11 +125,13 @@ void Console::prepare() {
   flush();
 }
 
-std::uint8_t Console::cellAttribute() const {
+void Console::takeColours(int foreground, int background) {
+  foreground_ = foreground;
+  background_ = background;
   // The colours are never negative (setColors refuses that), so their low bits are taken.
-  int attribute = (foreground_ & 0x0f) | ((background_ & 0x07) << 4);
-  if (foreground_ >= 16) attribute |= 0x80;
-  return static_cast<std::uint8_t>(attribute);
+  int attribute = (foreground & 0x0f) | ((background & 0x07) << 4);
+  if (foreground >= 16) attribute |= 0x80;
+  attribute_ = static_cast<std::uint8_t>(attribute);
 }
 
 void Console::selectTextMode() {
@@ -63,8 +143,7 @@ void Console::setMode(DisplayMode mode) {
   // Setting a display mode anew resets the colours to white on black and clears the screen.
   display_.setMode(mode);
   mode_ = mode;
-  foreground_ = 7;
-  background_ = 0;
+  takeColours(7, 0);
   frame_.border = 0;
   clearScreen();
 }
@@ -81,8 +160,7 @@ void Console::setColors(int foreground, int background, int border) {
       border > 15) {
     raiseError(illegalFunctionCall);
   }
-  foreground_ = foreground;
-  background_ = background;
+  takeColours(foreground, background);
   frame_.border = border;
 }
 
@@ -102,6 +180,15 @@ void Console::moveCursor(int row, int column) {
 }
 
 void Console::printText(const Text& text) {
+  // A text of glyphs that ends before column 80 goes straight into the row's cells.
+  const int column = frame_.cursorColumn;
+  if (column + text.length() <= screenColumns) [[likely]] {
+    if (putPlainRun(reinterpret_cast<const std::uint8_t*>(text.bytes().data()),
+                    text.bytes().size(), cellAttribute(), &frame_.at(frame_.cursorRow, column))) {
+      frame_.cursorColumn = column + text.length();
+      return;
+    }
+  }
   // A text that does not fit in the rest of the row starts on a new one, unless the row is
   // still empty of this output anyway (the cursor in column 1).
   int columnsLeft = screenColumns - frame_.cursorColumn + 1;
@@ -121,9 +208,10 @@ void Console::tabTo(int column) {
 }
 
 void Console::printCountField(int number) {
+  if (putSmallCount(number)) [[likely]] return;
   // The counts of the program are never negative, and their field nearly always ends before
   // column 80: then its cells are made here, from the right, and copied into the row.
-  if (number >= 0 && frame_.cursorColumn + maxIntField <= screenColumns) [[likely]] {
+  if (number >= 0 && frame_.cursorColumn + maxIntField <= screenColumns) {
     const std::uint8_t attribute = cellAttribute();
     Cell field[maxIntField];
     Cell* const end = field + maxIntField;
@@ -166,6 +254,7 @@ void Console::printCountField(float number) {
   if (number >= -1e9f && number <= 1e9f) [[likely]] {
     int whole = static_cast<int>(number);
     if (static_cast<float>(whole) == number) {
+      if (putSmallCount(whole)) [[likely]] return;
       printCountField(whole);
       return;
     }
@@ -187,6 +276,42 @@ void Console::printCountField(float number) {
   char digits[64];
   auto result = std::to_chars(digits, digits + sizeof digits, whole, std::chars_format::fixed, 0);
   writeCountField(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+bool Console::putSmallCount(int number) {
+  // The counts of an index pass: 0 to 9999, in a field that ends before column 80, so that
+  // the cursor stays on its row. The field's cells are put straight into the row, two at a
+  // time: three columns, blanks in front, or "%" and four digits from 1000 on.
+  const int column = frame_.cursorColumn;
+  if (number < 0 || number > 9999 || column + 5 > screenColumns) return false;
+  const std::uint8_t attribute = cellAttribute();
+  const std::uint8_t attributes[2 * sizeof(Cell)] = {0, attribute, 0, attribute};
+  std::uint32_t attributeBits;
+  std::memcpy(&attributeBits, attributes, sizeof attributeBits);
+  Cell* cell = &frame_.at(frame_.cursorRow, column);
+  auto putPair = [&](Cell* at, int pair) {
+    std::uint32_t bits;
+    std::memcpy(&bits, digitPairCells[pair].bytes, sizeof bits);
+    bits |= attributeBits;
+    std::memcpy(static_cast<void*>(at), &bits, sizeof bits);
+  };
+  const auto value = static_cast<unsigned>(number);
+  if (value >= 1000) {
+    cell[0] = Cell{'%', attribute};
+    putPair(cell + 1, static_cast<int>(value / 100));
+    putPair(cell + 3, static_cast<int>(value % 100));
+    frame_.cursorColumn = column + 5;
+    return true;
+  }
+  if (value >= 100) {
+    cell[0] = Cell{static_cast<std::uint8_t>('0' + value / 100), attribute};
+    putPair(cell + 1, static_cast<int>(value % 100));
+  } else {
+    cell[0] = Cell{blank, attribute};
+    putPair(cell + 1, static_cast<int>(value < 10 ? blankAndDigit + value : value));
+  }
+  frame_.cursorColumn = column + 3;
+  return true;
 }
 
 void Console::writeCountField(std::string_view number) {
@@ -274,22 +399,19 @@ constexpr std::uint32_t actingControls = (1u << 7) | (1u << 9) | (1u << 10) | (1
 bool isGlyph(std::uint8_t code) { return code >= 32 || (actingControls & (1u << code)) == 0; }
 
 // Puts the glyphs at the start of the bytes (at most 79 of them, the room left before column
-// 80) into the cells from `cell` on, and says how many they were. The bytes are looked at in
-// a room of a whole row, padded with blanks, which lets the loops work on many bytes at once.
-// Most texts hold no code below 32 at all, which their lowest code shows in one quick look.
+// 80) into the cells from `cell` on, and says how many they were. A text of codes from 32 on
+// goes in at once; else the bytes are looked at in a room of a whole row, padded with blanks,
+// which lets the loops work on many bytes at once.
 std::size_t putGlyphRun(const std::uint8_t* bytes, std::size_t room, std::uint8_t attribute,
                         Cell* cell) {
   assert(room < static_cast<std::size_t>(screenColumns));
+  if (putPlainRun(bytes, room, attribute, cell)) [[likely]] return room;
   std::uint8_t row[screenColumns];
   std::memset(row, ' ', sizeof row);
   std::memcpy(row, bytes, room);
-  std::uint8_t lowest = 0xff;
-  for (std::uint8_t code : row) lowest = std::min(lowest, code);
-  std::size_t run = room;
-  if (lowest < 32) {
-    run = 0;
-    while (run < room && isGlyph(row[run])) ++run;
-  }
+  // The text holds a code below 32: the glyphs run up to the first one that acts.
+  std::size_t run = 0;
+  while (run < room && isGlyph(row[run])) ++run;
   Cell cells[screenColumns];
   for (int k = 0; k < screenColumns; ++k) cells[k] = Cell{row[k], attribute};
   std::memcpy(cell, cells, run * sizeof(Cell));

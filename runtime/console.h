@@ -81,7 +81,7 @@ class Console {
   bool cursorVisible() const { return frame_.cursorVisible; }
   DisplayMode mode() const { return mode_; }
   // The attribute byte that written characters take now.
-  std::uint8_t cellAttribute() const;
+  std::uint8_t cellAttribute() const { return attribute_; }
 
  private:
   // Implementation details are the console's own; see console.cc and line_editor.cc.
@@ -89,6 +89,11 @@ class Console {
   static constexpr int scrollRows = 24;  // rows 1 to 24 scroll, row 25 stays
 
   void setMode(DisplayMode mode);
+  // Makes these the colours, and the attribute byte of written characters theirs.
+  void takeColours(int foreground, int background);
+  // A count field of 0 to 9999 that ends before column 80, put straight into its cells; false
+  // (and nothing written) for any other number or place.
+  bool putSmallCount(int number);
   void writeCountField(std::string_view number);
   void writeCharacters(std::string_view text);
   // writeCharacters for a text that holds no code that acts (a count field).
@@ -107,8 +112,10 @@ class Console {
   TextDisplay& display_;
   Keyboard& keyboard_;
   Frame frame_;
+  // Changed only through takeColours, which keeps attribute_ theirs.
   int foreground_ = 7;
   int background_ = 0;
+  std::uint8_t attribute_ = 0x07;
   bool keyLabelsShown_ = false;
   bool insertMode_ = false;
   bool breakPending_ = false;

@@ -325,13 +325,14 @@ std::string withLetters(const std::string& name, bool capitals) {
 // on the directory itself, so only an entry that mixes the two is kept in memory, and a
 // large directory of names in one case costs no memory for its names.
 bool mixesLetterCase(std::string_view entry) {
-  bool small = false;
-  bool capital = false;
+  if (entry.size() > 12) return false;  // longer than any 8 + 3 name
+  unsigned seen = 0;  // 1: a small letter, 2: a capital
   for (char c : entry) {
-    small = small || (c >= 'a' && c <= 'z');
-    capital = capital || (c >= 'A' && c <= 'Z');
+    unsigned code = static_cast<unsigned char>(c);
+    seen |= static_cast<unsigned>(code - unsigned{'a'} < 26U) |
+            (static_cast<unsigned>(code - unsigned{'A'} < 26U) << 1);
   }
-  return small && capital && fitsDosForm(entry);
+  return seen == 3U && fitsDosForm(entry);
 }
 
 // The filter also holds, under this key, the capitals of every 8 + 3 entry that mixes small
@@ -363,7 +364,7 @@ const HostNameIndex& LinuxFiles::names(bool everyName) {
   if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
     while (const dirent* entry = ::readdir(dir)) {
       std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
+      if (name[0] == '.' && (name.size() == 1 || (name.size() == 2 && name[1] == '.'))) continue;
       filter_->add(name);
       bool mixed = mixesLetterCase(name);
       if (mixed) filter_->add(mixedKey(withLetters(std::string(name), true)));

@@ -18,6 +18,8 @@ class NameFilter {
 
  private:
   static constexpr std::uint32_t bits = 1U << 20;  // 128 KiB
+  static constexpr std::uint32_t wordsPerLine = 8;
+  static constexpr std::uint32_t lines = bits / (64 * wordsPerLine);
   static constexpr std::uint32_t probes = 4;
   std::vector<std::uint64_t> words_;
 };
