@@ -20,17 +20,10 @@ Text::Text(std::string_view bytes) : bytes_(checkedLength(bytes)) {}
 
 void Text::assignLonger(std::string_view bytes) {
   checkedLength(bytes);
-  // Bytes that fit in the room the text has are put over the bytes it holds, and the rest
-  // after them; they cannot be the text's own, being more than it holds.
-  if (std::size_t had = bytes_.size(); bytes.size() <= bytes_.capacity()) [[likely]] {
-    std::char_traits<char>::copy(bytes_.data(), bytes.data(), had);
-    bytes_.append(bytes.data() + had, bytes.size() - had);
-    return;
-  }
-  // A text that grows gets room for a whole line of 255 characters at once, so a text that
-  // takes one line after another is given its room once.
+  // A text that grows past its room gets room for a whole line of 255 characters at once, so
+  // a text that takes one line after another is given its room once.
   constexpr std::size_t lineRoom = 255;
-  bytes_.reserve(std::max(bytes.size(), lineRoom));
+  if (bytes.size() > bytes_.capacity()) bytes_.reserve(std::max(bytes.size(), lineRoom));
   bytes_.assign(bytes.data(), bytes.size());
 }
 
