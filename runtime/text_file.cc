@@ -241,16 +241,17 @@ unsigned zeroMask(__m128i sixteen) {
 #endif
 
 // The position of the first byte below 32 from `i` on, or `count` when there is none. Bytes
-// are tested sixteen at a time, with the processor's vector instructions where it
-// has them, else as two 64-bit words; the last few are tested together with bytes before
-// them that are already known to be 32 or more.
+// are tested sixteen at a time, with the processor's vector instructions where it has them,
+// else as two 64-bit words; the last few are tested together with bytes before them that are
+// already known to be 32 or more.
 [[gnu::always_inline]] inline std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i,
                                                       std::size_t count) {
 #if defined(__SSE2__)
   if (count - i >= 16) {
     std::size_t last = count - 16;  // where the last sixteen start
     for (; i <= last; i += 16) {
-      if (unsigned mask = zeroMask(below32AsZero(bytes + i)); mask != 0) return i + std::countr_zero(mask);
+      unsigned mask = zeroMask(below32AsZero(bytes + i));
+      if (mask != 0) return i + std::countr_zero(mask);
     }
     if (i == count) return count;
     unsigned mask = zeroMask(below32AsZero(bytes + last));
