@@ -89,26 +89,6 @@ FileFailure failureFor(int error, Access access) {
 constexpr std::size_t readAhead = 4096;
 using Chunk = std::array<std::uint8_t, readAhead>;
 
-}  // namespace
-
-// The read-ahead room of the files being read, kept for the next open: an index pass opens
-// every listed document, one after the other, and need not ask for the room each time.
-class LinuxFiles::ChunkPool {
- public:
-  std::unique_ptr<Chunk> take() {
-    if (spare_.empty()) return std::make_unique<Chunk>();
-    std::unique_ptr<Chunk> chunk = std::move(spare_.back());
-    spare_.pop_back();
-    return chunk;
-  }
-  void give(std::unique_ptr<Chunk> chunk) { spare_.push_back(std::move(chunk)); }
-
- private:
-  std::vector<std::unique_ptr<Chunk>> spare_;
-};
-
-namespace {
-
 // Where an open file lies on the host: two open files are one when these are equal.
 struct FileIdentity {
   dev_t device = 0;
@@ -196,16 +176,25 @@ class LinuxWriteFile : public LinuxOpenFile {
 class LinuxReadFile : public LinuxOpenFile {
  public:
   // The first chunk has been read into the file by the open (see openForReading).
-  LinuxReadFile(int fd, std::optional<FileIdentity> identity,
-                std::shared_ptr<LinuxFiles::ChunkPool> pool)
-      : LinuxOpenFile(fd, identity),
-        identityKnown_(identity.has_value()),
-        pool_(std::move(pool)),
-        chunkRoom_(pool_->take()),
-        chunk_(*chunkRoom_) {}
-  ~LinuxReadFile() override { pool_->give(std::move(chunkRoom_)); }
-  LinuxReadFile(const LinuxReadFile&) = delete;
-  LinuxReadFile& operator=(const LinuxReadFile&) = delete;
+  LinuxReadFile(int fd, std::optional<FileIdentity> identity)
+      : LinuxOpenFile(fd, identity), identityKnown_(identity.has_value()) {}
+
+  // A pass opens every listed document as one file after the other: the room of the file
+  // last closed (a little over 4 KiB) is kept for the next one instead of going back to the
+  // heap each time.
+  static void* operator new(std::size_t size) {
+    if (size == sizeof(LinuxReadFile) && spare.room != nullptr) {
+      return std::exchange(spare.room, nullptr);
+    }
+    return ::operator new(size);
+  }
+  static void operator delete(void* room, std::size_t size) {
+    if (size == sizeof(LinuxReadFile) && spare.room == nullptr) {
+      spare.room = room;
+      return;
+    }
+    ::operator delete(room);
+  }
 
   // Reads the first chunk of the file, as the open must: a directory or a pipe shows here,
   // since neither can be read from a given position.
@@ -299,15 +288,21 @@ class LinuxReadFile : public LinuxOpenFile {
   bool identityKnown_;  // looked up on the open file already
   FileFailure heldFailure_ = FileFailure::none;
   off_t consumed_ = 0;  // bytes of the file before the chunk
-  std::shared_ptr<LinuxFiles::ChunkPool> pool_;
-  std::unique_ptr<Chunk> chunkRoom_;
   // Only the bytes read into it are ever looked at, so it is not cleared at each open.
-  Chunk& chunk_;
+  Chunk chunk_;
   std::size_t held_ = 0;
   std::size_t next_ = 0;
   std::size_t firstCount_ = 0;
   bool endSeen_ = false;
+
+  struct SpareRoom {
+    void* room = nullptr;
+    ~SpareRoom() { ::operator delete(room); }
+  };
+  static SpareRoom spare;
 };
+
+LinuxReadFile::SpareRoom LinuxReadFile::spare;
 
 // Only the ASCII letters have a case here, as in the name rule.
 std::string withLetters(const std::string& name, bool capitals) {
@@ -324,14 +319,18 @@ std::string withLetters(const std::string& name, bool capitals) {
 // from it in letter case at most; the spellings in capitals and in small letters are tried
 // on the directory itself, so only an entry that mixes the two is kept in memory, and a
 // large directory of names in one case costs no memory for its names.
+// For each byte: 1 for a small letter, 2 for a capital, 0 for the rest.
+constexpr std::array<std::uint8_t, 256> letterCases = [] {
+  std::array<std::uint8_t, 256> cases{};
+  for (int c = 'a'; c <= 'z'; ++c) cases[c] = 1;
+  for (int c = 'A'; c <= 'Z'; ++c) cases[c] = 2;
+  return cases;
+}();
+
 bool mixesLetterCase(std::string_view entry) {
   if (entry.size() > 12) return false;  // longer than any 8 + 3 name
-  unsigned seen = 0;  // 1: a small letter, 2: a capital
-  for (char c : entry) {
-    unsigned code = static_cast<unsigned char>(c);
-    seen |= static_cast<unsigned>(code - unsigned{'a'} < 26U) |
-            (static_cast<unsigned>(code - unsigned{'A'} < 26U) << 1);
-  }
+  unsigned seen = 0;
+  for (char c : entry) seen |= letterCases[static_cast<unsigned char>(c)];
   return seen == 3U && fitsDosForm(entry);
 }
 
@@ -343,8 +342,7 @@ std::string mixedKey(const std::string& capitals) { return "/" + capitals; }
 }  // namespace
 
 LinuxFiles::LinuxFiles(const std::string& directory)
-    : directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-      chunks_(std::make_shared<ChunkPool>()) {}
+    : directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
 
 LinuxFiles::~LinuxFiles() {
   if (directoryFd_ >= 0) ::close(directoryFd_);
@@ -484,7 +482,7 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
     }
     identity = FileIdentity{info.st_dev, info.st_ino};
   }
-  auto opened = std::make_unique<LinuxReadFile>(fd, identity, chunks_);
+  std::unique_ptr<LinuxReadFile> opened(new LinuxReadFile(fd, identity));
   if (int error = opened->readFirstChunk(); error != 0) {
     if (error == EISDIR || error == ESPIPE) return FileFailure::notFound;
     opened->holdFailure(failureFor(error, Access::transfer));

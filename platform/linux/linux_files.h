@@ -31,8 +31,6 @@ class LinuxFiles : public HostFiles {
   // How often the directory has been scanned for a match without regard to case.
   int directoryScans() const { return directoryScans_; }
 
-  class ChunkPool;
-
  private:
   // The entry a name leads to: the exact host name when the directory has it, else one that
   // differs from it only in letter case, else nothing. `info` is the entry's own status
@@ -50,14 +48,12 @@ class LinuxFiles : public HostFiles {
   // False only when the directory, as read, held no entry of that name.
   bool mayHold(const std::string& entry) const;
 
-
   int directoryFd_ = -1;
   std::optional<HostNameIndex> names_;
   bool namesComplete_ = false;  // names_ holds every entry, not only the mixed-case ones
   std::optional<NameFilter> filter_;  // made by the scan of the directory
   int directoryScans_ = 0;
-  bool beneathWorks_ = true;
-  std::shared_ptr<ChunkPool> chunks_;  // the kernel resolves names held inside the directory
+  bool beneathWorks_ = true;  // the kernel resolves names held inside the directory
 };
 
 }  // namespace kolp

@@ -12,20 +12,27 @@ namespace {
 std::pair<std::uint32_t, std::uint32_t> nameHashes(std::string_view name) {
   constexpr std::uint64_t mix = 0x9E3779B97F4A7C15ULL;
   std::uint64_t hash = name.size() * mix;
-  std::size_t at = 0;
-  for (; at + 8 <= name.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, name.data() + at, 8);
+  auto take = [&](std::uint64_t word) {
     hash = (hash ^ word) * mix;
     hash ^= hash >> 29;
-  }
-  if (at < name.size()) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; at + i < name.size(); ++i) {
-      word |= std::uint64_t{static_cast<std::uint8_t>(name[at + i])} << (8 * i);
+  };
+  if (name.size() >= 8) {
+    std::size_t at = 0;
+    for (; at + 8 < name.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, name.data() + at, 8);
+      take(word);
     }
-    hash = (hash ^ word) * mix;
-    hash ^= hash >> 29;
+    // The last eight bytes, overlapping the word before when the length is not a multiple.
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + name.size() - 8, 8);
+    take(word);
+  } else {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      word |= std::uint64_t{static_cast<std::uint8_t>(name[i])} << (8 * i);
+    }
+    take(word);
   }
   hash *= mix;
   hash ^= hash >> 32;
