@@ -1,5 +1,7 @@
 #include "bench/bench_directory.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +222,9 @@ BenchDirectory makeBenchDirectory(const std::string& path, int documents) {
   std::snprintf(summary, sizeof summary, "   %d File(s)  81234944 bytes free", documents);
   listing += crlf(summary) + "\x1a";
   writeFile(fs::path(path) / "DIRLIST", listing);
+  // The files just made go to the disk now, not while the loops are timed: the writing-back
+  // of half a gigabyte would otherwise fall into whichever loop happens to run meanwhile.
+  ::sync();
   return made;
 }
 

@@ -13,6 +13,7 @@
 // Every pass is checked against what the generated directory must give (lines counted,
 // entries written), so a figure never comes from a pass that did the wrong work.
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,13 +60,32 @@ double millisecondsOf(Work work) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Both loops run on one processor, so that neither is timed while being moved between
+// processors or meeting caches that another processor warmed.
+void stayOnOneProcessor() {
+  cpu_set_t current;
+  CPU_ZERO(&current);
+  if (::sched_getaffinity(0, sizeof current, &current) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &current)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+    return;
+  }
+}
+
 int speed(const std::string& path, int count, int rounds) {
   BenchDirectory dir = makeBenchDirectory(path, count);
   std::filesystem::current_path(path);
+  stayOnOneProcessor();
   // Both loops meet the same warm page cache and directory cache.
   runBareLoop(dir.listedHostNames);
   std::vector<double> bare;
   std::vector<double> pass;
+  std::vector<double> ratios;
+  std::printf("documents %d, rounds %d\n", count, rounds);
   for (int round = 0; round < rounds; ++round) {
     int opened = 0;
     bare.push_back(millisecondsOf([&] { opened = runBareLoop(dir.listedHostNames); }));
@@ -73,14 +93,16 @@ int speed(const std::string& path, int count, int rounds) {
     PassResult result;
     pass.push_back(millisecondsOf([&] { result = runIndexPassHere(); }));
     checkPass(result, dir);
+    // A round's two loops run one right after the other, under the same load of the machine.
+    ratios.push_back(pass.back() / bare.back());
+    std::printf("  round %2d: plain loop %7.1f ms, index pass %7.1f ms, ratio %.2f\n", round + 1,
+                bare.back(), pass.back(), ratios.back());
   }
-  double bareMs = median(bare);
-  double passMs = median(pass);
-  std::printf("documents %d, rounds %d\n", count, rounds);
-  std::printf("plain open/read/close loop: median %.1f ms\n", bareMs);
-  std::printf("index pass:                 median %.1f ms\n", passMs);
-  double ratio = passMs / bareMs;
-  std::printf("ratio %.2f (target at most 1.50) %s\n", ratio, ratio <= 1.5 ? "PASS" : "FAIL");
+  std::printf("plain open/read/close loop: median %.1f ms\n", median(bare));
+  std::printf("index pass:                 median %.1f ms\n", median(pass));
+  double ratio = median(ratios);
+  std::printf("ratio, median of the rounds %.2f (target at most 1.50) %s\n", ratio,
+              ratio <= 1.5 ? "PASS" : "FAIL");
   return 0;
 }
 
