@@ -19,7 +19,7 @@ constexpr int linesSearched = 20;
 constexpr int commentLines = 5;
 constexpr std::size_t keywordLength = 8;
 
-// The eight bytes that end at a colon of the line, read as one number to be compared with a
+// The eight bytes from a place of the line on, read as one number to be compared with a
 // keyword at once.
 std::uint64_t eightBytes(const char* from) {
   std::uint64_t bytes;
@@ -30,87 +30,109 @@ std::uint64_t eightBytes(const char* from) {
 const std::uint64_t capitalKeyword = eightBytes("SUBJECT:");
 const std::uint64_t titleKeyword = eightBytes("Subject:");
 
-// Position (from 1) of the keyword that ends at the colon at this offset (7 or more).
-int positionEndingAt(std::size_t colon) { return static_cast<int>(colon - (keywordLength - 1)) + 1; }
+// Position (from 1) of the keyword that begins at this offset.
+int positionAt(std::size_t start) { return static_cast<int>(start) + 1; }
 
-// Looks at the colons at the offsets `at` + the bits of `colons`, in the order of the line,
-// each with the seven characters before it: gives the position of the first "SUBJECT:"
-// among them, or 0, and keeps the first "Subject:" in `titlePosition` unless it holds one.
-int capitalAmong(const char* line, std::size_t at, std::uint64_t colons, int& titlePosition) {
-  for (; colons != 0; colons &= colons - 1) {
-    std::size_t colon = at + static_cast<std::size_t>(__builtin_ctzll(colons));
-    std::uint64_t word = eightBytes(line + colon - (keywordLength - 1));
-    if (word == capitalKeyword) return positionEndingAt(colon);
-    if (word == titleKeyword && titlePosition == 0) titlePosition = positionEndingAt(colon);
+// Looks at the keywords that may begin at the offsets `at` + the bits of `starts`, in the
+// order of the line: gives the position of the first "SUBJECT:" among them, or 0, and keeps
+// the first "Subject:" in `titlePosition` unless it holds one.
+int capitalAmong(const char* line, std::size_t at, std::uint32_t starts, int& titlePosition) {
+  for (; starts != 0; starts &= starts - 1) {
+    const std::size_t start = at + static_cast<std::size_t>(__builtin_ctz(starts));
+    const std::uint64_t word = eightBytes(line + start);
+    if (word == capitalKeyword) return positionAt(start);
+    if (word == titleKeyword && titlePosition == 0) titlePosition = positionAt(start);
   }
   return 0;
 }
 
-#if defined(__SSE2__)
-// The longest line whose colons are found here in groups of 16 bytes; in a longer one memchr
-// finds them, which looks at more bytes at a time where the machine can.
-constexpr std::size_t groupedLine = 128;
-
-// Which of the 16 bytes from `at` on are colons: a byte of all ones for each.
-__m128i colonBytes(const char* line, std::size_t at) {
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-  return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'));
-}
-
-std::uint64_t bitsOf(__m128i bytes) { return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)); }
-
-// The keyword search in a line of 16 to 128 bytes: its colons are found 64 bytes at a time,
-// then 16; the bytes that are left are looked at in the line's last 16, without the bits of
-// the bytes already seen.
-int keywordPositionInGroups(const char* line, std::size_t size) {
+// The keyword search, one colon at a time from offset `from` on (7 or more): for the few
+// bytes of a short line.
+int keywordPositionByColons(const char* line, std::size_t from, std::size_t size) {
   int titlePosition = 0;
-  std::size_t from = keywordLength - 1;  // a colon in positions 1 to 7 ends no keyword
-  for (; from + 64 <= size; from += 64) {
-    __m128i a = colonBytes(line, from);
-    __m128i b = colonBytes(line, from + 16);
-    __m128i c = colonBytes(line, from + 32);
-    __m128i d = colonBytes(line, from + 48);
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
-    std::uint64_t colons = bitsOf(a) | bitsOf(b) << 16 | bitsOf(c) << 32 | bitsOf(d) << 48;
-    if (int p = capitalAmong(line, from, colons, titlePosition)) return p;
-  }
-  for (; from + 16 <= size; from += 16) {
-    std::uint64_t colons = bitsOf(colonBytes(line, from));
-    if (colons == 0) continue;
-    if (int p = capitalAmong(line, from, colons, titlePosition)) return p;
-  }
-  if (from < size) {
-    const std::size_t last = size - 16;
-    const std::uint64_t seen = (std::uint64_t{1} << (from - last)) - 1;
-    std::uint64_t colons = bitsOf(colonBytes(line, last)) & ~seen;
-    if (int p = capitalAmong(line, last, colons, titlePosition)) return p;
+  for (std::size_t colon = from; colon < size; ++colon) {
+    if (line[colon] != ':') continue;
+    const std::size_t start = colon - (keywordLength - 1);
+    if (int p = capitalAmong(line, start, 1, titlePosition)) return p;
   }
   return titlePosition;
+}
+
+#if defined(__SSE2__)
+// Both keywords begin with "S" and end with ":" seven bytes on, which an ordinary line
+// rarely holds: the bytes of 16 places at which a keyword may begin are tested for the "S",
+// the bytes seven on for the colon, at once; only a place that has both is compared with the
+// keywords.
+constexpr std::size_t groupPlaces = 16;
+
+// A byte of all ones for each of the 16 places from `at` on that holds the "S" with the colon
+// seven bytes on.
+__m128i keywordEnds(const char* line, std::size_t at) {
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+  const __m128i last =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at + keywordLength - 1));
+  return _mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('S')),
+                       _mm_cmpeq_epi8(last, _mm_set1_epi8(':')));
+}
+
+std::uint32_t keywordStarts(const char* line, std::size_t at) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(keywordEnds(line, at)));
+}
+
+// The search in a line of 16 or more places that holds at least one "S" with a colon seven
+// bytes on: the places are compared in the order of the line, 16 at a time; the places that
+// are left are compared in the last 16, without the ones already compared.
+[[gnu::noinline]] int keywordPositionInGroups(const char* line, std::size_t places) {
+  int titlePosition = 0;
+  std::size_t at = 0;
+  for (; at + groupPlaces <= places; at += groupPlaces) {
+    if (int p = capitalAmong(line, at, keywordStarts(line, at), titlePosition)) return p;
+  }
+  if (at < places) {
+    const std::size_t last = places - groupPlaces;
+    const std::uint32_t compared = (std::uint32_t{1} << (at - last)) - 1;
+    if (int p = capitalAmong(line, last, keywordStarts(line, last) & ~compared, titlePosition)) {
+      return p;
+    }
+  }
+  return titlePosition;
+}
+
+// Whether any of the places of a line of 16 or more places holds an "S" with a colon seven
+// bytes on: all the places are tested, the last 16 of them together, even where they overlap
+// places tested before, and the tests are joined into one answer.
+bool holdsKeywordEnds(const char* line, std::size_t places) {
+  __m128i found = keywordEnds(line, places - groupPlaces);
+  std::size_t at = 0;
+  for (; at + 4 * groupPlaces <= places; at += 4 * groupPlaces) {
+    found = _mm_or_si128(found, _mm_or_si128(_mm_or_si128(keywordEnds(line, at),
+                                                          keywordEnds(line, at + groupPlaces)),
+                                             _mm_or_si128(keywordEnds(line, at + 2 * groupPlaces),
+                                                          keywordEnds(line, at + 3 * groupPlaces))));
+  }
+  for (; at + groupPlaces < places; at += groupPlaces) {
+    found = _mm_or_si128(found, keywordEnds(line, at));
+  }
+  return _mm_movemask_epi8(found) != 0;
 }
 #endif
 
 }  // namespace
 
 int keywordPosition(std::string_view line) {
-  // Both keywords end in the colon, which is rare in a line: each colon is looked at once,
-  // with the seven characters before it. The first "SUBJECT:" ends the search; the first
+  // Both keywords are eight bytes long; the first "SUBJECT:" ends the search, the first
   // "Subject:" counts when no "SUBJECT:" follows.
   const char* bytes = line.data();
   const std::size_t size = line.size();
+  if (size < keywordLength) return 0;
+  const std::size_t places = size - (keywordLength - 1);  // where a keyword may begin
 #if defined(__SSE2__)
-  if (size >= 16 && size <= groupedLine) return keywordPositionInGroups(bytes, size);
-#endif
-  // Elsewhere memchr finds them, from colon to colon.
-  int titlePosition = 0;
-  std::size_t from = keywordLength - 1;  // a colon in positions 1 to 7 ends no keyword
-  while (from < size) {
-    const void* found = std::memchr(bytes + from, ':', size - from);
-    if (found == nullptr) break;
-    std::size_t colon = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-    if (int p = capitalAmong(bytes, colon, 1, titlePosition)) return p;
-    from = colon + 1;
+  if (places >= groupPlaces) [[likely]] {
+    return holdsKeywordEnds(bytes, places) ? keywordPositionInGroups(bytes, places) : 0;
   }
-  return titlePosition;
+#endif
+  // A colon in positions 1 to 7 ends no keyword.
+  return keywordPositionByColons(bytes, keywordLength - 1, size);
 }
 
 void findDescriptions(ProgramState& state, Runtime& rt, const Text& candidateName) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "indexer/index_pass_harness.h"
@@ -161,26 +162,46 @@ TEST(DescriptionFinder, FindsTheKeywordAsTheTwoSearchesDo) {
   EXPECT_LT(found, lines * 3 / 4);
 }
 
-// The colons of a line of 16 to 128 bytes are found in groups of 64 and 16 bytes and in the
-// line's last 16, those of a longer one by memchr: a keyword in every place of lines of every
-// length around those edges, with other colons and a "Subject:" before it or after it, is
-// found as the two searches find it.
+// The places of a line at which a keyword may begin are tested 64, then 16 at a time, the
+// last 16 together even where they overlap, and a line of fewer than 16 places colon by
+// colon: a keyword in every place of lines of every length around those edges, with other
+// colons, near misses that begin with "S" and end with a colon seven bytes on, and a
+// "Subject:" before it or after it, is found as the two searches find it.
 TEST(DescriptionFinder, FindsTheKeywordInEveryPlaceOfLinesOfEveryLength) {
   auto byTheTwoSearches = [](const Text& line) {
     int p = findText(line, Text("SUBJECT:"));
     return p > 0 ? p : findText(line, Text("Subject:"));
   };
   const std::string keywords[] = {"SUBJECT:", "Subject:"};
-  for (std::size_t length = 8; length <= 140; ++length) {
+  for (std::size_t length = 8; length <= 160; ++length) {
     for (const std::string& keyword : keywords) {
       for (std::size_t at = 0; at + keyword.size() <= length; ++at) {
         std::string line(length, 'x');
-        for (std::size_t colon = 3; colon < length; colon += 11) line[colon] = ':';
+        for (std::size_t colon = 3; colon < length; colon += 11) {
+          line[colon] = ':';
+          // Every other colon ends a near miss: "S", six bytes, the colon.
+          if (colon >= 7 && colon % 2 == 0) line[colon - 7] = 'S';
+        }
         line.replace(at, keyword.size(), keyword);
         // A "Subject:" further on, or before, where there is room for one.
         if (at + 16 + 8 <= length) line.replace(at + 16, 8, "Subject:");
         if (at >= 12) line.replace(at - 12, 8, "Subject:");
         ASSERT_EQ(keywordPosition(line), byTheTwoSearches(Text(line))) << line;
+      }
+    }
+  }
+}
+
+// Lines of every length with no keyword, only near misses in every place: "S" and a colon
+// seven bytes on around "SUBJECT" and "Subject" spelt wrong, give 0.
+TEST(DescriptionFinder, FindsNoKeywordInNearMissesOfEveryLength) {
+  const std::string misses[] = {"SUBJECX:", "Subjec::", "SUBJECt:", "SxBJECT:", "SUBJECT;"};
+  for (std::size_t length = 0; length <= 160; ++length) {
+    for (const std::string& miss : misses) {
+      for (std::size_t at = 0; at + miss.size() <= std::max<std::size_t>(length, miss.size()); ++at) {
+        std::string line(length, ':');
+        if (at + miss.size() <= length) line.replace(at, miss.size(), miss);
+        ASSERT_EQ(keywordPosition(line), 0) << line;
       }
     }
   }

@@ -285,9 +285,12 @@ bool Console::putSmallCount(int number) {
   const int column = frame_.cursorColumn;
   if (number < 0 || number > 9999 || column + 5 > screenColumns) return false;
   const std::uint8_t attribute = cellAttribute();
-  const std::uint8_t attributes[2 * sizeof(Cell)] = {0, attribute, 0, attribute};
+  // The attribute bytes of two cells side by side: the byte pattern 0, 1, 0, 1 (a constant)
+  // times the attribute, whatever the order of the bytes in a number.
+  static constexpr std::uint8_t attributeOnes[2 * sizeof(Cell)] = {0, 1, 0, 1};
   std::uint32_t attributeBits;
-  std::memcpy(&attributeBits, attributes, sizeof attributeBits);
+  std::memcpy(&attributeBits, attributeOnes, sizeof attributeBits);
+  attributeBits *= attribute;
   Cell* cell = &frame_.at(frame_.cursorRow, column);
   auto putPair = [&](Cell* at, int pair) {
     std::uint32_t bits;
