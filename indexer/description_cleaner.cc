@@ -30,11 +30,12 @@ static_assert(sizeof(CleaningRoom) >= descriptionWidth &&
 // the soft blank 160.
 bool becomesBlank(unsigned char c) { return c <= ' ' || c == deleteCode || c == 160; }
 
-// Treats the 16 codes from `group` on, each by its own value (see cleanBytes).
-void treatGroup(char* group) {
+// Treats the 16 codes from `from` on, each by its own value (see cleanBytes), into the 16
+// bytes from `group` on.
+void treatGroup(char* group, const char* from) {
 #if defined(__SSE2__)
   auto* at = reinterpret_cast<__m128i*>(group);
-  const __m128i codes = _mm_loadu_si128(at);
+  const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
   const __m128i high = _mm_cmplt_epi8(codes, _mm_setzero_si128());  // 128 and above
   const __m128i plain = _mm_and_si128(codes, _mm_set1_epi8(0x7f));
   // Below 32 or the delete code, among the codes without the high bit.
@@ -45,7 +46,7 @@ void treatGroup(char* group) {
                                     _mm_andnot_si128(control, plain)));
 #else
   for (std::size_t j = 0; j < cleaningGroup; ++j) {
-    const auto c = static_cast<unsigned char>(group[j]);
+    const auto c = static_cast<unsigned char>(from[j]);
     const unsigned char shown = (c < 32 || c == deleteCode) ? ' ' : c;
     group[j] = static_cast<char>(c > deleteCode ? static_cast<unsigned char>(c & 0x7f) : shown);
   }
@@ -71,11 +72,23 @@ std::string_view cleanBytes(std::string_view text, CleaningRoom& room) {
   std::size_t first = 0;
   while (first < width && becomesBlank(static_cast<unsigned char>(text[first]))) ++first;
   const std::size_t length = width - first;
-  // The room is treated in groups of 16 bytes, padded with zero bytes, with one treatment
-  // for every byte and no branch, so that each group is treated at once.
-  std::memset(room, 0, sizeof room);
-  std::memcpy(room, text.data() + first, length);
-  for (std::size_t group = 0; group < length; group += cleaningGroup) treatGroup(room + group);
+  // The bytes are treated in groups of 16, with one treatment for every byte and no branch,
+  // so that each group is treated at once, from the text into the room. The last group is
+  // the one that ends with the last byte; where it overlaps the group before, it makes the
+  // same bytes again from the same codes.
+  const char* from = text.data() + first;
+  if (length >= cleaningGroup) [[likely]] {
+    for (std::size_t group = 0; group + cleaningGroup < length; group += cleaningGroup) {
+      treatGroup(room + group, from + group);
+    }
+    const std::size_t last = length - cleaningGroup;
+    treatGroup(room + last, from + last);
+    return std::string_view(room, length);
+  }
+  // A shorter text is treated in one group padded with zero bytes.
+  char padded[cleaningGroup] = {};
+  std::memcpy(padded, from, length);
+  treatGroup(room, padded);
   return std::string_view(room, length);
 }
 

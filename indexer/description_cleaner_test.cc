@@ -80,6 +80,22 @@ std::string byTheRule(const std::string& found) {
   return rightOf(text, text.length() - k + 1).bytes();
 }
 
+// The bytes of a text are treated 16 at a time, the last 16 together even where they overlap
+// the group before, and a text shorter than 16 in one padded group: codes that the treatment
+// changes, in every place of texts of every length, give what the rule gives.
+TEST(DescriptionCleaner, TreatsEveryPlaceOfTextsOfEveryLength) {
+  for (std::size_t length = 1; length <= 70; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (int c : {0, 9, int{'a'}, 127, 128, 160, 193, 255}) {
+        std::string text = letters(static_cast<int>(length));
+        text[at] = static_cast<char>(c);
+        text[length - 1 - at] = static_cast<char>(c ^ 0x80);
+        ASSERT_EQ(cleanText(Text(text)).bytes(), byTheRule(text)) << length << " " << at << " " << c;
+      }
+    }
+  }
+}
+
 // Leading blanks are dropped before the cleaning, by the codes that the cleaning makes
 // blanks: every code in front, and runs of blanks in front of texts of every length that the
 // groups of 16 bytes meet, give what the rule gives.

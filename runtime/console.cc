@@ -197,6 +197,15 @@ void Console::printText(const Text& text) {
 }
 
 void Console::printLine(const Text& text) {
+  // The straight way of printText, then the line end, which puts the cursor in column 1
+  // whatever column the text left it in.
+  const int column = frame_.cursorColumn;
+  if (column + text.length() <= screenColumns &&
+      putPlainRun(reinterpret_cast<const std::uint8_t*>(text.bytes().data()), text.bytes().size(),
+                  cellAttribute(), &frame_.at(frame_.cursorRow, column))) [[likely]] {
+    lineEnd();
+    return;
+  }
   printText(text);
   lineEnd();
 }
