@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -44,6 +45,21 @@ class HostFile {
       std::copy_n(block.begin(), bytesRead, room.begin());
     }
     return failure;
+  }
+  // readBlocks without the copy where the host can: `blocks` shows the blocks read in memory
+  // of the host's own, which stays as it is until the next read of this file or its close,
+  // a partial last block completed with zero bytes; nothing past the end. A host without such
+  // memory reads them into `room` (a whole number of blocks long) and shows them there.
+  virtual FileFailure lendBlocks(std::span<std::uint8_t> room, std::span<const std::uint8_t>& blocks) {
+    int bytesRead = 0;
+    FileFailure failure = readBlocks(room, bytesRead);
+    if (failure != FileFailure::none) return failure;
+    std::size_t count = bytesRead > 0 ? static_cast<std::size_t>(bytesRead) : 0;
+    std::size_t whole = (count + blockSize - 1) / blockSize * blockSize;
+    std::fill(room.begin() + static_cast<std::ptrdiff_t>(count),
+              room.begin() + static_cast<std::ptrdiff_t>(whole), std::uint8_t{0});
+    blocks = room.first(whole);
+    return FileFailure::none;
   }
   // Appends one whole block to the file.
   virtual FileFailure writeBlock(const Block& block) = 0;

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -67,11 +68,12 @@ ShortFileName parseOrRaise(const Text& name) {
 }  // namespace
 
 // The read-ahead of an input file: 32 blocks, the 4 KiB that the host reads at once. Most
-// documents lie whole in it, so their lines are read without a look at a block's end.
+// documents lie whole in it, so their lines are read without a look at a block's end. The
+// host may lend its own memory instead; the room then holds nothing.
 constexpr int inputBlocks = 32;
 using InputRoom = std::array<std::uint8_t, inputBlocks * blockSize>;
 
-class TextFile {
+class TextFile : public InputCursor {
  public:
   TextFile(FileNumber number, FileMode mode, const ShortFileName& name,
            std::unique_ptr<HostFile> host)
@@ -84,8 +86,9 @@ class TextFile {
     number_ = number;
     mode_ = FileMode::input;
     name_ = name;
-    held_ = 0;
-    position_ = 0;
+    blocks = input_.data();
+    held = 0;
+    position = 0;
     dataUsedUp_ = false;
   }
   std::unique_ptr<HostFile>& hostSlot() { return host_; }
@@ -100,10 +103,15 @@ class TextFile {
   // Input side.
   FileFailure readFirstBlocks() { return fillInput(); }
   bool atEnd() {
-    if (position_ < held_ && input_[position_] != ctrlZ) [[likely]] return false;
+    if (position < held && blocks[position] != ctrlZ) [[likely]] return false;
     return atEndCarefully();
   }
-  [[gnu::always_inline]] inline void readLine(Text& line);
+  // readLine where the fast way of FileSet::readLine does not go: the end raises 62, and the
+  // line, which starts with `run` ordinary bytes at the position, is read the careful way.
+  [[gnu::noinline]] void readLineCarefully(Text& out, std::size_t run) {
+    if (atEnd()) raiseError(inputPastEnd);
+    readLineOnward(out, run);
+  }
 
   // Output side. On a failed block write the byte is not taken and the buffer stays full.
   FileFailure putByte(std::uint8_t byte);
@@ -130,18 +138,18 @@ class TextFile {
   FileFailure fillInput();
   // The next data byte, left unread; nothing when the data are used up.
   std::optional<std::uint8_t> peekByte() {
-    // An unread byte in the room other than the Ctrl-Z is the answer at once; the room holds
-    // nothing once the data are used up.
-    if (position_ < held_ && input_[position_] != ctrlZ) [[likely]] return input_[position_];
+    // An unread byte at hand other than the Ctrl-Z is the answer at once; nothing is at hand
+    // once the data are used up.
+    if (position < held && blocks[position] != ctrlZ) [[likely]] return blocks[position];
     return peekByteCarefully();
   }
   // peekByte at the end of the input room, at the Ctrl-Z or past the end of the data.
   std::optional<std::uint8_t> peekByteCarefully();
   // atEnd there; kept out of line, so that the quick answer of atEnd stays small.
   [[gnu::noinline]] bool atEndCarefully() { return !peekByteCarefully().has_value(); }
-  // The rest of readLine, for a line that the input room does not hold whole or that needs
+  // The rest of readLine, for a line that the blocks at hand do not hold whole or that needs
   // the byte-by-byte rules; the line starts with `run` ordinary bytes at the position.
-  [[gnu::noinline]] void readLineOnward(Text& out, std::size_t run);
+  void readLineOnward(Text& out, std::size_t run);
 
   FileNumber number_ = 0;
   FileMode mode_ = FileMode::input;
@@ -150,45 +158,40 @@ class TextFile {
   // Output: starts as zero bytes and keeps the previous block's bytes as it is refilled:
   // what follows the Ctrl-Z in a written file's last block is whatever the buffer held.
   Block blockBuffer_{};
-  // Input: the blocks read and not yet used up, a partial last block completed with zero
-  // bytes.
+  // Input: where a host that lends no memory of its own reads the blocks.
   InputRoom input_;
-  int held_ = 0;      // output: bytes held in blockBuffer_; input: bytes the input room holds
-  int position_ = 0;  // input: the next unread byte in the input room
+  int held_ = 0;  // output: bytes held in blockBuffer_
   bool dataUsedUp_ = false;  // input: past the end or at the Ctrl-Z, for good
 };
 
 FileFailure TextFile::fillInput() {
-  int bytesRead = 0;
-  if (FileFailure failure = host_->readBlocks(input_, bytesRead); failure != FileFailure::none) {
+  // The blocks are seen where the host has them, or read into the room; either way a block
+  // that lies partly past the end of the file comes completed with zero bytes. What was at
+  // hand before is used up, so nothing refers to it any more.
+  std::span<const std::uint8_t> lent;
+  if (FileFailure failure = host_->lendBlocks(input_, lent); failure != FileFailure::none) {
     return failure;
   }
-  position_ = 0;
-  if (bytesRead <= 0) {
-    held_ = 0;
-    dataUsedUp_ = true;
-    return FileFailure::none;
-  }
-  assert(bytesRead <= static_cast<int>(input_.size()));
-  // A block that lies partly past the end of the file is completed with zero bytes.
-  int whole = (bytesRead + blockSize - 1) / blockSize * blockSize;
-  std::memset(input_.data() + bytesRead, 0, static_cast<std::size_t>(whole - bytesRead));
-  held_ = whole;
+  assert(lent.size() % blockSize == 0 && lent.size() <= 1u << 20);
+  blocks = lent.data();
+  held = static_cast<int>(lent.size());
+  position = 0;
+  if (held == 0) dataUsedUp_ = true;
   return FileFailure::none;
 }
 
 std::optional<std::uint8_t> TextFile::peekByteCarefully() {
   if (dataUsedUp_) return std::nullopt;
-  if (position_ == held_) {
+  if (position == held) {
     raiseIfFailed(fillInput());
     if (dataUsedUp_) return std::nullopt;
   }
-  std::uint8_t byte = input_[position_];
+  std::uint8_t byte = blocks[position];
   if (byte == ctrlZ) {
     // The Ctrl-Z ends the text; nothing after it is ever read.
     dataUsedUp_ = true;
-    held_ = 0;
-    position_ = 0;
+    held = 0;
+    position = 0;
     return std::nullopt;
   }
   return byte;
@@ -204,6 +207,43 @@ constexpr std::array<bool, 256> needsALook = [] {
   return table;
 }();
 
+#if defined(__SSE2__)
+// Sixteen bytes with each byte below 32 made zero and every other byte not: the byte less 31,
+// stopped at zero.
+__m128i below32AsZero(const std::uint8_t* bytes) {
+  return _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_set1_epi8(31));
+}
+
+// One bit for each zero byte of sixteen, the first byte lowest.
+unsigned zeroMask(__m128i sixteen) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())));
+}
+#endif
+
+// The position of the first byte below 32 from `i` on, or `count` when there is none.
+#if defined(__SSE2__)
+// Bytes are tested 32 at a time with the processor's vector instructions, then sixteen; the
+// last few are tested among the last sixteen, without the bytes before `i`.
+[[gnu::always_inline]] inline std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i,
+                                                      std::size_t count) {
+  if (count < 16) {
+    while (i < count && bytes[i] >= 32) ++i;
+    return i;
+  }
+  for (; count - i >= 32; i += 32) {
+    unsigned mask = zeroMask(below32AsZero(bytes + i)) | zeroMask(below32AsZero(bytes + i + 16)) << 16;
+    if (mask != 0) return i + std::countr_zero(mask);
+  }
+  if (count - i >= 16) {
+    if (unsigned mask = zeroMask(below32AsZero(bytes + i)); mask != 0) return i + std::countr_zero(mask);
+    i += 16;
+  }
+  if (i == count) return count;
+  std::size_t last = count - 16;
+  unsigned mask = zeroMask(below32AsZero(bytes + last)) >> (i - last);
+  return mask != 0 ? i + std::countr_zero(mask) : count;
+}
+#else
 // Eight bytes of a buffer as one word, the first byte lowest.
 std::uint64_t wordAt(const std::uint8_t* bytes) {
   std::uint64_t word = 0;
@@ -227,37 +267,9 @@ std::size_t firstFlagged(std::uint64_t flags) {
   return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
 }
 
-#if defined(__SSE2__)
-// Sixteen bytes with each byte below 32 made zero and every other byte not: the byte less 31,
-// stopped at zero.
-__m128i below32AsZero(const std::uint8_t* bytes) {
-  return _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_set1_epi8(31));
-}
-
-// One bit for each zero byte of sixteen, the first byte lowest.
-unsigned zeroMask(__m128i sixteen) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())));
-}
-#endif
-
-// The position of the first byte below 32 from `i` on, or `count` when there is none. Bytes
-// are tested sixteen at a time, with the processor's vector instructions where it has them,
-// else as two 64-bit words; the last few are tested together with bytes before them that are
-// already known to be 32 or more.
-[[gnu::always_inline]] inline std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i,
-                                                      std::size_t count) {
-#if defined(__SSE2__)
-  if (count - i >= 16) {
-    std::size_t last = count - 16;  // where the last sixteen start
-    for (; i <= last; i += 16) {
-      unsigned mask = zeroMask(below32AsZero(bytes + i));
-      if (mask != 0) return i + std::countr_zero(mask);
-    }
-    if (i == count) return count;
-    unsigned mask = zeroMask(below32AsZero(bytes + last));
-    return mask != 0 ? last + std::countr_zero(mask) : count;
-  }
-#endif
+// Bytes are tested sixteen at a time as two 64-bit words; the last few are tested together
+// with bytes before them that are already known to be 32 or more.
+std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i, std::size_t count) {
   if (count - i < 8) {
     while (i < count && bytes[i] >= 32) ++i;
     return i;
@@ -275,6 +287,7 @@ unsigned zeroMask(__m128i sixteen) {
   std::uint64_t flags = below32Flags(wordAt(bytes + count - 8));
   return flags != 0 ? count - 8 + firstFlagged(flags) : count;
 }
+#endif
 
 // The number of bytes at the start of `bytes` before the first one that needs a look. All
 // three lie below 32, where ordinary text holds little else, so the bytes below 32 are found
@@ -290,55 +303,37 @@ unsigned zeroMask(__m128i sixteen) {
 
 }  // namespace
 
-inline void TextFile::readLine(Text& out) {
-  if (atEnd()) raiseError(inputPastEnd);
-  // The room holds the next data byte now. Most lines lie whole in the room and end there in
-  // CR LF, without a line feed right before the CR and within the longest line: such a line
-  // is made straight from the room. The look goes no further than the longest line.
-  const std::uint8_t* start = input_.data() + position_;
-  auto room = static_cast<std::size_t>(held_ - position_);
-  std::size_t reach = std::min<std::size_t>(room, maxLineLength);
-  std::size_t run = ordinaryRun(start, reach);
-  if (run < reach && run + 1 < room && start[run] == carriageReturn && start[run + 1] == lineFeed &&
-      (run == 0 || start[run - 1] != lineFeed)) [[likely]] {
-    out.assign(std::string_view(reinterpret_cast<const char*>(start), run));
-    position_ += static_cast<int>(run) + 2;
-    return;
-  }
-  readLineOnward(out, run);
-}
-
 void TextFile::readLineOnward(Text& out, std::size_t run) {
   std::array<char, maxLineLength> line;
   int length = 0;
   for (;;) {
-    // Ordinary bytes are copied from the input room a run at a time; a zero byte, a CR, the
-    // Ctrl-Z and the end of the room go the careful way below.
-    std::memcpy(line.data() + length, input_.data() + position_, run);
+    // Ordinary bytes are copied from the blocks at hand a run at a time; a zero byte, a CR,
+    // the Ctrl-Z and the end of the blocks go the careful way below.
+    std::memcpy(line.data() + length, blocks + position, run);
     length += static_cast<int>(run);
-    position_ += static_cast<int>(run);
+    position += static_cast<int>(run);
     if (length == maxLineLength) break;
     std::optional<std::uint8_t> byte = peekByte();
     if (!byte) break;
-    ++position_;
+    ++position;
     if (*byte != 0) {
       // A CR ends the line, except right after a line feed (or a run of them), where it is
       // stored like any other byte: a line feed on its own never splits the text.
       bool afterLineFeed = length > 0 && static_cast<std::uint8_t>(line[length - 1]) == lineFeed;
       if (*byte == carriageReturn && !afterLineFeed) {
-        if (std::optional<std::uint8_t> next = peekByte(); next == lineFeed) ++position_;
+        if (std::optional<std::uint8_t> next = peekByte(); next == lineFeed) ++position;
         break;
       }
       line[length++] = static_cast<char>(*byte);
       if (length == maxLineLength) break;
     }
     run = 0;
-    if (position_ < held_) {
-      auto room = static_cast<std::size_t>(std::min(held_ - position_, maxLineLength - length));
-      run = ordinaryRun(input_.data() + position_, room);
+    if (position < held) {
+      auto room = static_cast<std::size_t>(std::min(held - position, maxLineLength - length));
+      run = ordinaryRun(blocks + position, room);
     }
   }
-  out.assign(std::string_view(line.data(), length));
+  out.assignDistinct(std::string_view(line.data(), static_cast<std::size_t>(length)));
 }
 
 FileFailure TextFile::putByte(std::uint8_t byte) {
@@ -378,7 +373,10 @@ bool FileSet::isOpen(FileNumber n) const { return find(n) != nullptr; }
 
 void FileSet::add(std::unique_ptr<TextFile> file) {
   static_assert(highestNumber < std::tuple_size_v<decltype(byNumber_)>);
-  byNumber_[static_cast<std::size_t>(file->number())] = file.get();
+  static_assert(highestNumber < std::tuple_size_v<decltype(reading_)>);
+  auto n = static_cast<std::size_t>(file->number());
+  byNumber_[n] = file.get();
+  if (file->mode() == FileMode::input) reading_[n] = file.get();
   open_.push_back(std::move(file));
 }
 
@@ -450,6 +448,7 @@ std::unique_ptr<TextFile> FileSet::release(TextFile* file) {
   std::unique_ptr<TextFile> owned = std::move(*it);
   open_.erase(it);
   byNumber_[static_cast<std::size_t>(owned->number())] = nullptr;
+  reading_[static_cast<std::size_t>(owned->number())] = nullptr;
   return owned;
 }
 
@@ -486,13 +485,33 @@ Text FileSet::readLine(FileNumber n) {
   return line;
 }
 
-void FileSet::readLine(FileNumber n, Text& line) {
-  TextFile& file = openFile(n);
-  if (file.mode() != FileMode::input) raiseError(inputPastEnd);
-  file.readLine(line);
+void FileSet::refuseLineRead(FileNumber n) const {
+  openFile(n);
+  raiseError(inputPastEnd);  // an output file
 }
 
-bool FileSet::atEnd(FileNumber n) {
+void FileSet::readLine(FileNumber n, Text& line) {
+  InputCursor* in = reading(n);
+  if (in == nullptr) [[unlikely]] refuseLineRead(n);
+  // Most lines lie whole in the blocks at hand and end there in CR LF, without a line feed
+  // right before the CR and within the longest line: such a line is made straight from the
+  // blocks. The look goes no further than the longest line. At the end of the blocks, at the
+  // Ctrl-Z and past the end of the data nothing ordinary comes first, so the end test is
+  // made the careful way.
+  const std::uint8_t* start = in->blocks + in->position;
+  auto room = static_cast<std::size_t>(in->held - in->position);
+  std::size_t reach = std::min<std::size_t>(room, maxLineLength);
+  std::size_t run = ordinaryRun(start, reach);
+  if (run < reach && run + 1 < room && start[run] == carriageReturn && start[run + 1] == lineFeed &&
+      (run == 0 || start[run - 1] != lineFeed)) [[likely]] {
+    in->position += static_cast<int>(run) + 2;
+    line.assignDistinct(std::string_view(reinterpret_cast<const char*>(start), run));
+    return;
+  }
+  static_cast<TextFile*>(in)->readLineCarefully(line, run);
+}
+
+bool FileSet::atEndCarefully(FileNumber n) {
   TextFile& file = openFile(n);
   if (file.mode() != FileMode::input) raiseError(badFileMode);
   return file.atEnd();

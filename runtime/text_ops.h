@@ -37,6 +37,17 @@ class Text {
     assignLonger(bytes);
   }
 
+  // assign of bytes that do not lie in this text (a line read from a file's blocks): the
+  // length is set first and the bytes copied last, so the copy is all that is left to do.
+  void assignDistinct(std::string_view bytes) {
+    if (bytes.size() <= bytes_.size()) [[likely]] {
+      bytes_.resize(bytes.size());
+      std::char_traits<char>::copy(bytes_.data(), bytes.data(), bytes.size());
+      return;
+    }
+    assignLonger(bytes);
+  }
+
   bool operator==(const Text&) const = default;
   // Concatenation; raises 5 when the result would be longer than 32767.
   Text& operator+=(const Text& tail);

@@ -221,6 +221,21 @@ class LinuxReadFile : public LinuxOpenFile {
     return handOut(room.data(), room.size(), bytesRead);
   }
 
+  // What is left of the chunk, seen where it lies: the chunk holds whole blocks, so the zero
+  // bytes that complete a partial last block fit in it. The next read call reads over it.
+  FileFailure lendBlocks(std::span<std::uint8_t>, std::span<const std::uint8_t>& blocks) override {
+    if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
+    if (next_ == held_) {
+      FileFailure failure = refill();
+      if (failure != FileFailure::none) return failure;
+    }
+    std::size_t whole = (held_ + blockSize - 1) / blockSize * blockSize;
+    std::memset(chunk_.data() + held_, 0, whole - held_);
+    blocks = std::span<const std::uint8_t>(chunk_.data() + next_, whole - next_);
+    next_ = held_;
+    return FileFailure::none;
+  }
+
   FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
 
   // A document is the report being written only if it begins like the report; only then is
