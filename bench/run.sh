@@ -25,7 +25,7 @@ echo "compiler:   $(c++ --version | head -1)"
 echo "file system of $data: $(df -T "$data" | awk 'NR == 2 {print $2}')"
 
 echo "== 1. index pass over 100,000 listed documents against a plain open/read/close loop"
-"$bench" speed "$data/large" 100000 7
+"$bench" speed "$data/large" 100000 11
 echo "== 2. peak memory of the pass for 1,000 and 100,000 documents"
 "$bench" memory "$data/small" 1000 "$data/large" 100000
 echo "== 3. CPU while kolp waits ten seconds at each prompt and at the documentation screen"
