@@ -20,6 +20,16 @@ std::string padded(std::string text) {
   return text;
 }
 
+// Prepares a console with a row of dots and colours other than the start ones, the cursor
+// at the given place: what a fast way of writing must leave as the slow way does.
+void readyOnADottedRow(Console& each, int row, int column) {
+  each.prepare();
+  each.moveCursor(row, 1);
+  each.printText(Text(std::string(80, '.')));
+  each.setColors(30, 3, 0);
+  each.moveCursor(row, column);
+}
+
 // The console on a recorded display and a scripted keyboard, prepared as at program start.
 struct HeadlessConsole : ::testing::Test {
   HeadlessConsole() { console.prepare(); }
@@ -167,13 +177,7 @@ TEST_F(HeadlessConsole, ATextShowsAsItsCharactersWrittenOneByOne) {
 // characters written one by one, also with a code that acts, or a glyph control, at the
 // first, a middle or the last place.
 TEST_F(HeadlessConsole, ATextOfEveryLengthShowsAsItsCharactersOneByOne) {
-  auto ready = [](Console& each, int column) {
-    each.prepare();
-    each.moveCursor(9, 1);
-    each.printText(Text(std::string(80, '.')));
-    each.setColors(30, 3, 0);
-    each.moveCursor(9, column);
-  };
+  auto ready = [](Console& each, int column) { readyOnADottedRow(each, 9, column); };
   const std::string odd[] = {"", "\r", "\x01", "\x1f", "\t"};
   for (std::size_t length = 0; length <= 80; ++length) {
     for (const std::string& code : odd) {
@@ -377,13 +381,7 @@ TEST_F(HeadlessConsole, CountFieldsOfEveryWidthShowAsTheirCharactersOneByOne) {
     std::string digits = std::to_string(number);
     return digits.size() > 3 ? "%" + digits : std::string(3 - digits.size(), ' ') + digits;
   };
-  auto ready = [](Console& each, int column) {
-    each.prepare();
-    each.moveCursor(5, 1);
-    each.printText(Text(std::string(80, '.')));
-    each.setColors(30, 3, 0);
-    each.moveCursor(5, column);
-  };
+  auto ready = [](Console& each, int column) { readyOnADottedRow(each, 5, column); };
   std::vector<int> numbers;
   for (int edge : {0, 10, 100, 1000, 10000}) {
     for (int number = edge - 3; number <= edge + 3; ++number) {
