@@ -1,8 +1,9 @@
 #pragma once
 // The program's files on Linux: the files of one host directory, the process's working
-// directory in the program. Every drive letter names that same directory. Only regular files
-// of the directory itself are read or written; names are matched exactly first, then without
-// regard to the case of ASCII letters, then as the DOS alias of a long name.
+// directory in the program. Every drive letter names that same directory. Only the files of
+// the directory itself are read or written, and of anything but a regular file no more than
+// one 4 KiB chunk is ever read; names are matched exactly first, then without regard to the
+// case of ASCII letters, then as the DOS alias of a long name.
 
 #include <sys/stat.h>
 
