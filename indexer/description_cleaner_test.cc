@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "indexer/index_pass_harness.h"
+#include "platform/fakes/raised_code.h"
 #include "report/catalog_writer.h"
 
 namespace kolp {
@@ -178,26 +179,14 @@ TEST(DescriptionCleaner, RefusesACommentLineWithoutItsTwoDots) {
   IndexPassHarness h;
   startCatalog(h.state, h.rt);
   Text line(".");
-  int code = 0;
-  try {
-    cleanCommentLine(h.state, h.rt, "MEMO    .TXT", line);
-  } catch (const RunError& error) {
-    code = error.code;
-  }
-  EXPECT_EQ(code, 5);
+  EXPECT_EQ(raisedCode([&] { cleanCommentLine(h.state, h.rt, "MEMO    .TXT", line); }), 5);
   EXPECT_EQ(h.state.filesIndexed, 0);
 }
 
 TEST(DescriptionCleaner, RefusesAKeywordPositionThatRunsPastTheLine) {
   IndexPassHarness h;
   startCatalog(h.state, h.rt);
-  int code = 0;
-  try {
-    cleanDescription(h.state, h.rt, "MEMO    .TXT", Text("SUBJECT"), 1);
-  } catch (const RunError& error) {
-    code = error.code;
-  }
-  EXPECT_EQ(code, 5);
+  EXPECT_EQ(raisedCode([&] { cleanDescription(h.state, h.rt, "MEMO    .TXT", Text("SUBJECT"), 1); }), 5);
   EXPECT_EQ(h.rt.step, 7190);
   EXPECT_EQ(h.state.filesIndexed, 0);
 }

@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "platform/fakes/memory_files.h"
+#include "platform/fakes/raised_code.h"
 #include "runtime/run_error.h"
 
 namespace kolp {
 namespace {
 
 using namespace std::string_literals;
-
-// The code that an operation raised, or 0 when it returned.
-int raisedCode(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunError& error) {
-    return error.code;
-  }
-  return 0;
-}
 
 // Every line of a file, read the way the program does: atEnd before each readLine.
 std::vector<std::string> readAllLines(FileSet& files, FileNumber n) {

@@ -5,21 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "platform/fakes/raised_code.h"
 #include "runtime/run_error.h"
 
 namespace kolp {
 namespace {
 
 Text bytes(std::string s) { return Text(std::string_view(s)); }
-
-int raisedCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code;
-  }
-  return 0;
-}
 
 struct CutCase {
   const char* s;

@@ -22,6 +22,7 @@
 
 #include "platform/fakes/temp_directory.h"
 #include "platform/host_names.h"
+#include "platform/fakes/raised_code.h"
 #include "runtime/run_error.h"
 #include "runtime/short_file_name.h"
 #include "runtime/text_file.h"
@@ -64,15 +65,6 @@ std::string readAllBlocks(HostFile& file) {
     }
   }
   return bytes;
-}
-
-int raisedCode(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunError& error) {
-    return error.code;
-  }
-  return 0;
 }
 
 // The Linux directory with the program's set of open files over it.
