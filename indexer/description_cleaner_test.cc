@@ -186,7 +186,8 @@ TEST(DescriptionCleaner, RefusesACommentLineWithoutItsTwoDots) {
 TEST(DescriptionCleaner, RefusesAKeywordPositionThatRunsPastTheLine) {
   IndexPassHarness h;
   startCatalog(h.state, h.rt);
-  EXPECT_EQ(raisedCode([&] { cleanDescription(h.state, h.rt, "MEMO    .TXT", Text("SUBJECT"), 1); }), 5);
+  auto clean = [&] { cleanDescription(h.state, h.rt, "MEMO    .TXT", Text("SUBJECT"), 1); };
+  EXPECT_EQ(raisedCode(clean), 5);
   EXPECT_EQ(h.rt.step, 7190);
   EXPECT_EQ(h.state.filesIndexed, 0);
 }
