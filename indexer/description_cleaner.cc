@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -33,7 +33,7 @@ bool becomesBlank(unsigned char c) { return c <= ' ' || c == deleteCode || c == 
 // Treats the 16 codes from `from` on, each by its own value (see cleanBytes), into the 16
 // bytes from `group` on.
 void treatGroup(char* group, const char* from) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
   auto* at = reinterpret_cast<__m128i*>(group);
   const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
   const __m128i high = _mm_cmplt_epi8(codes, _mm_setzero_si128());  // 128 and above

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -58,7 +58,7 @@ int keywordPositionByColons(const char* line, std::size_t from, std::size_t size
   return titlePosition;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
 // Both keywords begin with "S" and end with ":" seven bytes on, which an ordinary line
 // rarely holds: the bytes of 16 places at which a keyword may begin are tested for the "S",
 // the bytes seven on for the colon, at once; only a place that has both is compared with the
@@ -125,8 +125,8 @@ int keywordPosition(std::string_view line) {
   const char* bytes = line.data();
   const std::size_t size = line.size();
   if (size < keywordLength) return 0;
+#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
   const std::size_t places = size - (keywordLength - 1);  // where a keyword may begin
-#if defined(__SSE2__)
   if (places >= groupPlaces) [[likely]] {
     return holdsKeywordEnds(bytes, places) ? keywordPositionInGroups(bytes, places) : 0;
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -57,7 +57,7 @@ constexpr std::array<DigitPairCells, 110> digitPairCells = [] {
 // A cell is its code, then its attribute byte.
 static_assert(offsetof(Cell, code) == 0 && offsetof(Cell, attribute) == 1);
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
 // The cells of 8 or 16 codes with one attribute: code and attribute byte, side by side.
 inline void storeCells(Cell* cell, __m128i codes, __m128i attributes, bool sixteen) {
   auto* out = reinterpret_cast<__m128i*>(cell);
@@ -72,7 +72,7 @@ inline void storeCells(Cell* cell, __m128i codes, __m128i attributes, bool sixte
 // is the one that ends with the last code, which may overlap the group before it.
 inline bool putPlainRun(const std::uint8_t* bytes, std::size_t count, std::uint8_t attribute,
                         Cell* cell) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
   const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
   const __m128i lowestGlyph = _mm_set1_epi8(32);
   auto allGlyphs = [&](__m128i lowest) {

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -207,7 +207,7 @@ constexpr std::array<bool, 256> needsALook = [] {
   return table;
 }();
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
 // Sixteen bytes with each byte below 32 made zero and every other byte not: the byte less 31,
 // stopped at zero.
 __m128i below32AsZero(const std::uint8_t* bytes) {
@@ -221,7 +221,7 @@ unsigned zeroMask(__m128i sixteen) {
 #endif
 
 // The position of the first byte below 32 from `i` on, or `count` when there is none.
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
 // Bytes are tested 32 at a time with the processor's vector instructions, then sixteen; the
 // last few are tested among the last sixteen, without the bytes before `i`.
 [[gnu::always_inline]] inline std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i,
