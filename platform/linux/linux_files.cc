@@ -181,15 +181,16 @@ class LinuxReadFile : public LinuxOpenFile {
 
   // A pass opens every listed document as one file after the other: the room of the file
   // last closed (a little over 4 KiB) is kept for the next one instead of going back to the
-  // heap each time.
+  // heap each time. Under the address sanitizer every file takes fresh room, so that a use
+  // of a closed file's blocks is caught.
   static void* operator new(std::size_t size) {
-    if (size == sizeof(LinuxReadFile) && spare.room != nullptr) {
+    if (size == sizeof(LinuxReadFile) && spare.room != nullptr && !checkedForStaleUse) {
       return std::exchange(spare.room, nullptr);
     }
     return ::operator new(size);
   }
   static void operator delete(void* room, std::size_t size) {
-    if (size == sizeof(LinuxReadFile) && spare.room == nullptr) {
+    if (size == sizeof(LinuxReadFile) && spare.room == nullptr && !checkedForStaleUse) {
       spare.room = room;
       return;
     }
@@ -310,6 +311,11 @@ class LinuxReadFile : public LinuxOpenFile {
   std::size_t firstCount_ = 0;
   bool endSeen_ = false;
 
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr bool checkedForStaleUse = true;
+#else
+  static constexpr bool checkedForStaleUse = false;
+#endif
   struct SpareRoom {
     void* room = nullptr;
     ~SpareRoom() { ::operator delete(room); }
