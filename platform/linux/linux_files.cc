@@ -85,6 +85,19 @@ FileFailure failureFor(int error, Access access) {
   return mediaError;
 }
 
+// Whether the program is built with the address sanitizer (g++ and clang tell it apart).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 // Reads ahead at most this much: the program reads only the first lines of most documents.
 constexpr std::size_t readAhead = 4096;
 using Chunk = std::array<std::uint8_t, readAhead>;
@@ -311,11 +324,7 @@ class LinuxReadFile : public LinuxOpenFile {
   std::size_t firstCount_ = 0;
   bool endSeen_ = false;
 
-#if defined(__SANITIZE_ADDRESS__)
-  static constexpr bool checkedForStaleUse = true;
-#else
-  static constexpr bool checkedForStaleUse = false;
-#endif
+  static constexpr bool checkedForStaleUse = underAddressSanitizer;
   struct SpareRoom {
     void* room = nullptr;
     ~SpareRoom() { ::operator delete(room); }
