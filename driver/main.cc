@@ -22,10 +22,16 @@ int main(int argc, char**) {
     std::fprintf(stderr, "%s\n", problem->c_str());
     return 1;
   }
-  kolp::LinuxTerminal terminal;
-  kolp::LinuxFiles files;
-  kolp::LinuxPrinter printer;
-  kolp::SystemClock clock;
-  kolp::Platform platform{terminal, terminal, files, printer, clock};
-  return kolp::runProgram(platform);
+  kolp::RunOutcome outcome;
+  {
+    kolp::LinuxTerminal terminal;
+    kolp::LinuxFiles files;
+    kolp::LinuxPrinter printer;
+    kolp::SystemClock clock;
+    kolp::Platform platform{terminal, terminal, files, printer, clock};
+    outcome = kolp::runProgram(platform);
+  }
+  // The terminal is given back by now, so the line stands below what the screen kept.
+  if (outcome.end == kolp::EndKind::fatal) std::fprintf(stderr, "%s\n", kolp::fatalEndLine(outcome).c_str());
+  return kolp::exitStatusOf(outcome);
 }

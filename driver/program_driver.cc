@@ -33,24 +33,35 @@ namespace {
 
 // The one place where a run ends: a RunError not taken by the trap shows the fatal report,
 // and every end, normal, fatal or break, closes all files through the same end sequence.
-int runProgram(Platform& platform) {
+RunOutcome runProgram(Platform& platform) {
   Console console(platform.display, platform.keyboard);
   FileSet files(platform.files);
   ErrorTrap trap;
   Runtime rt{console, files, trap, platform.clock};
   Printer printer(platform.printer);
   ProgramState state;
-  EndKind end = EndKind::normal;
+  RunOutcome outcome;
   try {
     runSteps(state, rt, printer);
   } catch (const RunError& error) {
     showFatalReport(console, error, rt.step);
-    end = EndKind::fatal;
+    outcome.end = EndKind::fatal;
+    outcome.fatalReport = fatalReportText(error, rt.step);
+    outcome.hostReason = error.hostReason;
   } catch (const ProgramEnd& programEnd) {
-    end = programEnd.kind;
+    outcome.end = programEnd.kind;
   }
-  runEndSequence(rt, end);
-  return 0;
+  runEndSequence(rt, outcome.end);
+  outcome.linesProcessed = static_cast<std::int64_t>(state.linesProcessed);
+  outcome.filesIndexed = state.filesIndexed;
+  return outcome;
+}
+
+int exitStatusOf(const RunOutcome& outcome) { return outcome.end == EndKind::fatal ? 1 : 0; }
+
+std::string fatalEndLine(const RunOutcome& outcome) {
+  if (outcome.hostReason.empty()) return "kolp: " + outcome.fatalReport;
+  return "kolp: " + outcome.hostReason + " (" + outcome.fatalReport + ")";
 }
 
 }  // namespace kolp

@@ -2,11 +2,36 @@
 // The run from start to end: prepare the console and the printer, then the seven steps in
 // their fixed order. Every end of the run comes back here and closes every open file.
 
+#include <cstdint>
+#include <string>
+
 #include "platform/platform.h"
+#include "runtime/program_end.h"
 
 namespace kolp {
 
-// Runs the program once on the given host; returns the exit status (always 0).
-int runProgram(Platform& platform);
+// How a run ended, for the host to tell its caller once the screen is given back.
+struct RunOutcome {
+  EndKind end = EndKind::normal;
+  // After a fatal end: the report as the screen shows it ("Too many files in line 2190"),
+  // and the host's own words for the failure behind it, empty when the host gave none.
+  std::string fatalReport;
+  std::string hostReason;
+  // The counts of the index pass as its screen shows them last.
+  std::int64_t linesProcessed = 0;
+  std::int32_t filesIndexed = 0;
+};
+
+// Runs the program once on the given host.
+RunOutcome runProgram(Platform& platform);
+
+// The exit status of a run: 1 after a fatal end, so that a caller can tell a failed run
+// from a good one; 0 after the normal end and after a break, which the user chose.
+int exitStatusOf(const RunOutcome& outcome);
+
+// The one line for standard error after a fatal end: the program's name, the host's reason
+// when there is one, and the report in brackets, e.g.
+// "kolp: cannot create CATALOG: Permission denied (Too many files in line 2190)".
+std::string fatalEndLine(const RunOutcome& outcome);
 
 }  // namespace kolp

@@ -73,13 +73,19 @@ struct Outcome {
 };
 
 // Answers no to both opening questions, then gives the print offer the keys given, runs the
-// program on the host as prepared, and checks the exit status.
+// program on the host as prepared, and checks the exit status: 1 when the screen shows a
+// fatal report, 0 otherwise.
 void runWith(Outcome& run, const std::string& printKeys) {
   ScriptedKeyboard keyboard;
   keyboard.type("n\r").type("n\r").type(printKeys);
   FixedClock clock;
   Platform platform{run.display, keyboard, run.host, run.printer, clock};
-  EXPECT_EQ(runProgram(platform), 0);
+  RunOutcome outcome = runProgram(platform);
+  EXPECT_EQ(exitStatusOf(outcome), run.showsAnywhere(" in line ") ? 1 : 0);
+  EXPECT_EQ(outcome.end == EndKind::fatal, !outcome.fatalReport.empty());
+  if (!outcome.fatalReport.empty()) {
+    EXPECT_TRUE(run.showsAnywhere(outcome.fatalReport)) << outcome.fatalReport;
+  }
 }
 
 TEST(WholeRunUnderFaults, DiskFillingWhileTheCatalogIsWrittenReportsTheStepThatWroteTheBlock) {
@@ -233,7 +239,7 @@ TEST(WholeRunUnderFaults, HostAskingToEndDuringPrintingStopsThePrintoutAfterTheL
   EndingWhilePrinting keyboard(keys, run.printer, 100);  // byte 100 lies in the first entry line
   FixedClock clock;
   Platform platform{run.display, keyboard, run.host, run.printer, clock};
-  EXPECT_EQ(runProgram(platform), 0);
+  EXPECT_EQ(exitStatusOf(runProgram(platform)), 0) << "a break";
   EXPECT_EQ(run.printer.bytes(), printout.substr(0, printout.find("\r\n", 99) + 2));
   EXPECT_TRUE(run.showsRow("*Break*"));
   EXPECT_FALSE(run.showsAnywhere(closingMessage));

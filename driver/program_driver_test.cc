@@ -37,9 +37,11 @@ class WholeRun : public ::testing::Test {
     host.put("LETTER.DOC", "Dear Sir,\r\nSubject: Reply to the landlord about the lease\r\n\x1a");
     host.put("KOLP.EXE", std::string("MZ\x90\0\x03\0\0\0", 8));
   }
+  // The exit status of a whole run.
   int run() {
     Platform platform{display, keyboard, host, printer, clock};
-    return runProgram(platform);
+    outcome = runProgram(platform);
+    return exitStatusOf(outcome);
   }
   std::string row(int n) const { return display.rowText(n); }
   std::string trimmedRow(int n) const {
@@ -58,6 +60,7 @@ class WholeRun : public ::testing::Test {
   RecordedDisplay display;
   ScriptedKeyboard keyboard;
   MemoryFiles host;
+  RunOutcome outcome;
   RecordedPrinter printer;
   FixedClock clock;
 };
@@ -91,7 +94,9 @@ TEST_F(WholeRun, MissingPrinterIsReportedAtTheFirstLineWithTheCatalogComplete) {
   RecordedPrinter absent(false);
   keyboard.type("n\r").type("n\r").type("y").type("\r");
   Platform platform{display, keyboard, host, absent, clock};
-  EXPECT_EQ(runProgram(platform), 0);
+  RunOutcome ended = runProgram(platform);
+  EXPECT_EQ(exitStatusOf(ended), 1);
+  EXPECT_EQ(fatalEndLine(ended), "kolp: Device Unavailable in line 2410") << "the printer gives no reason";
   EXPECT_EQ(absent.initialisations(), 0);
   EXPECT_EQ(absent.handed(), 0);
   EXPECT_EQ(trimmedRow(12), "Device Unavailable in line 2410");
@@ -102,7 +107,7 @@ TEST_F(WholeRun, MissingPrinterIsReportedAtTheFirstLineWithTheCatalogComplete) {
 TEST_F(WholeRun, PaperRunningOutAtTheFormFeedNamesItsStep) {
   printer.answerFrom(static_cast<int>(catalogLines.size()) + 1, statusIoError | statusOutOfPaper);
   keyboard.type("n\r").type("n\r").type("y").type("\r");
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 1);
   EXPECT_EQ(printer.bytes(), catalogLines);
   EXPECT_EQ(trimmedRow(12), "Out of Paper in line 2430");
 }
@@ -110,7 +115,7 @@ TEST_F(WholeRun, PaperRunningOutAtTheFormFeedNamesItsStep) {
 TEST_F(WholeRun, FullDiskWhileClosingAtTheEndIsReportedAtStep9000) {
   host.failBlockWrite(2, FileFailure::diskFull);  // the block that the closing screen writes
   keyboard.type("n\r").type("n\r").type("n");
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 1);
   EXPECT_EQ(trimmedRow(11), "Disk full in line 9000");
   EXPECT_EQ(trimmedRow(15), "");
   EXPECT_EQ(catalog(), catalogLines.substr(0, 128)) << "the first block stays; no Ctrl-Z";
@@ -120,7 +125,7 @@ TEST_F(WholeRun, BreakAtTheColourQuestionEndsTheRunWithoutACatalog) {
   RecordedDisplay colourDisplay(DisplayMode::text80Color);
   keyboard.type("Ye").pressBreak();
   Platform platform{colourDisplay, keyboard, host, printer, clock};
-  EXPECT_EQ(runProgram(platform), 0);
+  EXPECT_EQ(exitStatusOf(runProgram(platform)), 0);
   EXPECT_TRUE(host.created().empty());
   EXPECT_FALSE(host.exists("CATALOG"));
   EXPECT_EQ(colourDisplay.rowText(11).substr(0, 8), "*Break* ");
@@ -151,7 +156,9 @@ TEST_F(WholeRun, MissingListingIsFatalBeforeTheCatalogIsTouched) {
   host.remove("DIRLIST");
   host.put("CATALOG", "an earlier catalog");
   keyboard.type("n\r").type("n\r");
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 1) << "a failed run is not reported as a success";
+  EXPECT_EQ(outcome.fatalReport, "File not found in line 2180");
+  EXPECT_EQ(fatalEndLine(outcome), "kolp: File not found in line 2180") << "these files give no reason";
   EXPECT_EQ(catalog(), "an earlier catalog");
   bool reported = false;
   for (int r = 1; r <= 25; ++r) reported |= trimmedRow(r) == "File not found in line 2180";
@@ -162,7 +169,7 @@ TEST_F(WholeRun, NormalEndOnADisplayThatStartedInColourModeRestoresIt) {
   RecordedDisplay colourDisplay(DisplayMode::text80Color);
   keyboard.type("y\r").type("n\r").type("n");
   Platform platform{colourDisplay, keyboard, host, printer, clock};
-  EXPECT_EQ(runProgram(platform), 0);
+  EXPECT_EQ(exitStatusOf(runProgram(platform)), 0);
   ASSERT_FALSE(colourDisplay.modesSet().empty());
   EXPECT_EQ(colourDisplay.modesSet().back(), DisplayMode::text80Color);
   EXPECT_EQ(colourDisplay.lastFrame().cursorRow, 1);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace kolp {
 
@@ -66,6 +67,9 @@ class HostFile {
   // True when this open file and the other one are the same file of the host, whatever
   // names (letter case, drive letters, links) led to them.
   virtual bool sameFileAs(const HostFile& other) const = 0;
+  // The host's own words for the last failure this file reported, naming the file
+  // ("cannot write CATALOG: No space left on device"); empty when the host has none.
+  virtual std::string failureReason() const { return {}; }
 };
 
 class HostFiles {
@@ -78,6 +82,9 @@ class HostFiles {
   // True when the two names lead to the same host file (letter case and drive letters may
   // not matter to the host).
   virtual bool sameFile(const ShortFileName& a, const ShortFileName& b) = 0;
+  // The host's own words for the last failure an open or a create reported, naming the file
+  // ("cannot create CATALOG: Permission denied"); empty when the host has none.
+  virtual std::string failureReason() const { return {}; }
 };
 
 }  // namespace kolp

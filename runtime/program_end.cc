@@ -8,12 +8,20 @@ namespace kolp {
 
 void endProgram() { throw ProgramEnd{EndKind::normal}; }
 
+namespace {
+constexpr std::string_view inLine = " in line ";
+}  // namespace
+
 void showFatalReport(Console& console, const RunError& error, StepNumber step) {
   console.lineEnd();
   console.printText(Text(errorMessage(error.code)));
-  console.printText(" in line ");
+  console.printText(Text(inLine));
   console.printText(Text(std::to_string(step)));
   console.lineEnd();
+}
+
+std::string fatalReportText(const RunError& error, StepNumber step) {
+  return std::string(errorMessage(error.code)) + std::string(inLine) + std::to_string(step);
 }
 
 void runEndSequence(Runtime& rt, EndKind kind) {

@@ -3,6 +3,8 @@
 // the fatal end with the RunError itself. runProgram then shows what the end shows and runs
 // the common end sequence, so that every open file is closed the same way on every path.
 
+#include <string>
+
 #include "runtime/run_error.h"
 
 namespace kolp {
@@ -21,6 +23,8 @@ struct ProgramEnd {
 
 // The fatal report at the cursor: a line end, the message, " in line ", the step, a line end.
 void showFatalReport(Console& console, const RunError& error, StepNumber step);
+// The report's text as the screen shows it, for a host that tells it elsewhere too.
+std::string fatalReportText(const RunError& error, StepNumber step);
 
 // The common end sequence: a line end, every file closed, the key labels off, the display
 // mode restored (normal end only), a sounding tone stopped. The process then ends with 0.

@@ -1,8 +1,12 @@
 #include "runtime/run_error.h"
 
+#include <utility>
+
 namespace kolp {
 
 void raiseError(int code) { throw RunError{code}; }
+
+void raiseError(int code, std::string hostReason) { throw RunError{code, std::move(hostReason)}; }
 
 std::string_view errorMessage(int code) {
   switch (code) {

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #if defined(__SSE2__) && !defined(KOLP_PORTABLE)
 #include <emmintrin.h>
@@ -51,8 +53,10 @@ int errorCodeFor(FileFailure failure) {
   return 72;
 }
 
-void raiseIfFailed(FileFailure failure) {
-  if (failure != FileFailure::none) raiseError(errorCodeFor(failure));
+// The error carries the host's own words for the failure, for the report after the run.
+template <typename Host>
+void raiseIfFailed(FileFailure failure, const Host& host) {
+  if (failure != FileFailure::none) raiseError(errorCodeFor(failure), host.failureReason());
 }
 
 void raiseIfCode(int code) {
@@ -183,7 +187,7 @@ FileFailure TextFile::fillInput() {
 std::optional<std::uint8_t> TextFile::peekByteCarefully() {
   if (dataUsedUp_) return std::nullopt;
   if (position == held) {
-    raiseIfFailed(fillInput());
+    raiseIfFailed(fillInput(), *host_);
     if (dataUsedUp_) return std::nullopt;
   }
   std::uint8_t byte = blocks[position];
@@ -386,9 +390,12 @@ int FileSet::numberCheck(FileNumber n) const {
   return noRunError;
 }
 
-void FileSet::openInput(FileNumber n, const Text& name) { raiseIfCode(tryOpenInput(n, name)); }
+void FileSet::openInput(FileNumber n, const Text& name) {
+  if (int code = tryOpenInput(n, name); code != noRunError) raiseError(code, std::move(openFailureReason_));
+}
 
 int FileSet::tryOpenInput(FileNumber n, const Text& name) {
+  openFailureReason_.clear();
   std::optional<ShortFileName> shortName = parseShortFileName(name);
   if (!shortName) return badFileNumber;
   if (int code = numberCheck(n); code != noRunError) return code;
@@ -402,6 +409,7 @@ int FileSet::tryOpenInput(FileNumber n, const Text& name) {
   if (FileFailure failure = host_.openForReading(*shortName, file.hostSlot());
       failure != FileFailure::none) {
     file.dropHost();
+    openFailureReason_ = host_.failureReason();
     return errorCodeFor(failure);
   }
   // A file being written is never read back under another number while it is written: a
@@ -417,6 +425,7 @@ int FileSet::tryOpenInput(FileNumber n, const Text& name) {
   // The first blocks are read at once, so a disk fault on the first shows in the open and the
   // end of an empty file is known right away. A failed open leaves the number free.
   if (FileFailure failure = file.readFirstBlocks(); failure != FileFailure::none) {
+    openFailureReason_ = file.hostFile().failureReason();
     file.dropHost();
     return errorCodeFor(failure);
   }
@@ -437,7 +446,7 @@ void FileSet::openOutput(FileNumber n, const Text& name) {
   }
   if (device) raiseError(tooManyFiles);
   std::unique_ptr<HostFile> host;
-  raiseIfFailed(host_.createForWriting(shortName, host));
+  raiseIfFailed(host_.createForWriting(shortName, host), host_);
   add(std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));
 }
 
@@ -465,8 +474,8 @@ void FileSet::closeFile(FileNumber n) {
   }
   // A written file is always whole blocks long: the Ctrl-Z, then the buffer as the last
   // block, whole; bytes after the Ctrl-Z are whatever the buffer held.
-  raiseIfFailed(file->putByte(ctrlZ));
-  raiseIfFailed(file->writeLastBlock());
+  raiseIfFailed(file->putByte(ctrlZ), file->hostFile());
+  raiseIfFailed(file->writeLastBlock(), file->hostFile());
 }
 
 void FileSet::closeAll() {
@@ -531,10 +540,11 @@ void FileSet::putCarefully(TextFile& file, std::string_view bytes) {
   if (failure == FileFailure::diskFull) {
     // A full disk releases the file at once with the blocks written before it, without a
     // Ctrl-Z; the number is free.
+    std::string reason = file.hostFile().failureReason();
     release(&file);
-    raiseError(diskFull);
+    raiseError(diskFull, std::move(reason));
   }
-  raiseIfFailed(failure);
+  raiseIfFailed(failure, file.hostFile());
 }
 
 void FileSet::writeLine(FileNumber n, const Text& text) {

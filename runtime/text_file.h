@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -115,6 +116,8 @@ class FileSet {
   // The record of the last input file closed, made ready for the next input open: an index
   // pass opens every listed document as file 1, one after the other.
   std::unique_ptr<TextFile> spare_;
+  // The host's words for the failure of the last input open, kept for openInput's error.
+  std::string openFailureReason_;
 };
 
 }  // namespace kolp

@@ -85,6 +85,17 @@ FileFailure failureFor(int error, Access access) {
   return mediaError;
 }
 
+}  // namespace
+
+// The host's words for a failure, put together only when they are asked for: a pass meets
+// many documents that cannot be opened, and nobody reads about them.
+std::string FailureNote::text() const {
+  if (action == nullptr) return {};
+  return std::string(action) + " " + entry + ": " + (detail != nullptr ? detail : std::strerror(error));
+}
+
+namespace {
+
 // Whether the program is built with the address sanitizer (g++ and clang tell it apart).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool underAddressSanitizer = true;
@@ -111,7 +122,8 @@ struct FileIdentity {
 
 class LinuxOpenFile : public HostFile {
  public:
-  LinuxOpenFile(int fd, std::optional<FileIdentity> identity) : fd_(fd), identity_(identity) {}
+  LinuxOpenFile(int fd, std::optional<FileIdentity> identity, const std::string& entry)
+      : fd_(fd), entry_(entry), identity_(identity) {}
   ~LinuxOpenFile() override { ::close(fd_); }
   LinuxOpenFile(const LinuxOpenFile&) = delete;
   LinuxOpenFile& operator=(const LinuxOpenFile&) = delete;
@@ -133,12 +145,19 @@ class LinuxOpenFile : public HostFile {
     return mine && mine == open->identity();
   }
 
+  std::string failureReason() const override { return failure_.text(); }
+  void noteFailure(const char* action, int error, const char* detail = nullptr) {
+    failure_ = {action, entry_, error, detail};
+  }
+
  protected:
   static FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
   void setIdentity(FileIdentity identity) { identity_ = identity; }
   int fd_;
 
  private:
+  std::string entry_;  // the name the file was opened under, for the host's words on a failure
+  FailureNote failure_;
   mutable std::optional<FileIdentity> identity_;
 };
 
@@ -146,7 +165,8 @@ class LinuxOpenFile : public HostFile {
 // by its bytes alone: the same file read through another name begins with those bytes.
 class LinuxWriteFile : public LinuxOpenFile {
  public:
-  LinuxWriteFile(int fd, const struct stat& info) : LinuxOpenFile(fd, identityOf(info)) {}
+  LinuxWriteFile(int fd, const struct stat& info, const std::string& entry)
+      : LinuxOpenFile(fd, identityOf(info), entry) {}
 
   FileFailure readBlock(Block&, int&) override { return FileFailure::mediaError; }
 
@@ -159,6 +179,7 @@ class LinuxWriteFile : public LinuxOpenFile {
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) {
         int error = put < 0 ? errno : ENOSPC;
+        noteFailure("cannot write", error);
         if (::ftruncate(fd_, written_) != 0) {
           // The partial block stays; the failure below is what the program reports.
         }
@@ -189,8 +210,8 @@ class LinuxWriteFile : public LinuxOpenFile {
 class LinuxReadFile : public LinuxOpenFile {
  public:
   // The first chunk has been read into the file by the open (see openForReading).
-  LinuxReadFile(int fd, std::optional<FileIdentity> identity)
-      : LinuxOpenFile(fd, identity), identityKnown_(identity.has_value()) {}
+  LinuxReadFile(int fd, std::optional<FileIdentity> identity, const std::string& entry)
+      : LinuxOpenFile(fd, identity, entry), identityKnown_(identity.has_value()) {}
 
   // A pass opens every listed document as one file after the other: the room of the file
   // last closed (a little over 4 KiB) is kept for the next one instead of going back to the
@@ -309,7 +330,11 @@ class LinuxReadFile : public LinuxOpenFile {
     do {
       got = ::pread(fd_, chunk_.data(), chunk_.size(), consumed_);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return failureFor(errno, Access::transfer);
+    if (got < 0) {
+      int error = errno;
+      noteFailure("cannot read", error);
+      return failureFor(error, Access::transfer);
+    }
     noteRead(static_cast<std::size_t>(got), chunk_.size());
     return FileFailure::none;
   }
@@ -372,7 +397,21 @@ std::string mixedKey(const std::string& capitals) { return "/" + capitals; }
 }  // namespace
 
 LinuxFiles::LinuxFiles(const std::string& directory)
-    : directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    : directory_(directory), directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+  if (directoryFd_ < 0) directoryError_ = errno;
+}
+
+std::string LinuxFiles::failureReason() const { return lastFailure_.text(); }
+
+FileFailure LinuxFiles::directoryUnavailable() {
+  lastFailure_ = {"cannot open the directory", directory_, directoryError_};
+  return FileFailure::notReady;
+}
+
+FileFailure LinuxFiles::cannotCreate(const std::string& entry, int error) {
+  lastFailure_ = {"cannot create", entry, error};
+  return failureFor(error, Access::creating);
+}
 
 LinuxFiles::~LinuxFiles() {
   if (directoryFd_ >= 0) ::close(directoryFd_);
@@ -487,7 +526,7 @@ int LinuxFiles::openBeneath(const std::string& entry, int flags) {
 //     gives at most 4 KiB and never keeps the program reading on and on.
 FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
   if (name.device != ShortFileName::Device::none) return FileFailure::notFound;
-  if (directoryFd_ < 0) return FileFailure::notReady;
+  if (directoryFd_ < 0) return directoryUnavailable();
   int fd = -1;
   int failure = ENOENT;
   bool throughLink = false;
@@ -502,19 +541,27 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
     if (errno != ENOENT) failure = errno;
     return false;
   });
-  if (!entry) return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);
+  if (!entry) {
+    lastFailure_ = {"cannot open", hostName(name), failure};
+    return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);
+  }
   std::optional<FileIdentity> identity;
   if (throughLink) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       ::close(fd);
+      lastFailure_ = {"cannot open", *entry, 0, "not a regular file of this directory"};
       return FileFailure::notFound;
     }
     identity = FileIdentity{info.st_dev, info.st_ino};
   }
-  std::unique_ptr<LinuxReadFile> opened(new LinuxReadFile(fd, identity));
+  std::unique_ptr<LinuxReadFile> opened(new LinuxReadFile(fd, identity, *entry));
   if (int error = opened->readFirstChunk(); error != 0) {
-    if (error == EISDIR || error == ESPIPE) return FileFailure::notFound;
+    if (error == EISDIR || error == ESPIPE) {
+      lastFailure_ = {"cannot open", *entry, error, "not a regular file"};
+      return FileFailure::notFound;
+    }
+    opened->noteFailure("cannot read", error);
     opened->holdFailure(failureFor(error, Access::transfer));
   }
   file = std::move(opened);
@@ -525,20 +572,21 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
                                          std::unique_ptr<HostFile>& file) {
   std::string exact = hostName(name);
   if (name.device != ShortFileName::Device::none || !isPlainHostName(exact)) {
+    lastFailure_ = {"cannot create", exact, 0, "not a name of a file in this directory"};
     return FileFailure::cannotCreate;
   }
-  if (directoryFd_ < 0) return FileFailure::notReady;
+  if (directoryFd_ < 0) return directoryUnavailable();
   // The file of that name, in whatever case the directory spells it, is replaced in place.
   struct stat old {};
   std::string entry = resolve(name, old).value_or(exact);
   // The old entry goes first, whatever it is: a symbolic link planted under the report's name
   // is removed, not followed, and the new file is made only if no entry has come back.
   if (::unlinkat(directoryFd_, entry.c_str(), 0) != 0 && errno != ENOENT) {
-    return failureFor(errno, Access::creating);
+    return cannotCreate(entry, errno);
   }
   int fd = ::openat(directoryFd_, entry.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return failureFor(errno, Access::creating);
+  if (fd < 0) return cannotCreate(entry, errno);
   bool mixed = mixesLetterCase(entry);
   if (names_ && (namesComplete_ || mixed)) names_->add(entry);
   if (filter_) filter_->add(entry);
@@ -547,9 +595,9 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
   if (::fstat(fd, &info) != 0) {
     int error = errno;
     ::close(fd);
-    return failureFor(error, Access::creating);
+    return cannotCreate(entry, error);
   }
-  file = std::make_unique<LinuxWriteFile>(fd, info);
+  file = std::make_unique<LinuxWriteFile>(fd, info, entry);
   return FileFailure::none;
 }
 

@@ -17,6 +17,16 @@
 
 namespace kolp {
 
+// The host's words for one failure: what was being done, to which entry, and errno's text
+// (or a text of the program's own where no errno tells it). Nothing until a failure is noted.
+struct FailureNote {
+  const char* action = nullptr;  // "cannot open", "cannot create", "cannot read", ...
+  std::string entry;
+  int error = 0;
+  const char* detail = nullptr;  // said instead of errno's text when set
+  std::string text() const;
+};
+
 class LinuxFiles : public HostFiles {
  public:
   // The directory is opened once here; if it cannot be, every open reports the drive not ready.
@@ -28,6 +38,7 @@ class LinuxFiles : public HostFiles {
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
   FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
   bool sameFile(const ShortFileName& a, const ShortFileName& b) override;
+  std::string failureReason() const override;
 
   // How often the directory has been scanned for a match without regard to case.
   int directoryScans() const { return directoryScans_; }
@@ -49,7 +60,14 @@ class LinuxFiles : public HostFiles {
   // False only when the directory, as read, held no entry of that name.
   bool mayHold(const std::string& entry) const;
 
+  // The failures of an open or a create, noted with the host's words for them.
+  FileFailure directoryUnavailable();
+  FileFailure cannotCreate(const std::string& entry, int error);
+
+  std::string directory_;
   int directoryFd_ = -1;
+  int directoryError_ = 0;  // why the directory could not be opened
+  FailureNote lastFailure_;
   std::optional<HostNameIndex> names_;
   bool namesComplete_ = false;  // names_ holds every entry, not only the mixed-case ones
   std::optional<NameFilter> filter_;  // made by the scan of the directory

@@ -135,7 +135,9 @@ void runProgramIn(const std::string& directory, const std::string& printKeys, Fi
   RecordedPrinter printer;
   FixedClock clock;
   Platform platform{display, keyboard, files ? *files : linuxFiles, printer, clock};
-  found["exit"] = std::to_string(runProgram(platform));
+  RunOutcome outcome = runProgram(platform);
+  found["exit"] = std::to_string(exitStatusOf(outcome));
+  if (outcome.end == EndKind::fatal) found["stderr"] = fatalEndLine(outcome);
   for (int row = 1; row <= screenRows; ++row) {
     std::string shown = display.rowText(row);
     shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
@@ -196,9 +198,10 @@ TEST(LinuxFilesUnderFaults, RealDiskFillingUpKeepsTheWholePagesWrittenAndReports
   ASSERT_EQ(found["free"], "4096");
   std::string whole = catalogWithoutFaults(directory);
   ASSERT_GT(whole.size(), 4096u);
-  EXPECT_EQ(found["exit"], "0");
+  EXPECT_EQ(found["exit"], "1");
   // Byte 4096 of the catalog lies in its 51st entry line.
   EXPECT_EQ(found["report"], "Disk full in line 7300");
+  EXPECT_EQ(found["stderr"], "kolp: cannot write CATALOG: No space left on device (Disk full in line 7300)");
   EXPECT_EQ(found.count("closed"), 0u);
   EXPECT_EQ(found["catalog"], whole.substr(0, 4096)) << "whole blocks, no Ctrl-Z";
 }
@@ -219,8 +222,10 @@ TEST(LinuxFilesUnderFaults, ReadOnlyDiskIsWriteProtectedAndKeepsTheOldCatalog) {
   });
   SKIP_IF_REFUSED(found);
   ASSERT_EQ(found.count("died"), 0u) << found["died"];
-  EXPECT_EQ(found["exit"], "0");
+  EXPECT_EQ(found["exit"], "1");
   EXPECT_EQ(found["report"], "Disk Write Protect in line 2190");
+  EXPECT_EQ(found["stderr"],
+            "kolp: cannot create CATALOG: Read-only file system (Disk Write Protect in line 2190)");
   EXPECT_EQ(found["catalog"], "the catalog of an earlier run");
 }
 
@@ -239,7 +244,23 @@ TEST(LinuxFilesUnderFaults, DirectoryTheUserMayNotWriteTakesNoCatalog) {
   });
   ASSERT_EQ(found.count("died"), 0u) << found["died"];
   EXPECT_EQ(found["report"], "Too many files in line 2190");
+  EXPECT_EQ(found["exit"], "1");
+  EXPECT_EQ(found["stderr"], "kolp: cannot create CATALOG: Permission denied (Too many files in line 2190)");
   EXPECT_EQ(readFile(dir / "CATALOG"), "the catalog of an earlier run");
+}
+
+TEST(LinuxFilesUnderFaults, MissingListingAndAListingThatIsADirectoryNameTheFileAndTheHostsReason) {
+  TempDirectory dir{"kolp-faults"};
+  Findings missing;
+  runProgramIn(dir.path(), "n", missing);
+  EXPECT_EQ(missing["exit"], "1");
+  EXPECT_EQ(missing["stderr"], "kolp: cannot open DIRLIST: No such file or directory (File not found in line 2180)");
+  EXPECT_EQ(missing["catalog"], "");
+
+  fs::create_directory(dir / "DIRLIST");
+  Findings directory;
+  runProgramIn(dir.path(), "n", directory);
+  EXPECT_EQ(directory["stderr"], "kolp: cannot open DIRLIST: not a regular file (File not found in line 2180)");
 }
 
 // The Linux files, with something done to the directory at the moment the program opens a
@@ -257,6 +278,7 @@ class ChangingFiles : public HostFiles {
     return files_.createForWriting(name, file);
   }
   bool sameFile(const ShortFileName& a, const ShortFileName& b) override { return files_.sameFile(a, b); }
+  std::string failureReason() const override { return files_.failureReason(); }
 
  private:
   LinuxFiles& files_;
@@ -306,6 +328,7 @@ TEST(LinuxFilesUnderFaults, DocumentsThatGoOrChangeAfterTheListingArePassedOverW
   ASSERT_EQ(found.count("died"), 0u) << found["died"];
   EXPECT_EQ(found["exit"], "0");
   EXPECT_EQ(found.count("report"), 0u) << found["report"];
+  EXPECT_EQ(found.count("stderr"), 0u) << found["stderr"];
   EXPECT_EQ(found["closed"], "yes");
   std::string catalog = found["catalog"];
   EXPECT_EQ(catalog.substr(0, catalog.find('\x1a')),

@@ -386,12 +386,14 @@ def check_no_printer(options):
         pane.wait_for_row(11, at(10, PAPER_PROMPT))
         expect_cursor(pane, 11, 63, "the paper prompt")
         pane.keys("Enter")
-        pane.expect_given_back(status=0)
+        pane.expect_given_back(status=1)
         dates.append(today())
-        # The report stands on the row after the prompt; no closing screen follows it.
+        # The report stands on the row after the prompt; no closing screen follows it. Below
+        # the screen, once the terminal is given back, the same report on standard error.
         wanted = index_pass_rows(SMALL_LINES_COUNTED, 4)
         wanted.update({9: at(14, PRINT_PROMPT + "y"), 11: at(10, PAPER_PROMPT),
-                       12: at(1, "Device Unavailable in line 2410"), 15: at(1, "SHELL")})
+                       12: at(1, "Device Unavailable in line 2410"),
+                       15: at(1, "kolp: Device Unavailable in line 2410"), 16: at(1, "SHELL")})
         expect_screen(pane, wanted, "the fatal report")
         expect_catalog(directory, SMALL_ENTRIES, dates)
 
@@ -487,16 +489,20 @@ def check_editing(options):
 
 
 def check_missing_dirlist(options):
-    """No DIRLIST: the fatal report on a new row, status 0, and no CATALOG."""
+    """No DIRLIST: the fatal report on a new row, status 1, the file and the host's reason
+    on standard error below the screen, and no CATALOG."""
     with Directory({"MEMO.TXT": SMALL_DOCUMENTS["MEMO.TXT"]}) as directory:
         before = directory.snapshot()
         with kolp_pane(options.kolp, directory) as pane:
             for prompt in [COLOUR_PROMPT, DOC_PROMPT]:
                 pane.wait_for_row(10, at(15, prompt).rstrip())
                 answer(pane, 10, 15, prompt, "n")
-            pane.expect_given_back(status=0)
+            pane.expect_given_back(status=1)
+            line = ("kolp: cannot open DIRLIST: No such file or directory "
+                    "(File not found in line 2180)")
             expect_screen(pane, {3: at(20, TITLE), 5: at(1, "File not found in line 2180"),
-                                 8: at(1, "SHELL")}, "the fatal report")
+                                 8: at(1, line[:80]), 9: at(1, line[80:]), 10: at(1, "SHELL")},
+                          "the fatal report")
         expect(directory.snapshot() == before, "the directory changed")
 
 
