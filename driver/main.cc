@@ -1,28 +1,51 @@
 // kolp: catalogs the documents listed in DIRLIST in the current directory.
-// Builds the Linux platform, runs the program, returns what it returns.
+// Builds the Linux platform, runs the program, tells how the run ended.
+
+#include <unistd.h>
 
 #include <cstdio>
 
 #include "driver/program_driver.h"
+#include "platform/linux/batch_terminal.h"
+#include "platform/linux/command_line.h"
 #include "platform/linux/linux_files.h"
 #include "platform/linux/linux_printer.h"
 #include "platform/linux/linux_terminal.h"
 #include "platform/linux/system_clock.h"
 
-int main(int argc, char**) {
-  // The program works on the current directory only; an argument is most likely a directory
-  // meant for the companion, so it is refused rather than silently ignored.
-  if (argc > 1) {
-    std::fputs("kolp: takes no arguments; run it in the directory that holds DIRLIST, "
-               "or use: kolpent DIRECTORY\n", stderr);
-    return 2;
-  }
+namespace {
+
+const kolp::ProgramUsage usage{
+    "kolp", "[--batch]",
+    "Catalogs the documents listed in DIRLIST in the current directory into CATALOG.\n"
+    "\n"
+    "  --batch    run without a terminal: no questions (monochrome, no documentation),\n"
+    "             printing declined; a progress line on standard error when it is a\n"
+    "             terminal, the counts on standard output at the end\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "Exit status: 0 after a run that ended normally or by a break at a prompt, 1 after an\n"
+    "error (its report and the host's reason on standard error) or when the terminal\n"
+    "cannot be used, 2 for a wrong command line, 128 + N after signal N (SIGINT, SIGTERM,\n"
+    "SIGHUP end the run with CATALOG closed complete).\n"};
+
+// The status of a run that a signal ended, by the shell's convention.
+int signalStatus(int signal) { return 128 + signal; }
+
+void reportFatalEnd(const kolp::RunOutcome& outcome) {
+  if (outcome.end == kolp::EndKind::fatal) std::fprintf(stderr, "%s\n", kolp::fatalEndLine(outcome).c_str());
+}
+
+// The run at a terminal, with its questions and its screen.
+int runAtTerminal() {
   // Checked before anything is drawn or any file is touched.
-  if (auto problem = kolp::LinuxTerminal::whyUnusable()) {
+  if (auto problem = kolp::LinuxTerminal::whyUnusable("kolp")) {
     std::fprintf(stderr, "%s\n", problem->c_str());
     return 1;
   }
   kolp::RunOutcome outcome;
+  int endSignal = 0;
   {
     kolp::LinuxTerminal terminal;
     kolp::LinuxFiles files;
@@ -30,8 +53,47 @@ int main(int argc, char**) {
     kolp::SystemClock clock;
     kolp::Platform platform{terminal, terminal, files, printer, clock};
     outcome = kolp::runProgram(platform);
+    endSignal = terminal.endSignal();
   }
   // The terminal is given back by now, so the line stands below what the screen kept.
-  if (outcome.end == kolp::EndKind::fatal) std::fprintf(stderr, "%s\n", kolp::fatalEndLine(outcome).c_str());
+  reportFatalEnd(outcome);
+  if (outcome.end == kolp::EndKind::breakEnd && endSignal != 0) return signalStatus(endSignal);
   return kolp::exitStatusOf(outcome);
+}
+
+// The same run without a terminal, for scripts.
+int runInBatch() {
+  kolp::RunOutcome outcome;
+  int endSignal = 0;
+  {
+    kolp::BatchTerminal terminal(::isatty(STDERR_FILENO) == 1);
+    kolp::LinuxFiles files;
+    kolp::NoPrinterPort printer;
+    kolp::SystemClock clock;
+    kolp::Platform platform{terminal, terminal, files, printer, clock};
+    outcome = kolp::runProgram(platform);
+    endSignal = terminal.endSignal();
+  }
+  reportFatalEnd(outcome);
+  if (outcome.end == kolp::EndKind::breakEnd && endSignal != 0) return signalStatus(endSignal);
+  if (outcome.end == kolp::EndKind::normal) {
+    std::printf("%lld directory file lines processed, %ld files indexed\n",
+                static_cast<long long>(outcome.linesProcessed), static_cast<long>(outcome.filesIndexed));
+  }
+  return kolp::exitStatusOf(outcome);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const kolp::CommandLine line = kolp::parseCommandLine(argc, argv);
+  if (auto status = kolp::answerStandardOptions(line, usage, stdout, stderr)) return *status;
+  // The program works on the current directory only; an argument is most likely a directory
+  // meant for the companion, so it is refused rather than silently ignored.
+  if (!line.operands.empty()) {
+    std::fprintf(stderr, "kolp: takes no arguments; run it in the directory that holds DIRLIST, "
+                         "or use: kolpent DIRECTORY\n%s", kolp::usageText(usage).c_str());
+    return 2;
+  }
+  return line.batch ? runInBatch() : runAtTerminal();
 }

@@ -195,14 +195,28 @@ Outcome run(const TempDirectory& work, const std::string& command) {
 
 TEST(Kolpent, RefusesMoreThanOneArgumentAndADirectoryThatDoesNotExist) {
   TempDirectory work{"kolpent-run"};
+  const std::string usage = "usage: kolpent [--batch] [--] [DIRECTORY]\n       kolpent --help | --version\n";
   const Outcome two = run(work, std::string(KOLPENT_PROGRAM) + " a b");
   EXPECT_EQ(two.status, 2);
-  EXPECT_EQ(two.err, "kolpent: one directory at most\nusage: kolpent [DIRECTORY]\n");
+  EXPECT_EQ(two.err, "kolpent: one directory at most\n" + usage);
+
+  const Outcome wrong = run(work, std::string(KOLPENT_PROGRAM) + " --colour .");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, "kolpent: unknown option --colour\n" + usage);
+
+  const Outcome help = run(work, std::string(KOLPENT_PROGRAM) + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.substr(0, usage.size()), usage);
+  EXPECT_EQ(help.err, "");
+  const Outcome version = run(work, std::string(KOLPENT_PROGRAM) + " --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.substr(0, 8), "kolpent ");
 
   const std::string missing = (work.path() / "gone").string();
-  const Outcome gone = run(work, std::string(KOLPENT_PROGRAM) + " " + missing);
+  const Outcome gone = run(work, std::string(KOLPENT_PROGRAM) + " --batch " + missing);
   EXPECT_EQ(gone.status, 1);
   EXPECT_EQ(gone.err, "kolpent: cannot read the directory " + missing + ": No such file or directory\n");
+  EXPECT_FALSE(fs::exists(work.path() / "gone"));
 }
 
 // A kolpent copied into its own directory, so the test decides what stands beside it.
@@ -216,45 +230,82 @@ struct Installed {
     fs::copy_file(KOLPENT_PROGRAM, bin / "kolpent");
     writeFile(docs / "memo.txt", "Subject: the rent\r\n\x1a");
   }
+  // A stand-in kolp there: it answers --version as kolp does and otherwise runs `body`.
+  void putKolp(const fs::path& where, const std::string& body) const {
+    writeFile(where / "kolp", "#!/bin/sh\nif [ \"$1\" = --version ]; then echo 'kolp 1.0.0'; exit 0; fi\n" + body);
+    fs::permissions(where / "kolp", fs::perms::owner_all);
+  }
 };
 
-TEST(Kolpent, ChangesNothingWhenKolpCannotBeFound) {
+TEST(Kolpent, ChangesNothingWhenKolpCannotBeFoundOrStarted) {
   Installed at;
-  const Outcome o = run(at.work, "PATH=" + at.work.str() + "/nowhere " + (at.bin / "kolpent").string() + " " +
-                                     at.docs.string());
+  const Outcome o = run(at.work, "PATH=" + at.work.str() + "/nowhere " + (at.bin / "kolpent").string() +
+                                     " --batch " + at.docs.string());
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "kolpent: cannot find kolp beside kolpent or on the search path\n");
+  EXPECT_FALSE(fs::exists(at.docs / "DIRLIST"));
+
+  // Executable, but the system cannot run it: its interpreter is missing.
+  writeFile(at.bin / "kolp", "#!/nonexistent/shell\n");
+  fs::permissions(at.bin / "kolp", fs::perms::owner_all);
+  const Outcome broken = run(at.work, (at.bin / "kolpent").string() + " --batch " + at.docs.string());
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.err, "kolpent: cannot start " + (at.bin / "kolp").string() + ": No such file or directory\n");
+  EXPECT_FALSE(fs::exists(at.docs / "DIRLIST"));
+
+  // Runs, but is no kolp.
+  writeFile(at.bin / "kolp", "#!/bin/sh\nexit 0\n");
+  const Outcome other = run(at.work, (at.bin / "kolpent").string() + " --batch " + at.docs.string());
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.err, "kolpent: cannot start " + (at.bin / "kolp").string() +
+                           ": it does not answer --version as kolp does\n");
+  EXPECT_FALSE(fs::exists(at.docs / "DIRLIST"));
+}
+
+TEST(Kolpent, WithoutATerminalAndWithoutBatchModeChangesNothing) {
+  Installed at;
+  at.putKolp(at.bin, "echo started\n");
+  const Outcome o = run(at.work, (at.bin / "kolpent").string() + " " + at.docs.string());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "kolpent: standard input and output must be a terminal\n");
+  EXPECT_EQ(o.out, "");
   EXPECT_FALSE(fs::exists(at.docs / "DIRLIST"));
 }
 
 TEST(Kolpent, StartsTheKolpBesideItInTheListedDirectoryAndEndsWithItsStatus) {
   Installed at;
   // A stand-in kolp that shows where and how it was started.
-  writeFile(at.bin / "kolp", "#!/bin/sh\npwd -P\necho \"arguments: $#\"\nexit 7\n");
-  fs::permissions(at.bin / "kolp", fs::perms::owner_all);
-  const Outcome named = run(at.work, (at.bin / "kolpent").string() + " " + at.docs.string());
+  at.putKolp(at.bin, "pwd -P\necho \"arguments: $*\"\nexit 7\n");
+  const Outcome named = run(at.work, (at.bin / "kolpent").string() + " --batch " + at.docs.string());
   EXPECT_EQ(named.status, 7);
-  EXPECT_EQ(named.out, fs::canonical(at.docs).string() + "\narguments: 0\n");
+  EXPECT_EQ(named.out, fs::canonical(at.docs).string() + "\narguments: --batch\n");
   EXPECT_EQ(named.err, "");
   const auto naming = namingLines(dirlistLines(at.docs));
   ASSERT_EQ(naming.size(), 2u);
   EXPECT_EQ(naming[1].substr(0, 21), "MEMO     TXT       20");
 
   fs::remove(at.docs / "DIRLIST");
-  const Outcome here = run(at.work, "cd " + at.docs.string() + " && " + (at.bin / "kolpent").string());
+  const Outcome here = run(at.work, "cd " + at.docs.string() + " && " + (at.bin / "kolpent").string() + " --batch");
   EXPECT_EQ(here.status, 7);
-  EXPECT_EQ(here.out, fs::canonical(at.docs).string() + "\narguments: 0\n");
+  EXPECT_EQ(here.out, fs::canonical(at.docs).string() + "\narguments: --batch\n");
   EXPECT_TRUE(fs::exists(at.docs / "DIRLIST"));
+
+  // A directory whose name begins with a dash, after --.
+  const fs::path dashed = at.work.path() / "-letters";
+  fs::create_directories(dashed);
+  const Outcome dash = run(at.work, "cd " + at.work.str() + " && " + (at.bin / "kolpent").string() + " --batch -- -letters");
+  EXPECT_EQ(dash.status, 7);
+  EXPECT_EQ(dash.out, fs::canonical(dashed).string() + "\narguments: --batch\n");
+  EXPECT_TRUE(fs::exists(dashed / "DIRLIST"));
 }
 
 TEST(Kolpent, StartsKolpFromTheSearchPathWhenNoneStandsBesideIt) {
   Installed at;
   const fs::path tools = at.work.path() / "tools";
   fs::create_directories(tools);
-  writeFile(tools / "kolp", "#!/bin/sh\necho started\n");
-  fs::permissions(tools / "kolp", fs::perms::owner_all);
+  at.putKolp(tools, "echo started\n");
   const Outcome o = run(at.work, "PATH=/usr/bin:/bin:" + tools.string() + " " + (at.bin / "kolpent").string() +
-                                     " " + at.docs.string());
+                                     " --batch " + at.docs.string());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, "started\n");
 }

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <spawn.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,11 @@
 #include <ctime>
 #include <iostream>
 #include <vector>
+
+#include "platform/linux/command_line.h"
+#include "platform/linux/linux_terminal.h"
+
+extern char** environ;
 
 namespace kolp {
 namespace {
@@ -178,29 +185,88 @@ std::string runningProgramDirectory() {
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : self.substr(0, slash));
 }
 
-void startKolp(const std::string& program, const std::string& directory) {
+std::optional<std::string> whyKolpCannotStart(const std::string& program) {
+  // kolp --version, with its output read through a pipe and nothing else of this process.
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return "cannot start " + program + ": " + reason();
+  Descriptor reading(ends[0]);
+  Descriptor writing(ends[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, writing.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char name[] = "kolp";
+  char option[] = "--version";
+  char* const args[] = {name, option, nullptr};
+  pid_t child = -1;
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return "cannot start " + program + ": " + std::strerror(spawned);
+  ::close(writing.release());
+  std::string answer;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(reading.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || answer.size() > 4096) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && answer.rfind("kolp ", 0) == 0) return std::nullopt;
+  return "cannot start " + program + ": it does not answer --version as kolp does";
+}
+
+void startKolp(const std::string& program, const std::string& directory, bool batch) {
   if (::chdir(directory.c_str()) != 0) fail("cannot enter the directory " + directory + ": " + reason());
   char name[] = "kolp";
-  char* const args[] = {name, nullptr};
+  char option[] = "--batch";
+  char* const args[] = {name, batch ? option : nullptr, nullptr};
   ::execv(program.c_str(), args);
   fail("cannot start " + program + ": " + reason());
 }
 
+namespace {
+
+const ProgramUsage usage{
+    "kolpent", "[--batch] [--] [DIRECTORY]",
+    "Lists DIRECTORY (the current directory when none is given) into its DIRLIST, then\n"
+    "starts kolp there to catalog it into CATALOG.\n"
+    "\n"
+    "  --batch    no terminal needed: kolp --batch is started\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "Exit status: that of kolp; 1 when the terminal cannot be used, the directory cannot\n"
+    "be read, DIRLIST cannot be written or kolp cannot be started (nothing is written\n"
+    "then); 2 for a wrong command line.\n"};
+
+}  // namespace
+
 int runKolpent(int argc, const char* const* argv) {
-  if (argc > 2) {
-    std::cerr << "kolpent: one directory at most\nusage: kolpent [DIRECTORY]\n";
+  const CommandLine line = parseCommandLine(argc, argv);
+  if (auto status = answerStandardOptions(line, usage, stdout, stderr)) return *status;
+  if (line.operands.size() > 1) {
+    std::cerr << "kolpent: one directory at most\n" << usageText(usage);
     return 2;
   }
-  const std::string directory = argc == 2 ? argv[1] : ".";
+  const std::string directory = line.operands.empty() ? "." : line.operands.front();
   try {
+    // Everything that can be checked is checked before DIRLIST is written, so that a run
+    // that cannot start changes nothing: the terminal kolp will need, the directory, kolp.
+    if (!line.batch) {
+      if (auto problem = LinuxTerminal::whyUnusable("kolpent")) throw KolpentFailure{*problem};
+    }
     const ScannedDirectory scanned = scanDirectory(directory);
-    // kolp is looked for before DIRLIST is written, so that a failed start changes nothing.
     const char* searchPath = std::getenv("PATH");
     const auto program = locateKolp(runningProgramDirectory(),
                                     searchPath ? std::optional<std::string_view>(searchPath) : std::nullopt);
     if (!program) fail("cannot find kolp beside kolpent or on the search path");
+    if (auto problem = whyKolpCannotStart(*program)) fail(*problem);
     replaceDirlist(directory, dirlistBytes(scanned));
-    startKolp(*program, directory);
+    startKolp(*program, directory, line.batch);
   } catch (const KolpentFailure& failure) {
     std::cerr << failure.message << "\n";
     return 1;

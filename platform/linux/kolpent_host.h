@@ -36,13 +36,20 @@ std::optional<std::string> locateKolp(const std::string& besideDirectory,
 // The directory of the running executable.
 std::string runningProgramDirectory();
 
-// Enters the directory and replaces this process by kolp, with the terminal and everything
-// else handed over, so kolp's exit status is kolpent's. Returns only by throwing
-// KolpentFailure.
-[[noreturn]] void startKolp(const std::string& program, const std::string& directory);
+// Why the program cannot be started as kolp, or nothing when it can: it is run once as
+// "kolp --version", which must end with status 0 and answer with "kolp " and its version.
+// A file that the system cannot run (a wrong machine, a missing interpreter) shows here,
+// before anything is written.
+std::optional<std::string> whyKolpCannotStart(const std::string& program);
 
-// The whole of kolpent: kolpent [DIRECTORY]. Returns a non-zero status, after a message on
-// the error output, when it cannot list the directory or start kolp.
+// Enters the directory and replaces this process by kolp (kolp --batch in batch mode), with
+// the terminal and everything else handed over, so kolp's exit status is kolpent's. Returns
+// only by throwing KolpentFailure.
+[[noreturn]] void startKolp(const std::string& program, const std::string& directory, bool batch);
+
+// The whole of kolpent: kolpent [--batch] [--] [DIRECTORY], or --help, --version. Returns a
+// non-zero status, after a message on the error output, when it cannot list the directory
+// or start kolp; then nothing has been written.
 int runKolpent(int argc, const char* const* argv);
 
 }  // namespace kolp

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/linux/terminal_description.h"
+
 namespace kolp {
 namespace {
 
@@ -35,18 +37,28 @@ std::string resetBytes(const RenderStyle& style) {
 
 }  // namespace
 
-std::optional<std::string> terminalProblem(bool streamsAreTerminals, std::optional<WindowSize> size) {
-  if (!streamsAreTerminals) return "kolp: standard input and output must be a terminal";
+std::optional<std::string> terminalProblem(bool streamsAreTerminals, std::optional<std::string> typeProblem,
+                                           std::optional<WindowSize> size) {
+  if (!streamsAreTerminals) return "standard input and output must be a terminal";
+  if (typeProblem) return typeProblem;
   // A window whose size cannot be told counts as 0 x 0.
   WindowSize window = size.value_or(WindowSize{});
   if (window.columns >= screenColumns && window.rows >= screenRows) return std::nullopt;
-  return "kolp: needs a terminal of at least 80 columns and 25 rows (this one is " +
+  return "needs a terminal of at least 80 columns and 25 rows (this one is " +
          std::to_string(window.columns) + " x " + std::to_string(window.rows) + ")";
 }
 
-std::optional<std::string> LinuxTerminal::whyUnusable() {
+std::optional<std::string> LinuxTerminal::whyUnusable(std::string_view program) {
   bool terminals = standardStreamsAreTerminals();
-  return terminalProblem(terminals, terminals ? terminalWindowSize() : std::nullopt);
+  std::optional<std::string> typeProblem;
+  std::optional<WindowSize> size;
+  if (terminals) {
+    typeProblem = terminalTypeProblem(std::getenv("TERM"), descriptionDirectories());
+    size = terminalWindowSize();
+  }
+  std::optional<std::string> problem = terminalProblem(terminals, typeProblem, size);
+  if (!problem) return std::nullopt;
+  return std::string(program) + ": " + *problem;
 }
 
 LinuxTerminal::LinuxTerminal()

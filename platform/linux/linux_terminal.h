@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -15,15 +16,17 @@
 
 namespace kolp {
 
-// The one-line message that says why the program cannot run with these standard streams and
-// this window, or nothing when it can.
-std::optional<std::string> terminalProblem(bool streamsAreTerminals, std::optional<WindowSize> size);
+// What the program lacks to run with these standard streams, this terminal type (the words
+// of terminalTypeProblem, or nothing) and this window, or nothing when it lacks nothing.
+std::optional<std::string> terminalProblem(bool streamsAreTerminals, std::optional<std::string> typeProblem,
+                                           std::optional<WindowSize> size);
 
 class LinuxTerminal : public TextDisplay, public Keyboard {
  public:
   // Asked by main before anything else happens: standard input and output must be a
-  // terminal of at least 80 columns and 25 rows. The message is for standard error.
-  static std::optional<std::string> whyUnusable();
+  // terminal that can move its cursor, of at least 80 columns and 25 rows. The one-line
+  // message, for standard error, begins with the name of the program that asks.
+  static std::optional<std::string> whyUnusable(std::string_view program);
 
   // Takes the terminal: raw mode and the signal handlers. Nothing is drawn until show().
   LinuxTerminal();
@@ -42,6 +45,8 @@ class LinuxTerminal : public TextDisplay, public Keyboard {
   std::optional<PcKey> waitKey() override;
   bool takeBreak() override;
   bool endRequested() override;
+  // The signal that asked the run to end (see RawTerminal::endSignal), 0 when none did.
+  int endSignal() const { return raw_.endSignal(); }
 
   // A frame shown within this long of the last one makes refreshDue false.
   static constexpr int refreshIntervalMs = 16;

@@ -8,24 +8,28 @@ namespace kolp {
 namespace {
 
 TEST(LinuxTerminal, NamesWhatTheTerminalLacks) {
+  const std::string dumb = "needs a terminal that can move its cursor (TERM=dumb)";
   struct Case {
     bool terminals;
+    std::optional<std::string> typeProblem;
     std::optional<WindowSize> size;
     std::optional<std::string> problem;
   };
   const Case cases[] = {
-      {true, WindowSize{80, 25}, std::nullopt},
-      {true, WindowSize{132, 50}, std::nullopt},
-      {true, WindowSize{79, 25},
-       "kolp: needs a terminal of at least 80 columns and 25 rows (this one is 79 x 25)"},
-      {true, WindowSize{80, 24},
-       "kolp: needs a terminal of at least 80 columns and 25 rows (this one is 80 x 24)"},
-      {true, std::nullopt,
-       "kolp: needs a terminal of at least 80 columns and 25 rows (this one is 0 x 0)"},
-      {false, WindowSize{80, 25}, "kolp: standard input and output must be a terminal"},
-      {false, std::nullopt, "kolp: standard input and output must be a terminal"},
+      {true, std::nullopt, WindowSize{80, 25}, std::nullopt},
+      {true, std::nullopt, WindowSize{132, 50}, std::nullopt},
+      {true, std::nullopt, WindowSize{79, 25},
+       "needs a terminal of at least 80 columns and 25 rows (this one is 79 x 25)"},
+      {true, std::nullopt, WindowSize{80, 24},
+       "needs a terminal of at least 80 columns and 25 rows (this one is 80 x 24)"},
+      {true, std::nullopt, std::nullopt,
+       "needs a terminal of at least 80 columns and 25 rows (this one is 0 x 0)"},
+      {true, dumb, WindowSize{80, 25}, dumb},
+      {true, dumb, WindowSize{79, 25}, dumb},
+      {false, std::nullopt, WindowSize{80, 25}, "standard input and output must be a terminal"},
+      {false, dumb, std::nullopt, "standard input and output must be a terminal"},
   };
-  for (const Case& c : cases) EXPECT_EQ(terminalProblem(c.terminals, c.size), c.problem);
+  for (const Case& c : cases) EXPECT_EQ(terminalProblem(c.terminals, c.typeProblem, c.size), c.problem);
 }
 
 TEST(LinuxTerminal, TellsAUtf8LocaleFromOthers) {

@@ -100,7 +100,7 @@ extern "C" void onNoteSignal(int signal) {
       break;
     case SIGTERM:
     case SIGHUP:
-      endFlag = 1;
+      if (endFlag == 0) endFlag = signal;  // the first one is the one the run ends for
       break;
     case SIGWINCH:
       resizedFlag = 1;
@@ -234,6 +234,9 @@ bool RawTerminal::takeBreak() {
 bool RawTerminal::breakPending() const { return breakFlag != 0; }
 
 bool RawTerminal::endRequested() const { return endFlag != 0 || inputGone; }
+
+// A terminal that went away without a SIGHUP has hung up all the same.
+int RawTerminal::endSignal() const { return endFlag != 0 ? static_cast<int>(endFlag) : inputGone ? SIGHUP : 0; }
 
 bool RawTerminal::takeRedraw() {
   bool redraw = false;

@@ -39,6 +39,9 @@ class RawTerminal {
   bool breakPending() const;
   // True once SIGTERM or SIGHUP has arrived, or the terminal has gone away.
   bool endRequested() const;
+  // The signal that asked the end (SIGTERM or SIGHUP; SIGHUP too when the terminal has gone
+  // away), 0 when no end was asked.
+  int endSignal() const;
   // True once after the program continued from a stop (raw mode is then set again here) or
   // the window changed size: the whole screen must be drawn again.
   bool takeRedraw();

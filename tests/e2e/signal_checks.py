@@ -85,8 +85,10 @@ def catalog_entries(workdir):
     return entries, len(text)
 
 
-def expect_nothing_left(pane, workdir, pid, files):
-    pane.expect_given_back()
+def expect_nothing_left(pane, workdir, pid, files, signal_number):
+    """The run ended by the signal: the terminal given back, status 128 + the signal's number
+    (143 for SIGTERM, 129 for SIGHUP), no file left but CATALOG, no process."""
+    pane.expect_given_back(status=128 + signal_number)
     left = sorted(os.listdir(workdir))
     expect(left == sorted(files + ["CATALOG"]), "the directory holds %r" % left)
     expect(not os.path.exists("/proc/%d" % pid), "kolp is still there")
@@ -117,7 +119,7 @@ def check_at_prompt(kolp, signal_number, workdir):
         pid = pane.pid()
         reach_paper_prompt(pane)
         os.kill(pid, signal_number)
-        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"])
+        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"], signal_number)
         expect(pane.shows("*Break*"), "no *Break* on the screen")
         expect(catalog_entries(workdir)[0] == 3, "CATALOG lost entries")
     finally:
@@ -134,7 +136,7 @@ def check_during_pass(kolp, signal_number, workdir):
         answer_no_twice(pane)
         pane.wait_for(lambda: pane.shows("Files Indexed"), "the pass to count entries")
         os.kill(pid, signal_number)
-        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"])
+        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"], signal_number)
         expect(pane.shows("*Break*"), "no *Break* on the screen")
         expect(not pane.shows("Print Report"), "the pass was over before the signal")
         entries = catalog_entries(workdir)[0]
@@ -182,7 +184,7 @@ def check_while_printing(kolp, signal_number, workdir):
         thread = threading.Thread(target=read_everything)
         thread.start()
         try:
-            expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT", PRINTER])
+            expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT", PRINTER], signal_number)
         finally:
             done.set()
             thread.join()

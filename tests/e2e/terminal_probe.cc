@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: terminal_probe RECORD-FILE\n";
     return 2;
   }
-  if (auto problem = kolp::LinuxTerminal::whyUnusable()) {
+  if (auto problem = kolp::LinuxTerminal::whyUnusable("kolp")) {
     std::cerr << *problem << '\n';
     return 1;
   }

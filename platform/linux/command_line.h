@@ -1,0 +1,43 @@
+#pragma once
+// The command lines of kolp and kolpent: the options both take, --help, --version and
+// --batch, then the operands. "--" ends the options, so that a directory whose name begins
+// with a dash can be named; a lone "-" is an operand.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolp {
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  bool batch = false;
+  std::vector<std::string> operands;
+  std::string unknownOption;  // the first argument taken for an option that is none
+};
+
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// The version of the package, which --version tells.
+std::string_view programVersion();
+
+// What --help and a refused command line tell of a program.
+struct ProgramUsage {
+  std::string_view name;      // "kolp"
+  std::string_view synopsis;  // what follows the name on the usage line: "[--batch]"
+  std::string_view summary;   // the lines --help shows after the usage, each ending in \n
+};
+
+// The usage lines: the synopsis, then the line of --help and --version.
+std::string usageText(const ProgramUsage& usage);
+
+// Answers what needs no run: --help (the usage and the summary on `out`, status 0),
+// --version (name and version on `out`, 0), an unknown option ("NAME: unknown option X" and
+// the usage on `err`, 2). Nothing when the program is to go on.
+std::optional<int> answerStandardOptions(const CommandLine& line, const ProgramUsage& usage, std::FILE* out,
+                                         std::FILE* err);
+
+}  // namespace kolp
