@@ -541,6 +541,20 @@ def check_not_a_terminal(options):
         expect(directory.snapshot() == before, "the directory changed")
 
 
+def check_term_dumb(options):
+    """A terminal that cannot move its cursor (TERM=dumb): the one-line message and status 1
+    from kolp and from kolpent, before any file is touched; kolpent writes no DIRLIST."""
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
+        before = directory.snapshot()
+        for program, argv in [("kolp", [options.kolp]), ("kolpent", [options.kolpent, directory.path])]:
+            with Pane(["env", "TERM=dumb"] + argv, cwd=directory.path) as pane:
+                pane.expect_given_back(status=1)
+                message = "%s: needs a terminal that can move its cursor (TERM=dumb)" % program
+                text = pane.joined_text()
+                expect(text.startswith(message + "\nSHELL"), "%s:\n%s" % (program, text))
+        expect(directory.snapshot() == before, "the directory changed")
+
+
 # Printing into the stand-in printer: a regular file under the build directory, the one
 # device of the kolp_stand_in_printer build. Checks that print take its lock, so that
 # checks run side by side never print into it at the same time.
@@ -697,7 +711,7 @@ CHECKS = {
     "break_paper": check_break_at_paper_prompt, "break_as_key": check_break_as_a_key,
     "editing": check_editing,
     "missing_dirlist": check_missing_dirlist, "small_window": check_small_window,
-    "not_a_terminal": check_not_a_terminal, "print": check_print,
+    "not_a_terminal": check_not_a_terminal, "term_dumb": check_term_dumb, "print": check_print,
     "print_full_page": check_print_full_page, "kolpent": check_kolpent,
     "kolpent_missing": check_kolpent_missing_directory,
 }

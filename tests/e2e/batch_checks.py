@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""kolp --batch and kolpent --batch, and the command lines of both programs.
+
+The batch checks run the programs without a terminal, as a script or cron job does, and
+compare what they leave with what a run at a real terminal (in tmux, declining printing)
+leaves in a copy of the same directory: CATALOG byte for byte. They also end batch runs by
+signal in the middle of a long pass, and watch the progress line on a pseudo-terminal.
+
+Usage: batch_checks.py --kolp K --kolpent E CHECK
+
+Needs tmux (for the runs at a terminal) and no terminal of its own.
+"""
+
+import argparse
+import os
+import pty
+import random
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
+from tmux_harness import CheckFailed, Pane, expect  # noqa: E402
+from program_checks import (CTRL_Z, BLOCK, PRINT_PROMPT, Directory, at, answer, to_print_offer,  # noqa: E402
+                            SMALL_DIRLIST, SMALL_DOCUMENTS)
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+COUNT_LINE = re.compile(rb"^(\d+) directory file lines processed, (\d+) files indexed\n$")
+
+
+def run(argv, cwd=None, **kwargs):
+    return subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=120, **kwargs)
+
+
+def copy_of(source):
+    """A fresh copy of a directory, with the times of its files kept."""
+    target = tempfile.mkdtemp(prefix="kolp-batch-")
+    shutil.rmtree(target)
+    shutil.copytree(source, target, symlinks=True)
+    return target
+
+
+def interactive_catalog(options, path):
+    """kolpent at a terminal on `path`, both questions and the print offer answered no:
+    the CATALOG it leaves and the counts its screen shows."""
+    with Pane([options.kolpent, path]) as pane:
+        to_print_offer(pane)
+        rows = pane.rows()
+        pane.keys("n")
+        pane.expect_given_back(status=0)
+    lines = int(rows[4].split()[0].lstrip("%"))
+    files = int(rows[6].split()[0].lstrip("%"))
+    with open(os.path.join(path, "CATALOG"), "rb") as f:
+        return f.read(), lines, files
+
+
+def generated_directory(seed):
+    """Documents of every kind the pass tells apart: keyword lines, two-dot lines, both, none,
+    passed-over extensions, long and lower-case names, an empty file, a subdirectory, enough
+    of them to fill more than one catalog page."""
+    chance = random.Random(seed)
+    path = tempfile.mkdtemp(prefix="kolp-batch-gen-")
+    extensions = ["TXT", "DOC", "WS", "", "EXE", "BAT", "DAT", "notes", "txt"]
+    for k in range(chance.randint(40, 140)):
+        name = "%s%d" % (chance.choice(["MEMO", "letter", "Report ", "a.b", "N"]), k)
+        extension = chance.choice(extensions)
+        lines = []
+        for _ in range(chance.randint(0, 25)):
+            kind = chance.random()
+            words = " ".join(chance.choice(["rent", "budget", "Ünterlage", "mill", "\tpond", "x" * 70])
+                             for _ in range(chance.randint(0, 6)))
+            if kind < 0.2:
+                lines.append("..%s" % words)
+            elif kind < 0.5:
+                lines.append("%s: %s" % (chance.choice(["SUBJECT", "Subject", "subject"]), words))
+            else:
+                lines.append(words)
+        ending = chance.choice(["\r\n", "\n"])
+        data = ending.join(lines).encode(chance.choice(["utf-8", "latin-1"]), "replace")
+        with open(os.path.join(path, name + ("." + extension if extension else "")), "wb") as out:
+            out.write(data + (b"\x1a" if chance.random() < 0.5 else b""))
+    os.mkdir(os.path.join(path, "archive"))
+    return path
+
+
+def check_same_catalog(options):
+    """kolpent --batch leaves the same CATALOG, byte for byte, as kolpent at a terminal that
+    declines printing, on the example directory and on generated ones; its one line on
+    standard output gives the counts the screen showed."""
+    sources = [EXAMPLES] + [generated_directory(seed) for seed in (1, 2, 3)]
+    try:
+        for source in sources:
+            at_terminal, in_batch = copy_of(source), copy_of(source)
+            try:
+                catalog, lines, files = interactive_catalog(options, at_terminal)
+                done = run([options.kolpent, "--batch", in_batch])
+                expect(done.returncode == 0, "%s: status %d, errors %r"
+                       % (source, done.returncode, done.stderr))
+                expect(done.stderr == b"", "%s: errors %r" % (source, done.stderr))
+                expect(done.stdout == b"%d directory file lines processed, %d files indexed\n"
+                       % (lines, files), "%s: the count line %r, the screen showed %d and %d"
+                       % (source, done.stdout, lines, files))
+                with open(os.path.join(in_batch, "CATALOG"), "rb") as f:
+                    batch_catalog = f.read()
+                # A run that crosses midnight dates its header by the day it started.
+                expect(batch_catalog == catalog, "%s: the catalogs differ:\n terminal %r\n batch    %r"
+                       % (source, catalog[:300], batch_catalog[:300]))
+            finally:
+                shutil.rmtree(at_terminal, ignore_errors=True)
+                shutil.rmtree(in_batch, ignore_errors=True)
+    finally:
+        for source in sources[1:]:
+            shutil.rmtree(source, ignore_errors=True)
+
+
+def check_fatal(options):
+    """A fatal end in batch mode: the report and the host's reason on standard error, status
+    1, nothing on standard output, no CATALOG; the directory otherwise unchanged."""
+    with Directory({"MEMO.TXT": SMALL_DOCUMENTS["MEMO.TXT"]}) as directory:
+        before = directory.snapshot()
+        done = run([options.kolp, "--batch"], cwd=directory.path)
+        expect(done.returncode == 1, "status %d" % done.returncode)
+        expect(done.stdout == b"", "output %r" % done.stdout)
+        expect(done.stderr == b"kolp: cannot open DIRLIST: No such file or directory "
+               b"(File not found in line 2180)\n", "errors %r" % done.stderr)
+        expect(directory.snapshot() == before, "the directory changed")
+
+
+def long_pass_directory(listed):
+    """DIRLIST naming DOC.TXT `listed` times; each entry of CATALOG is 80 bytes."""
+    path = tempfile.mkdtemp(prefix="kolp-batch-long-")
+    with open(os.path.join(path, "DOC.TXT"), "wb") as out:
+        out.write(b"Subject: " + b"D" * 65 + b"\r\n\x1a")
+    with open(os.path.join(path, "DIRLIST"), "wb") as out:
+        out.write(b"DOC      TXT     1024   4-22-88  10:00a\r\n" * listed + b"\x1a")
+    return path
+
+
+def closed_complete(path):
+    """CATALOG whole blocks long with its Ctrl-Z in the last block; gives its entry count."""
+    with open(os.path.join(path, "CATALOG"), "rb") as f:
+        data = f.read()
+    end = data.find(CTRL_Z)
+    expect(len(data) % BLOCK == 0 and end >= 0 and len(data) - end <= BLOCK,
+           "CATALOG is not closed complete (%d bytes, Ctrl-Z at %d)" % (len(data), end))
+    return data[:end].count(b"DOC     .TXT:")
+
+
+def check_signals(options):
+    """SIGTERM, SIGINT and SIGHUP in the middle of a long batch pass: CATALOG closed
+    complete with the entries written so far, status 143, 130 and 129, no count line."""
+    listed = 300000
+    for number, status in [(signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129)]:
+        path = long_pass_directory(listed)
+        try:
+            child = subprocess.Popen([options.kolp, "--batch"], cwd=path, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            catalog = os.path.join(path, "CATALOG")
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and child.poll() is None:
+                if os.path.exists(catalog) and os.path.getsize(catalog) >= 65536:
+                    break
+                time.sleep(0.005)
+            child.send_signal(number)
+            out, err = child.communicate(timeout=60)
+            expect(child.returncode == status, "%s: status %d, expected %d (errors %r)"
+                   % (signal.Signals(number).name, child.returncode, status, err))
+            expect(out == b"" and err == b"", "%s: output %r, errors %r"
+                   % (signal.Signals(number).name, out, err))
+            entries = closed_complete(path)
+            expect(0 < entries < listed, "%s: CATALOG holds %d entries"
+                   % (signal.Signals(number).name, entries))
+            expect(sorted(os.listdir(path)) == ["CATALOG", "DIRLIST", "DOC.TXT"],
+                   "files left: %r" % os.listdir(path))
+            print("%s ended the pass after %d of %d entries"
+                  % (signal.Signals(number).name, entries, listed))
+        finally:
+            shutil.rmtree(path, ignore_errors=True)
+
+
+def check_progress(options):
+    """Standard error a terminal: a progress line, redrawn in place at most ten times a
+    second and cleared at the end, before the count line on standard output. Standard error
+    not a terminal: nothing there."""
+    listed = 300000
+    path = long_pass_directory(listed)
+    try:
+        leader, follower = pty.openpty()
+        started = time.monotonic()
+        child = subprocess.Popen([options.kolp, "--batch"], cwd=path, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=follower)
+        os.close(follower)
+        shown = b""
+        while True:
+            ready, _, _ = select.select([leader], [], [], 60)
+            if not ready:
+                break
+            try:
+                chunk = os.read(leader, 65536)
+            except OSError:  # the pseudo-terminal is closed once the program is gone
+                break
+            if not chunk:
+                break
+            shown += chunk
+        out, _ = child.communicate(timeout=60)
+        elapsed = time.monotonic() - started
+        os.close(leader)
+        expect(child.returncode == 0, "status %d" % child.returncode)
+        expect(out == b"%d directory file lines processed, %d files indexed\n" % (listed, listed),
+               "output %r" % out)
+        updates = re.findall(rb"\r(\d+) Directory File Lines Processed(?:, (\d+) Files Indexed)?\x1b\[K",
+                             shown)
+        expect(len(updates) >= 2, "%d progress lines in %.2f s: %r" % (len(updates), elapsed, shown[:300]))
+        expect(len(updates) <= elapsed * 10 + 1, "%d progress lines in %.2f s" % (len(updates), elapsed))
+        counts = [int(lines) for lines, _ in updates]
+        expect(counts == sorted(counts) and counts[-1] <= listed, "counts %r" % counts)
+        expect(shown.endswith(b"\r\x1b[K"), "the progress line is not cleared: %r" % shown[-80:])
+        print("%d progress lines in %.2f s" % (len(updates), elapsed))
+    finally:
+        shutil.rmtree(path, ignore_errors=True)
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
+        done = run([options.kolp, "--batch"], cwd=directory.path)
+        expect(done.returncode == 0 and done.stderr == b"", "status %d, errors %r"
+               % (done.returncode, done.stderr))
+        expect(COUNT_LINE.match(done.stdout), "output %r" % done.stdout)
+
+
+def check_options(options):
+    """--help and --version on standard output with status 0, an unknown option refused with
+    the usage on standard error and status 2, -- ending the options; nothing touched."""
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
+        before = directory.snapshot()
+        for program, usage in [(options.kolp, b"usage: kolp [--batch]\n"),
+                               (options.kolpent, b"usage: kolpent [--batch] [--] [DIRECTORY]\n")]:
+            name = os.path.basename(program).encode()
+            help_run = run([program, "--help"], cwd=directory.path)
+            expect(help_run.returncode == 0 and help_run.stdout.startswith(usage)
+                   and help_run.stderr == b"", "%s --help: %r" % (name, help_run))
+            version = run([program, "--version"], cwd=directory.path)
+            expect(version.returncode == 0 and re.match(rb"^%s \d+\.\d+\.\d+\n$" % name, version.stdout)
+                   and version.stderr == b"", "%s --version: %r" % (name, version))
+            wrong = run([program, "--colour"], cwd=directory.path)
+            expect(wrong.returncode == 2 and wrong.stdout == b""
+                   and wrong.stderr.startswith(b"%s: unknown option --colour\n%s" % (name, usage)),
+                   "%s --colour: %r" % (name, wrong))
+        ended = run([options.kolp, "--", "--help"], cwd=directory.path)
+        expect(ended.returncode == 2 and ended.stderr.startswith(b"kolp: takes no arguments"),
+               "kolp -- --help: %r" % ended)
+        expect(directory.snapshot() == before, "the directory changed")
+
+
+CHECKS = {"same_catalog": check_same_catalog, "fatal": check_fatal, "signals": check_signals,
+          "progress": check_progress, "options": check_options}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--kolp", required=True)
+    parser.add_argument("--kolpent", required=True)
+    parser.add_argument("check", choices=list(CHECKS))
+    options = parser.parse_args()
+    options.kolp = os.path.abspath(options.kolp)
+    options.kolpent = os.path.abspath(options.kolpent)
+    try:
+        CHECKS[options.check](options)
+    except CheckFailed as failure:
+        print("FAILED %s: %s" % (options.check, failure))
+        return 1
+    print("passed", options.check)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
