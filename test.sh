@@ -25,9 +25,10 @@ cmake -S . -B build/portable -DKOLP_WERROR=ON -DKOLP_PORTABLE=ON -DCMAKE_BUILD_T
 cmake --build build/portable -j"$jobs" --target kolp_tests
 build/portable/kolp_tests --gtest_brief=1 </dev/null
 
-# The install and the Debian package hold both programs and both manual pages.
+# The install and the Debian package, built from a Release build as the README says: both
+# programs, both manual pages, the copyright file and the changelog; lintian shows no error.
 echo "== package"
-scripts/check-package build/release
+scripts/check-package build/package
 
 # A short run of every fuzz target (15 s each, side by side), after the other tests.
 echo "== fuzz"
