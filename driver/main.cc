@@ -30,11 +30,33 @@ const kolp::ProgramUsage usage{
     "cannot be used, 2 for a wrong command line, 128 + N after signal N (SIGINT, SIGTERM,\n"
     "SIGHUP end the run with CATALOG closed complete).\n"};
 
-// The status of a run that a signal ended, by the shell's convention.
-int signalStatus(int signal) { return 128 + signal; }
+// How a run ended: its outcome, and the signal that asked it to end (0 when none did).
+struct Ended {
+  kolp::RunOutcome outcome;
+  int signal = 0;
+};
 
-void reportFatalEnd(const kolp::RunOutcome& outcome) {
-  if (outcome.end == kolp::EndKind::fatal) std::fprintf(stderr, "%s\n", kolp::fatalEndLine(outcome).c_str());
+// One run on this host's files and clock, with the terminal (or what stands in for it) and
+// the printer given.
+template <typename Terminal>
+Ended runWith(Terminal& terminal, kolp::PrinterPort& printer) {
+  kolp::LinuxFiles files;
+  kolp::SystemClock clock;
+  kolp::Platform platform{terminal, terminal, files, printer, clock};
+  Ended ended{kolp::runProgram(platform)};
+  ended.signal = terminal.endSignal();
+  return ended;
+}
+
+// Told once the terminal is given back, so that the line stands below what the screen kept:
+// the fatal end's line on standard error, and the exit status, 128 + the signal's number
+// for a run a signal ended, by the shell's convention.
+int statusAfter(const Ended& ended) {
+  if (ended.outcome.end == kolp::EndKind::fatal) {
+    std::fprintf(stderr, "%s\n", kolp::fatalEndLine(ended.outcome).c_str());
+  }
+  if (ended.outcome.end == kolp::EndKind::breakEnd && ended.signal != 0) return 128 + ended.signal;
+  return kolp::exitStatusOf(ended.outcome);
 }
 
 // The run at a terminal, with its questions and its screen.
@@ -44,43 +66,28 @@ int runAtTerminal() {
     std::fprintf(stderr, "%s\n", problem->c_str());
     return 1;
   }
-  kolp::RunOutcome outcome;
-  int endSignal = 0;
+  Ended ended;
   {
     kolp::LinuxTerminal terminal;
-    kolp::LinuxFiles files;
     kolp::LinuxPrinter printer;
-    kolp::SystemClock clock;
-    kolp::Platform platform{terminal, terminal, files, printer, clock};
-    outcome = kolp::runProgram(platform);
-    endSignal = terminal.endSignal();
+    ended = runWith(terminal, printer);
   }
-  // The terminal is given back by now, so the line stands below what the screen kept.
-  reportFatalEnd(outcome);
-  if (outcome.end == kolp::EndKind::breakEnd && endSignal != 0) return signalStatus(endSignal);
-  return kolp::exitStatusOf(outcome);
+  return statusAfter(ended);
 }
 
 // The same run without a terminal, for scripts.
 int runInBatch() {
-  kolp::RunOutcome outcome;
-  int endSignal = 0;
+  Ended ended;
   {
     kolp::BatchTerminal terminal(::isatty(STDERR_FILENO) == 1);
-    kolp::LinuxFiles files;
     kolp::NoPrinterPort printer;
-    kolp::SystemClock clock;
-    kolp::Platform platform{terminal, terminal, files, printer, clock};
-    outcome = kolp::runProgram(platform);
-    endSignal = terminal.endSignal();
+    ended = runWith(terminal, printer);
   }
-  reportFatalEnd(outcome);
-  if (outcome.end == kolp::EndKind::breakEnd && endSignal != 0) return signalStatus(endSignal);
-  if (outcome.end == kolp::EndKind::normal) {
+  if (ended.outcome.end == kolp::EndKind::normal) {
     std::printf("%lld directory file lines processed, %ld files indexed\n",
-                static_cast<long long>(outcome.linesProcessed), static_cast<long>(outcome.filesIndexed));
+                static_cast<long long>(ended.outcome.linesProcessed), static_cast<long>(ended.outcome.filesIndexed));
   }
-  return kolp::exitStatusOf(outcome);
+  return statusAfter(ended);
 }
 
 }  // namespace
