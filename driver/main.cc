@@ -2,6 +2,9 @@
 // Builds the Linux platform, runs the program, returns what it returns.
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "driver/program_driver.h"
 #include "platform/linux/linux_files.h"
@@ -22,10 +25,20 @@ int main(int argc, char**) {
     std::fprintf(stderr, "%s\n", problem->c_str());
     return 1;
   }
-  kolp::LinuxTerminal terminal;
-  kolp::LinuxFiles files;
-  kolp::LinuxPrinter printer;
-  kolp::SystemClock clock;
-  kolp::Platform platform{terminal, terminal, files, printer, clock};
-  return kolp::runProgram(platform);
+  // The printer is chosen before the terminal is taken: the choice may ask the print service.
+  kolp::PrinterChoice printerChoice = kolp::printerChoiceOfThisRun();
+  int status = 0;
+  std::optional<std::string> printerReport;
+  {
+    kolp::LinuxTerminal terminal;
+    kolp::LinuxFiles files;
+    kolp::LinuxPrinter printer(std::move(printerChoice), [&terminal] { return terminal.endRequested(); });
+    kolp::SystemClock clock;
+    kolp::Platform platform{terminal, terminal, files, printer, clock};
+    status = kolp::runProgram(platform);
+    printerReport = printer.hostReport();
+  }
+  // The print service's own word on a failed printout, once the terminal has been given back.
+  if (printerReport) std::fprintf(stderr, "kolp: %s\n", printerReport->c_str());
+  return status;
 }

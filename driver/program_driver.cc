@@ -38,7 +38,7 @@ int runProgram(Platform& platform) {
   FileSet files(platform.files);
   ErrorTrap trap;
   Runtime rt{console, files, trap, platform.clock};
-  Printer printer(platform.printer);
+  Printer printer(platform.printer, console);
   ProgramState state;
   EndKind end = EndKind::normal;
   try {
