@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "driver/program_driver.h"
 #include "platform/linux/batch_terminal.h"
@@ -66,11 +69,24 @@ int runAtTerminal() {
     std::fprintf(stderr, "%s\n", problem->c_str());
     return 1;
   }
+  // The printer is chosen before the terminal is taken: the choice may ask the print service.
+  kolp::PrinterChoice printerChoice = kolp::printerChoiceOfThisRun();
   Ended ended;
+  std::optional<std::string> printerReport;
   {
     kolp::LinuxTerminal terminal;
-    kolp::LinuxPrinter printer;
+    kolp::LinuxPrinter printer(std::move(printerChoice), [&terminal] { return terminal.endRequested(); });
     ended = runWith(terminal, printer);
+    printerReport = printer.hostReport();
+  }
+  // The print service's own word on a failed printout is the host's reason of the report;
+  // it is told, like every line for standard error, once the terminal has been given back.
+  if (printerReport) {
+    if (ended.outcome.end == kolp::EndKind::fatal && ended.outcome.hostReason.empty()) {
+      ended.outcome.hostReason = *printerReport;
+    } else {
+      std::fprintf(stderr, "kolp: %s\n", printerReport->c_str());
+    }
   }
   return statusAfter(ended);
 }

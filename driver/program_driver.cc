@@ -38,7 +38,7 @@ RunOutcome runProgram(Platform& platform) {
   FileSet files(platform.files);
   ErrorTrap trap;
   Runtime rt{console, files, trap, platform.clock};
-  Printer printer(platform.printer);
+  Printer printer(platform.printer, console);
   ProgramState state;
   RunOutcome outcome;
   try {

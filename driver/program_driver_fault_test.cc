@@ -246,5 +246,27 @@ TEST(WholeRunUnderFaults, HostAskingToEndDuringPrintingStopsThePrintoutAfterTheL
   EXPECT_EQ(run.catalog(), reference.catalog());
 }
 
+TEST(WholeRunUnderFaults, HostAskingToEndWhileThePrinterIsBusyEndsTheRunAtThatByte) {
+  Outcome reference;
+  putThreeEntryDirectory(reference.host);
+  runWith(reference, "y\r");
+  const std::string printout = reference.printer.bytes();
+
+  Outcome run;
+  putThreeEntryDirectory(run.host);
+  ScriptedKeyboard keys;
+  keys.type("n\r").type("n\r").type("y\r");
+  run.printer.busyUntilEndFrom(100);  // the printer takes no byte from the 100th on
+  EndingWhilePrinting keyboard(keys, run.printer, 100);
+  FixedClock clock;
+  Platform platform{run.display, keyboard, run.host, run.printer, clock};
+  EXPECT_EQ(runProgram(platform), 0);
+  EXPECT_EQ(run.printer.bytes(), printout.substr(0, 99));
+  EXPECT_EQ(run.printer.handed(), 100);
+  EXPECT_TRUE(run.showsRow("*Break*"));
+  EXPECT_FALSE(run.showsAnywhere(closingMessage));
+  EXPECT_EQ(run.catalog(), reference.catalog());
+}
+
 }  // namespace
 }  // namespace kolp

@@ -42,8 +42,9 @@ void offerPrinting(ProgramState& /*state*/, Runtime& rt, Printer& printer) {
     rt.atStep(2410);  // read a line of CATALOG and print it
     printer.printerLine(rt.files.readLine(1));
   }
-  rt.atStep(2430);  // the closing form feed
+  rt.atStep(2430);  // the closing form feed, which ends the printout
   printer.printerLine(charOf(12));
+  printer.finishPrintout();
 }
 
 }  // namespace kolp

@@ -41,7 +41,7 @@ class CatalogPrinting : public ::testing::Test, public TestRuntime {
   std::string row(int n) const { return rowText(console.frame(), n); }
 
   RecordedPrinter port;
-  Printer printer{port};
+  Printer printer{port, console};
 };
 
 TEST_F(CatalogPrinting, OnlyLowerOrCapitalYPrints) {
@@ -68,8 +68,8 @@ TEST_F(CatalogPrinting, OnlyLowerOrCapitalYPrints) {
     ScriptedKeyboard caseKeyboard;
     MemoryFiles caseHost;
     RecordedPrinter casePort;
-    Printer casePrinter(casePort);
     Console caseConsole(caseDisplay, caseKeyboard);
+    Printer casePrinter(casePort, caseConsole);
     FileSet caseFiles(caseHost);
     Runtime caseRt{caseConsole, caseFiles, trap, clock};
     caseConsole.prepare();
@@ -135,7 +135,7 @@ TEST_F(CatalogPrinting, LinesReachThePrinterAsTheyAreReadBack) {
 
 TEST_F(CatalogPrinting, MissingPrinterEndsPrintingAtStep2410WithCatalogComplete) {
   RecordedPrinter absent(false);
-  Printer noPrinter(absent);
+  Printer noPrinter(absent, console);
   noPrinter.initPrinter();
   writeCatalog(header);
   keyboard.type("y\r");
@@ -172,7 +172,7 @@ TEST_F(CatalogPrinting, PrinterFaultStopsAtItsByteAndNamesTheStep) {
     ScriptedKeyboard caseKeyboard;
     Console caseConsole(display, caseKeyboard);
     RecordedPrinter casePort;
-    Printer casePrinter(casePort);
+    Printer casePrinter(casePort, caseConsole);
     Runtime caseRt{caseConsole, caseFiles, trap, clock};
     caseConsole.prepare();
     caseFiles.openOutput(2, "CATALOG");
@@ -192,6 +192,17 @@ TEST_F(CatalogPrinting, PrinterFaultStopsAtItsByteAndNamesTheStep) {
     EXPECT_EQ(casePort.bytes(), everything.substr(0, c.faultAt - 1)) << "fault at byte " << c.faultAt;
     EXPECT_EQ(casePort.handed(), c.faultAt) << "nothing after the fault is sent";
   }
+}
+
+TEST_F(CatalogPrinting, PrintoutEndsAfterTheClosingFormFeedAndAQueueRefusingItIsAFault) {
+  writeCatalog(header);
+  keyboard.type("y\r");
+  port.answerAtFinish(statusIoError);
+  printer.initPrinter();
+  EXPECT_EQ(offer(), 25);
+  EXPECT_EQ(rt.step, 2430);
+  EXPECT_EQ(port.bytes(), header + "\x0c\r\n") << "the whole printout went before the end";
+  EXPECT_EQ(port.finishes(), 1);
 }
 
 TEST_F(CatalogPrinting, OutOfPaperAloneDoesNotStopPrinting) {

@@ -10,12 +10,26 @@ void Printer::initPrinter() {
   if (present_) port_.initialise();
 }
 
-// The status bits are tested in this order, so a printer that shows an I/O error together
-// with out of paper is reported as out of paper; out of paper alone is no error.
 void Printer::sendChecked(std::uint8_t byte) {
   if (!present_) raiseError(68);
-  PortAnswer answer = port_.sendByte(byte);
+  check(port_.sendByte(byte));
+}
+
+void Printer::finishPrintout() {
+  if (!present_) raiseError(68);
+  check(port_.finishPrintout());
+}
+
+void Printer::check(const PortAnswer& answer) {
+  // A wait cut short by the host's end request: the console takes the break end. Should no
+  // request be standing after all, the byte was not taken in time.
+  if (answer.endRequested) {
+    console_.keepAlive();
+    raiseError(24);
+  }
   if (answer.deviceGone) raiseError(68);
+  // The status bits are tested in this order, so a printer that shows an I/O error together
+  // with out of paper is reported as out of paper; out of paper alone is no error.
   const std::uint8_t status = answer.status;
   if ((status & statusIoError) && (status & statusOutOfPaper)) raiseError(27);
   if (status & statusIoError) raiseError(25);

@@ -4,11 +4,22 @@
 
 #include <string>
 
+#include "platform/fakes/recorded_display.h"
 #include "platform/fakes/recorded_printer.h"
+#include "platform/fakes/scripted_keyboard.h"
+#include "runtime/program_end.h"
 #include "runtime/run_error.h"
 
 namespace kolp {
 namespace {
+
+// The console of a printer whose host never asks the program to end.
+Console& idleConsole() {
+  static RecordedDisplay display;
+  static ScriptedKeyboard keyboard;
+  static Console console(display, keyboard);
+  return console;
+}
 
 // The code that a call raises, or 0 when it returns.
 template <typename Call>
@@ -23,7 +34,7 @@ int codeRaisedBy(Call call) {
 
 TEST(Printer, SendsEachLineFollowedByCarriageReturnAndLineFeed) {
   RecordedPrinter port;
-  Printer printer(port);
+  Printer printer(port, idleConsole());
   printer.initPrinter();
   printer.printerLine("AB C");
   printer.printerLine("");
@@ -35,7 +46,7 @@ TEST(Printer, SendsEachLineFollowedByCarriageReturnAndLineFeed) {
 
 TEST(Printer, AbsentPortRaisesDeviceUnavailableBeforeAnyByte) {
   RecordedPrinter port(false);
-  Printer printer(port);
+  Printer printer(port, idleConsole());
   printer.initPrinter();
   EXPECT_FALSE(printer.present());
   EXPECT_EQ(port.initialisations(), 0);
@@ -63,7 +74,7 @@ TEST(Printer, TestsTheStatusBitsInTheirOrder) {
   for (const Case& c : cases) {
     RecordedPrinter port;
     port.answerFrom(1, c.status);
-    Printer printer(port);
+    Printer printer(port, idleConsole());
     printer.initPrinter();
     EXPECT_EQ(codeRaisedBy([&] { printer.printerByte('A'); }), c.code) << "status " << int(c.status);
     EXPECT_EQ(port.handed(), 1) << "nothing is retried";
@@ -73,7 +84,7 @@ TEST(Printer, TestsTheStatusBitsInTheirOrder) {
 TEST(Printer, FaultStopsAtTheByteWhereItShowsAndKeepsWhatWasSent) {
   RecordedPrinter port;
   port.answerFrom(3, statusIoError);
-  Printer printer(port);
+  Printer printer(port, idleConsole());
   printer.initPrinter();
   EXPECT_EQ(codeRaisedBy([&] { printer.printerLine("ABCD"); }), 25);
   EXPECT_EQ(port.bytes(), "AB");
@@ -83,7 +94,7 @@ TEST(Printer, FaultStopsAtTheByteWhereItShowsAndKeepsWhatWasSent) {
 TEST(Printer, FaultOnTheCarriageReturnSendsNoLineFeed) {
   RecordedPrinter port;
   port.answerFrom(2, statusTimeout);
-  Printer printer(port);
+  Printer printer(port, idleConsole());
   printer.initPrinter();
   EXPECT_EQ(codeRaisedBy([&] { printer.printerLine("A"); }), 24);
   EXPECT_EQ(port.bytes(), "A");
@@ -93,7 +104,7 @@ TEST(Printer, FaultOnTheCarriageReturnSendsNoLineFeed) {
 TEST(Printer, DeviceThatHasGoneRaisesDeviceUnavailable) {
   RecordedPrinter port;
   port.goneFrom(2);
-  Printer printer(port);
+  Printer printer(port, idleConsole());
   printer.initPrinter();
   EXPECT_EQ(codeRaisedBy([&] { printer.printerLine("AB"); }), 68);
   EXPECT_EQ(port.bytes(), "A");
@@ -102,7 +113,7 @@ TEST(Printer, DeviceThatHasGoneRaisesDeviceUnavailable) {
 TEST(Printer, OutOfPaperAloneKeepsReceivingBytes) {
   RecordedPrinter port;
   port.answerFrom(1, statusOutOfPaper);
-  Printer printer(port);
+  Printer printer(port, idleConsole());
   printer.initPrinter();
   printer.printerLine("PAGE");
   printer.printerLine("TWO");
@@ -111,7 +122,7 @@ TEST(Printer, OutOfPaperAloneKeepsReceivingBytes) {
 
 TEST(Printer, EndsThePrintedLineItselfAfterEightyPrintableCharacters) {
   RecordedPrinter port;
-  Printer printer(port);
+  Printer printer(port, idleConsole());
   printer.initPrinter();
   for (int i = 0; i < 79; ++i) printer.printerByte('x');
   EXPECT_EQ(printer.printerColumn(), 79);
@@ -127,7 +138,7 @@ TEST(Printer, EndsThePrintedLineItselfAfterEightyPrintableCharacters) {
 
 TEST(Printer, LineOfEightyCharactersLeavesAnEmptyPrintedLine) {
   RecordedPrinter port;
-  Printer printer(port);
+  Printer printer(port, idleConsole());
   printer.initPrinter();
   printer.printerLine(Text(std::string(80, '=')));
   EXPECT_EQ(port.bytes(), std::string(80, '=') + "\r\n\r\n");
@@ -135,10 +146,69 @@ TEST(Printer, LineOfEightyCharactersLeavesAnEmptyPrintedLine) {
 
 TEST(Printer, CarriageReturnStartsTheColumnCountAgain) {
   RecordedPrinter port;
-  Printer printer(port);
+  Printer printer(port, idleConsole());
   printer.initPrinter();
   printer.printerLine(Text(std::string(79, 'a') + "\r" + std::string(79, 'b')));
   EXPECT_EQ(port.bytes(), std::string(79, 'a') + "\r\n" + std::string(79, 'b') + "\r\n");
+}
+
+// A host that has asked the program to end (on Linux, a SIGTERM has come).
+class EndingHost : public Keyboard {
+ public:
+  std::optional<PcKey> pollKey() override { return std::nullopt; }
+  std::optional<PcKey> waitKey() override { return std::nullopt; }
+  bool takeBreak() override { return false; }
+  bool endRequested() override { return true; }
+};
+
+TEST(Printer, EndRequestWhileThePrinterIsBusyTakesTheBreakEnd) {
+  RecordedDisplay display;
+  EndingHost keyboard;
+  Console console(display, keyboard);
+  console.prepare();
+  RecordedPrinter port;
+  port.busyUntilEndFrom(3);
+  Printer printer(port, console);
+  printer.initPrinter();
+  EndKind end = EndKind::normal;
+  try {
+    printer.printerLine("ABCD");
+  } catch (const ProgramEnd& programEnd) {
+    end = programEnd.kind;
+  }
+  EXPECT_EQ(end, EndKind::breakEnd);
+  EXPECT_EQ(port.bytes(), "AB");
+  EXPECT_EQ(port.handed(), 3) << "nothing is handed over after the byte that waited";
+  EXPECT_NE(rowText(console.frame(), 2).find("*Break*"), std::string::npos);
+}
+
+TEST(Printer, WaitCutShortWithoutAnEndRequestIsATimeOut) {
+  RecordedPrinter port;
+  port.busyUntilEndFrom(1);
+  Printer printer(port, idleConsole());
+  printer.initPrinter();
+  EXPECT_EQ(codeRaisedBy([&] { printer.printerByte('A'); }), 24);
+}
+
+TEST(Printer, TheEndOfThePrintoutIsTestedLikeAByte) {
+  struct Case {
+    std::uint8_t status;
+    int code;
+  };
+  const Case cases[] = {{0x00, 0}, {0x20, 0}, {0x08, 25}, {0x28, 27}, {0x01, 24}};
+  for (const Case& c : cases) {
+    RecordedPrinter port;
+    port.answerAtFinish(c.status);
+    Printer printer(port, idleConsole());
+    printer.initPrinter();
+    EXPECT_EQ(codeRaisedBy([&] { printer.finishPrintout(); }), c.code) << int(c.status);
+    EXPECT_EQ(port.finishes(), 1);
+  }
+  RecordedPrinter absent(false);
+  Printer none(absent, idleConsole());
+  none.initPrinter();
+  EXPECT_EQ(codeRaisedBy([&] { none.finishPrintout(); }), 68);
+  EXPECT_EQ(absent.finishes(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // A printer port for tests: keeps the bytes it takes and can answer with a chosen status
 // from a chosen byte on. A byte answered with a time-out or an I/O error, or handed over
-// after the device has gone, is not taken; out of paper alone still takes it.
+// after the device has gone or while the port stays busy until an end request, is not taken;
+// out of paper alone still takes it. The end of the printout is counted and can be answered
+// with a chosen status.
 
 #include <string>
 
@@ -21,10 +23,16 @@ class RecordedPrinter : public PrinterPort {
   void answerFrom(int n, std::uint8_t status) { faultFrom_ = n; faultStatus_ = status; }
   // From byte number n on, the device is gone.
   void goneFrom(int n) { goneFrom_ = n; }
+  // From byte number n on, the printer stays busy until the host asks the program to end.
+  void busyUntilEndFrom(int n) { busyFrom_ = n; }
+  // The end of the printout is answered with this status.
+  void answerAtFinish(std::uint8_t status) { finishStatus_ = status; }
+  int finishes() const { return finishes_; }
 
   bool exists() override { return present_; }
   void initialise() override { ++initialisations_; }
   PortAnswer sendByte(std::uint8_t byte) override;
+  PortAnswer finishPrintout() override;
 
  private:
   bool present_;
@@ -34,6 +42,9 @@ class RecordedPrinter : public PrinterPort {
   int faultFrom_ = 0;
   std::uint8_t faultStatus_ = 0;
   int goneFrom_ = 0;
+  int busyFrom_ = 0;
+  std::uint8_t finishStatus_ = 0;
+  int finishes_ = 0;
 };
 
 }  // namespace kolp

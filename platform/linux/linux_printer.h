@@ -1,14 +1,18 @@
 #pragma once
-// LPT1 on Linux: the first existing device of a list fixed when the program is built (a
-// printer device of the lp driver, or a regular file or a FIFO standing in for a printer
+// LPT1 on Linux, chosen when the program starts: a queue of the print service, whose client
+// `lp` takes the printout as one job through a pipe, or the first existing device of a list
+// (a printer device of the lp driver, or a regular file or a FIFO standing in for a printer
 // whose status is always good).
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/linux/print_client.h"
 #include "platform/printer_port.h"
 
 namespace kolp {
@@ -20,12 +24,49 @@ PortAnswer answerFromErrno(int error);
 // The devices tried for LPT1, in order, as the build was configured.
 std::vector<std::string> buildTimePrinterDevices();
 
+// Where the printout goes: the first existing device of a list, or a print queue.
+struct PrinterChoice {
+  enum class Kind { devices, printQueue };
+  Kind kind = Kind::devices;
+  std::vector<std::string> devices;  // tried in order for LPT1
+  std::string queue;                 // the print queue; empty: the service's default destination
+};
+
+// What the choice depends on: the variables KOLP_PRINTER, PRINTER and LPDEST (nothing when
+// unset), whether the service's client lp is on PATH, and the service's default destination
+// as lpstat reports it (asked only when needed).
+struct PrinterSettings {
+  std::optional<std::string> kolpPrinter;
+  std::optional<std::string> printer;
+  std::optional<std::string> lpDest;
+  bool clientInstalled = false;
+  std::function<std::optional<std::string>()> systemDefault;
+};
+
+// KOLP_PRINTER when it is set: "lp" (the default destination), "lp:QUEUE", or else the path
+// of a device; otherwise the service's default destination ($PRINTER, $LPDEST, lpstat -d)
+// when lp is installed and there is one; otherwise the build's devices.
+PrinterChoice choosePrinter(const PrinterSettings& settings, std::vector<std::string> buildDevices);
+// The choice for this run, from the environment, PATH and lpstat.
+PrinterChoice printerChoiceOfThisRun();
+// The destination in what `lpstat -d` prints; nothing when it names none.
+std::optional<std::string> defaultDestinationIn(const std::string& lpstatOutput);
+
 class LinuxPrinter : public PrinterPort {
  public:
   // How long one byte may wait for a busy printer before the port reports a time-out.
   static constexpr std::chrono::milliseconds defaultByteTimeout{30000};
 
-  LinuxPrinter();
+  // How long the print service's client may take, after the last byte, to hand the job over.
+  static constexpr std::chrono::milliseconds defaultJobTimeout{30000};
+  // Bytes gathered before they go into the pipe to the print service's client.
+  static constexpr std::size_t queueChunk = 4096;
+
+  // endRequested tells whether the host has asked the program to end; a wait for a busy
+  // printer is then cut short.
+  explicit LinuxPrinter(PrinterChoice choice, std::function<bool()> endRequested = {},
+                        std::chrono::milliseconds byteTimeout = defaultByteTimeout,
+                        std::chrono::milliseconds jobTimeout = defaultJobTimeout);
   explicit LinuxPrinter(std::vector<std::string> devices,
                         std::chrono::milliseconds byteTimeout = defaultByteTimeout);
   ~LinuxPrinter() override;
@@ -35,23 +76,41 @@ class LinuxPrinter : public PrinterPort {
   bool exists() override;
   void initialise() override;
   PortAnswer sendByte(std::uint8_t byte) override;
+  // A print queue takes the job now: the pipe to its client is closed and the client waited
+  // for. A device has nothing left to do.
+  PortAnswer finishPrintout() override;
 
   // The device that stands for LPT1; empty when there is none.
   const std::string& devicePath();
+  // The client's command line for a print queue, as the reports name it ("lp -d QUEUE").
+  std::string clientCommand() const;
+  // Why the print service failed the printout, for standard error once the terminal is given
+  // back: the client's command and its own message. Nothing when it did not fail.
+  const std::optional<std::string>& hostReport() const { return hostReport_; }
 
  private:
-  enum class Kind { none, lpDevice, plainFile, fifo };
+  enum class Kind { none, lpDevice, plainFile, fifo, printQueue };
   void locate();
   bool openDevice();
-  std::optional<PortAnswer> writeWithin(std::uint8_t byte);
+  std::optional<PortAnswer> writeWithin(std::string_view bytes, std::size_t& done);
   PortAnswer statusAfterByte();
+  PortAnswer sendToQueue(std::uint8_t byte);
+  std::optional<PortAnswer> passPendingToClient();
+  PortAnswer answerForEndedClient();
+  PortAnswer clientFailed(PortAnswer answer, const std::string& why);
 
-  std::vector<std::string> devices_;
+  PrinterChoice choice_;
+  std::function<bool()> endRequested_;
   std::chrono::milliseconds byteTimeout_;
+  std::chrono::milliseconds jobTimeout_;
   bool located_ = false;
   Kind kind_ = Kind::none;
   std::string path_;
   int fd_ = -1;
+  ClientProcess client_;
+  bool clientStarted_ = false;
+  std::string pending_;  // bytes taken for the print queue, not yet in the pipe
+  std::optional<std::string> hostReport_;
 };
 
 }  // namespace kolp

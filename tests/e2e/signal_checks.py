@@ -44,8 +44,8 @@ PIPE_CAPACITY = 65536
 class KolpPane(tmux_harness.Pane):
     """kolp in a tmux pane of 80 x 25, run in `workdir`."""
 
-    def __init__(self, kolp, workdir):
-        super().__init__([kolp], cwd=workdir)
+    def __init__(self, kolp, workdir, environment=None):
+        super().__init__([kolp], cwd=workdir, environment=environment)
 
     def shows(self, text):
         return any(text in row for row in self.rows())
@@ -199,6 +199,98 @@ def check_while_printing(kolp, signal_number, workdir):
         pane.close()
 
 
+def wait_until_gone(pid, seconds):
+    """Seconds until the process has gone (its result written), or a failure after `seconds`."""
+    start = time.monotonic()
+    while os.path.exists("/proc/%d" % pid) and state_is_live(pid):
+        expect(time.monotonic() - start < seconds, "kolp is still there %d s after the signal" % seconds)
+        time.sleep(0.005)
+    return time.monotonic() - start
+
+
+def state_is_live(pid):
+    try:
+        return tmux_harness.state_of(pid) != "Z"
+    except OSError:
+        return False
+
+
+def live_members(group):
+    """The processes of a process group that still run."""
+    members = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":
+            members.append(int(name))
+    return members
+
+
+def check_printer_stalled(kolp, signal_number, workdir):
+    """The printer FIFO is full and is never read again: the signal ends the run at once, not
+    after the printer's 30 s time-out."""
+    write_directory(workdir, 3000)
+    os.mkfifo(os.path.join(workdir, PRINTER))
+    reader = os.open(os.path.join(workdir, PRINTER), os.O_RDONLY | os.O_NONBLOCK)
+    pane = KolpPane(kolp, workdir)
+    try:
+        pid = pane.pid()
+        reach_paper_prompt(pane)
+        pane.keys("Enter")
+        pane.wait_for(lambda: bytes_waiting(reader) == PIPE_CAPACITY, "the printer FIFO to fill")
+        time.sleep(0.3)  # the program now waits for the printer
+        os.kill(pid, signal_number)
+        took = wait_until_gone(pid, 3)
+        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT", PRINTER])
+        expect(pane.shows("*Break*"), "no *Break* on the screen")
+        expect(not pane.shows("Device Timeout"), "the printer's time-out ended the run")
+        expect(catalog_entries(workdir)[0] == 3000, "CATALOG is not complete")
+        expect(took < 1.0, "the run took %.2f s to end" % took)
+        print("the run ended %.3f s after the signal" % took)
+    finally:
+        os.close(reader)
+        pane.close()
+
+
+def check_client_slow(kolp, signal_number, workdir):
+    """Printing through the print service's client, which does not read its input: the signal
+    ends the run as a break, the client and its child are reaped."""
+    write_directory(workdir, 3000)  # about 240 kB, far more than the pipe holds
+    bin_directory = tempfile.mkdtemp(prefix="kolp-slow-client-")
+    pid_file = os.path.join(bin_directory, "pid")
+    with open(os.path.join(bin_directory, "lp"), "w") as out:
+        out.write("#!/bin/sh\necho $$ > %s\nsleep 120\ncat > /dev/null\n" % pid_file)
+    os.chmod(os.path.join(bin_directory, "lp"), 0o755)
+    pane = KolpPane(kolp, workdir, {"KOLP_PRINTER": "lp:slow",
+                                    "PATH": bin_directory + ":/usr/bin:/bin"})
+    try:
+        pid = pane.pid()
+        reach_paper_prompt(pane)
+        pane.keys("Enter")
+        pane.wait_for(lambda: os.path.exists(pid_file) and os.path.getsize(pid_file) > 0,
+                      "the client to start")
+        with open(pid_file) as f:
+            group = int(f.read())
+        expect(len(live_members(group)) == 2, "the client and its child do not run")
+        time.sleep(1)  # the pipe fills at once; the program then waits for the client
+        expect(pane.shows("Position Paper"), "the printing is over")
+        os.kill(pid, signal_number)
+        took = wait_until_gone(pid, 10)
+        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"])
+        expect(pane.shows("*Break*"), "no *Break* on the screen")
+        expect(catalog_entries(workdir)[0] == 3000, "CATALOG is not complete")
+        expect(live_members(group) == [], "processes of the client are left: %r" % live_members(group))
+        print("kolp was gone %.2f s after the signal, the client reaped" % took)
+    finally:
+        pane.close()
+        shutil.rmtree(bin_directory, ignore_errors=True)
+
+
 CHECKS = {
     "term_at_prompt": (check_at_prompt, signal.SIGTERM),
     "hup_at_prompt": (check_at_prompt, signal.SIGHUP),
@@ -206,6 +298,8 @@ CHECKS = {
     "hup_during_pass": (check_during_pass, signal.SIGHUP),
     "term_while_printing": (check_while_printing, signal.SIGTERM),
     "hup_while_printing": (check_while_printing, signal.SIGHUP),
+    "term_printer_stalled": (check_printer_stalled, signal.SIGTERM),
+    "term_client_slow": (check_client_slow, signal.SIGTERM),
 }
 
 

@@ -24,6 +24,11 @@ import time
 
 WAIT_SECONDS = 20  # generous: the sanitizer build starts and draws slowly
 
+# The printer settings of the machine taken away: no KOLP_PRINTER, PRINTER or LPDEST, and the
+# print service's clients pointed at a socket that does not exist.
+NO_PRINT_SERVICE = {"KOLP_PRINTER": None, "PRINTER": None, "LPDEST": None,
+                    "CUPS_SERVER": "/nonexistent/kolp-checks-no-print-service.sock"}
+
 
 class CheckFailed(Exception):
     pass
@@ -48,7 +53,13 @@ def wrap(directory):
 
     before = stty()
     stdin = subprocess.DEVNULL if command["stdin_null"] else None
-    child = subprocess.Popen(command["argv"], cwd=command["cwd"], stdin=stdin)
+    env = dict(os.environ)
+    for name, value in command["environment"].items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    child = subprocess.Popen(command["argv"], cwd=command["cwd"], stdin=stdin, env=env)
     with open(os.path.join(directory, "pid"), "w") as out:
         out.write(str(child.pid))
     status = child.wait()
@@ -68,9 +79,13 @@ class Pane:
 
     argv is the command, or a function that makes it from the pane's own temporary
     directory. The program runs in cwd (default: that directory); with stdin_null its
-    standard input is /dev/null while its output still goes to the pane."""
+    standard input is /dev/null while its output still goes to the pane. environment sets
+    variables of the program (a value of None removes one). Unless it names them, the
+    printer variables are removed and the print service made unreachable, so that no check
+    prints on a printer of the machine."""
 
-    def __init__(self, argv, columns=80, rows=25, locale="C.UTF-8", cwd=None, stdin_null=False):
+    def __init__(self, argv, columns=80, rows=25, locale="C.UTF-8", cwd=None, stdin_null=False,
+                 environment=None):
         self.tmux = shutil.which("tmux")
         expect(self.tmux is not None, "tmux is not installed (scripts/install-deps installs it)")
         self.directory = tempfile.mkdtemp(prefix="kolp-terminal-")
@@ -81,7 +96,8 @@ class Pane:
             argv = argv(self.directory)
         with open(os.path.join(self.directory, "command.json"), "w") as out:
             json.dump({"argv": list(argv), "cwd": cwd or self.directory,
-                       "stdin_null": stdin_null}, out)
+                       "stdin_null": stdin_null,
+                       "environment": dict(NO_PRINT_SERVICE, **(environment or {}))}, out)
         config = os.path.join(self.directory, "tmux.conf")
         with open(config, "w") as out:
             # No status line: the pane is the whole window.
