@@ -91,28 +91,37 @@ void LinuxTerminal::readInput(int timeoutMs) {
   decoder_.feed(bytes, nowMs());
 }
 
+bool LinuxTerminal::breakPending() const { return raw_.breakPending() || decoder_.breakPending(); }
+
 std::optional<PcKey> LinuxTerminal::pollKey() {
   redrawIfDue();
   if (auto key = decoder_.next(nowMs())) return key;
-  if (raw_.breakPending() || raw_.endRequested()) return std::nullopt;
+  if (breakPending() || raw_.endRequested()) return std::nullopt;
   // No key yet: sleep a little in wait for one, so that a loop of polls costs nothing.
   int wait = decoder_.msUntilDecided(nowMs());
   if (wait < 0 || wait > pollWaitMs) wait = pollWaitMs;
   readInput(wait);
+  // A Ctrl-C in what was just read comes before the keys typed after it.
+  if (breakPending()) return std::nullopt;
   return decoder_.next(nowMs());
 }
 
 std::optional<PcKey> LinuxTerminal::waitKey() {
   for (;;) {
     redrawIfDue();
-    if (raw_.breakPending() || raw_.endRequested()) return std::nullopt;
+    if (breakPending() || raw_.endRequested()) return std::nullopt;
     if (auto key = decoder_.next(nowMs())) return key;
     // Sleeps until a byte or a signal comes, or a pending Esc is decided.
     readInput(decoder_.msUntilDecided(nowMs()));
   }
 }
 
-bool LinuxTerminal::takeBreak() { return raw_.takeBreak(); }
+// The Ctrl-C key (read by the key decoder) and a SIGINT from outside are both the break.
+bool LinuxTerminal::takeBreak() {
+  bool signalled = raw_.takeBreak();
+  bool typed = decoder_.takeBreak();
+  return signalled || typed;
+}
 
 bool LinuxTerminal::endRequested() { return raw_.endRequested(); }
 

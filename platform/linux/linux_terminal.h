@@ -1,7 +1,8 @@
 #pragma once
 // The program's screen and keyboard on a Linux terminal. The 80 x 25 screen is drawn at the
 // top left of the window; keys are read from the terminal in raw mode and turned into PC keys.
-// Ctrl-C is the terminal's Ctrl-Break; SIGTERM and SIGHUP ask the program to end.
+// The Ctrl-C key is the terminal's Ctrl-Break, and so is a SIGINT sent from outside; SIGTERM
+// and SIGHUP ask the program to end.
 
 #include <cstdint>
 #include <optional>
@@ -50,6 +51,7 @@ class LinuxTerminal : public TextDisplay, public Keyboard {
 
  private:
   void redrawIfDue();
+  bool breakPending() const;
   void readInput(int timeoutMs);
 
   RenderStyle style_;

@@ -61,7 +61,9 @@ def check_screen(pane):
     expect(coloured[1][2] == ("☺", 37, 40, False), "grey on black expected, got %r" % (coloured[1][2],))
 
     settings = pane.terminal_settings()
-    for flag in ["-icanon", "-echo ", "isig", "-icrnl", "-ixon", "quit = <undef>"]:
+    # Ctrl-C is a key (no interrupt character); Ctrl-Z and Ctrl-\ keep their signals.
+    for flag in ["-icanon", "-echo ", "isig", "-icrnl", "-ixon", "intr = <undef>", "quit = ^\\",
+                 "susp = ^Z"]:
         expect(flag in settings, "terminal not in raw mode (%s missing):\n%s" % (flag, settings))
 
     pane.keys("Enter")
@@ -120,7 +122,9 @@ def check_keys(pane):
                         ("C-Left", "00 73"), ("C-Right", "00 74"), ("C-Home", "00 77"),
                         ("C-End", "00 75"), ("C-NPage", "00 76"), ("C-PPage", "00 84"),
                         ("BSpace", "08"), ("C-h", "08"), ("Tab", "09"), ("Enter", "0d"),
-                        ("C-j", "0d"), ("Escape", "1b"), ("C-e", "05"), ("C-r", "12")]:
+                        ("C-j", "0a"), ("Escape", "1b"), ("C-e", "05"), ("C-r", "12"),
+                        ("M-y", "00 15"), ("M-Y", "00 15"), ("M-q", "00 10"), ("M-1", "00 78"),
+                        ("M-0", "00 81")]:
         press(name, codes)
     # Sequences of other terminals, sent as bytes: application-mode cursor keys, the Linux
     # console's F1, rxvt's Ctrl-Left; then a sequence no key sends, which must vanish whole.
@@ -154,6 +158,18 @@ def check_signal_ends(pane, signal_number):
     pane.expect_given_back()
     expect(pane.rows()[10].startswith("*Break*"), "row 11: %r" % pane.rows()[10])
     expect(pane.record()[-1] == "end break", "record: %r" % pane.record())
+
+
+def check_sigint(pane):
+    """A SIGINT sent from outside is still the break, though Ctrl-C sends none."""
+    check_signal_ends(pane, signal.SIGINT)
+
+
+def check_quit(pane):
+    """Ctrl-\\ quits as it does everywhere (SIGQUIT), with the terminal given back."""
+    pane.literal("ab")
+    pane.keys("C-\\")
+    pane.expect_given_back(status=-signal.SIGQUIT)
 
 
 def check_sigterm(pane):
@@ -270,7 +286,7 @@ def check_idle_cpu(pane):
 
 CHECKS = {
     "screen": check_screen, "editing": check_editing, "keys": check_keys,
-    "break": check_break, "sigterm": check_sigterm, "sighup": check_sighup,
+    "break": check_break, "sigint": check_sigint, "quit": check_quit, "sigterm": check_sigterm, "sighup": check_sighup,
     "hangup": check_hangup, "crash": check_crash, "suspend": check_suspend,
     "resize": check_resize, "idle_cpu": check_idle_cpu,
 }
