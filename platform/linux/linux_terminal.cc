@@ -52,22 +52,37 @@ std::optional<std::string> LinuxTerminal::whyUnusable() {
 LinuxTerminal::LinuxTerminal()
     : style_(styleOfThisTerminal()),
       raw_(resetBytes(style_)),
-      decoder_(style_.glyphs == GlyphSet::utf8) {}
+      decoder_(style_.glyphs == GlyphSet::utf8),
+      keeper_(style_) {}
 
 LinuxTerminal::~LinuxTerminal() { raw_.restore(); }
+
+void LinuxTerminal::send(const std::string& bytes) {
+  raw_.writeAll(bytes);
+  if (const Frame* sent = keeper_.sent()) raw_.setCursorRow(sent->cursorRow);
+}
 
 void LinuxTerminal::show(const Frame& frame) {
   // After a stop or a change of window size the terminal's screen is unknown.
   bool redraw = raw_.takeRedraw();
-  const Frame* previous = shown_ && !redraw ? &*shown_ : nullptr;
-  raw_.writeAll(renderFrame(previous, frame, style_));
-  shown_ = frame;
-  raw_.setCursorRow(frame.cursorRow);
-  lastShowMs_ = coarseNowMs();
+  send(keeper_.showNow(frame, redraw, coarseNowMs()));
 }
 
-bool LinuxTerminal::refreshDue() {
-  return raw_.redrawPending() || coarseNowMs() - lastShowMs_ >= refreshIntervalMs;
+bool LinuxTerminal::refreshDue() { return raw_.redrawPending() || keeper_.refreshDue(coarseNowMs()); }
+
+void LinuxTerminal::follow(const Frame* frame) { followed_ = frame; }
+
+bool LinuxTerminal::keepCurrent() {
+  // Asked after every few KiB of a long read: mostly a coarse clock and two flags.
+  std::int64_t now = coarseNowMs();
+  if (now - lastLookMs_ >= refreshIntervalMs || raw_.redrawPending()) {
+    lastLookMs_ = now;
+    bool redraw = raw_.takeRedraw();
+    const Frame* latest = followed_ != nullptr ? followed_ : keeper_.sent();
+    if (latest != nullptr) send(keeper_.catchUp(*latest, redraw, now));
+    readInput(0);  // without waiting; notices a terminal that has hung up, too
+  }
+  return raw_.endRequested();
 }
 
 // A terminal has one sound, its bell; it stands in for both tones and cannot be cut short.
@@ -83,7 +98,8 @@ DisplayMode LinuxTerminal::startMode() { return DisplayMode::text80Mono; }
 void LinuxTerminal::setMode(DisplayMode mode) { mode_ = mode; }
 
 void LinuxTerminal::redrawIfDue() {
-  if (raw_.takeRedraw() && shown_) raw_.writeAll(renderFrame(nullptr, *shown_, style_));
+  if (!raw_.takeRedraw()) return;
+  if (const Frame* sent = keeper_.sent()) send(keeper_.showNow(*sent, true, coarseNowMs()));
 }
 
 void LinuxTerminal::readInput(int timeoutMs) {

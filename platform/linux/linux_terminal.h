@@ -12,7 +12,9 @@
 #include "platform/keyboard.h"
 #include "platform/linux/ansi_renderer.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/long_work.h"
 #include "platform/linux/raw_terminal.h"
+#include "platform/linux/screen_keeper.h"
 
 namespace kolp {
 
@@ -20,7 +22,7 @@ namespace kolp {
 // this window, or nothing when it can.
 std::optional<std::string> terminalProblem(bool streamsAreTerminals, std::optional<WindowSize> size);
 
-class LinuxTerminal : public TextDisplay, public Keyboard {
+class LinuxTerminal : public TextDisplay, public Keyboard, public LongWorkMonitor {
  public:
   // Asked by main before anything else happens: standard input and output must be a
   // terminal of at least 80 columns and 25 rows. The message is for standard error.
@@ -34,6 +36,7 @@ class LinuxTerminal : public TextDisplay, public Keyboard {
 
   void show(const Frame& frame) override;
   bool refreshDue() override;
+  void follow(const Frame* frame) override;
   void sound(Tone tone) override;
   void stopTone() override;
   DisplayMode startMode() override;
@@ -44,8 +47,15 @@ class LinuxTerminal : public TextDisplay, public Keyboard {
   bool takeBreak() override;
   bool endRequested() override;
 
+  // For long work (see long_work.h): every refresh interval, the screen is brought up to the
+  // frame followed (what the program drew since the last show), drawn whole after a stop or
+  // a change of window size (raw mode is then set again too), and the keys typed meanwhile
+  // are taken into the key decoder, where a Ctrl-C becomes the pending break. Those keys
+  // wait there for the next key read, as they would have waited in the terminal.
+  bool keepCurrent() override;
+
   // A frame shown within this long of the last one makes refreshDue false.
-  static constexpr int refreshIntervalMs = 16;
+  static constexpr int refreshIntervalMs = ScreenKeeper::refreshIntervalMs;
   // How long pollKey sleeps in wait for a key when none is there.
   static constexpr int pollWaitMs = 50;
 
@@ -54,11 +64,14 @@ class LinuxTerminal : public TextDisplay, public Keyboard {
   bool breakPending() const;
   void readInput(int timeoutMs);
 
+  void send(const std::string& bytes);
+
   RenderStyle style_;
   RawTerminal raw_;
   KeyDecoder decoder_;
-  std::optional<Frame> shown_;
-  std::int64_t lastShowMs_ = 0;
+  ScreenKeeper keeper_;
+  const Frame* followed_ = nullptr;
+  std::int64_t lastLookMs_ = 0;  // the last time keepCurrent looked at screen and keyboard
   DisplayMode mode_ = DisplayMode::text80Mono;
 };
 

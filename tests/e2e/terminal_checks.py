@@ -235,6 +235,60 @@ def check_resize(pane):
     pane.expect_given_back()
 
 
+def start_work(pane):
+    pane.keys("Enter")
+    pane.wait_for_row(12, "Polling")
+    pane.keys("w")
+    pane.wait_for(lambda: "work started" in pane.record(), "the long work to start")
+
+
+def expect_working(pane):
+    expect("work started" in pane.record() and not any(
+        line.startswith("work ") and line != "work started" for line in pane.record()),
+        "the long work is over: %r" % pane.record())
+
+
+def check_long_work(pane):
+    """During long work with no console write, what was drawn just before is shown, and a
+    change of window size or a stop and fg draws the current screen again."""
+    start_work(pane)
+    pane.wait_for_row(16, "Working")
+    expect_working(pane)
+
+    with open(pane.tty, "w") as tty:
+        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
+    pane.wait_for_row(1, "SCRIBBLED OVER")
+    pane.run_tmux("resize-window", "-t", "check", "-x", "90", "-y", "30")
+    pane.wait_for_row(1, "KOLP TERMINAL PROBE")
+    pane.wait_for_row(16, "Working")
+
+    pid = pane.pid()
+    pane.keys("C-z")
+    pane.wait_for(lambda: state_of(pid) == "T", "the probe to stop")
+    with open(pane.tty, "w") as tty:
+        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
+    pane.wait_for_row(1, "SCRIBBLED OVER")
+    os.kill(pid, signal.SIGCONT)
+    pane.wait_for_row(1, "KOLP TERMINAL PROBE")
+    pane.wait_for_row(16, "Working")
+    pane.wait_for(lambda: "-icanon" in pane.terminal_settings(), "raw mode taken again")
+    expect_working(pane)
+
+    open(os.path.join(pane.directory, "record.stop"), "w").close()
+    pane.wait_for(lambda: "work done" in pane.record(), "the long work to end")
+    pane.keys("q")
+    pane.expect_given_back()
+
+
+def check_term_during_work(pane):
+    """SIGTERM in the middle of long work is reported by keepCurrent: the run ends as a break."""
+    start_work(pane)
+    os.kill(pane.pid(), signal.SIGTERM)
+    pane.expect_given_back()
+    record = pane.record()
+    expect(record[-2:] == ["work ended", "end break"], "record: %r" % record)
+
+
 def check_ascii_screen(probe):
     """Outside a UTF-8 locale the PC glyphs have plain ASCII stand-ins."""
     pane = Pane(probe, locale="C")
@@ -288,7 +342,8 @@ CHECKS = {
     "screen": check_screen, "editing": check_editing, "keys": check_keys,
     "break": check_break, "sigint": check_sigint, "quit": check_quit, "sigterm": check_sigterm, "sighup": check_sighup,
     "hangup": check_hangup, "crash": check_crash, "suspend": check_suspend,
-    "resize": check_resize, "idle_cpu": check_idle_cpu,
+    "resize": check_resize, "idle_cpu": check_idle_cpu, "long_work": check_long_work,
+    "term_during_work": check_term_during_work,
 }
 
 
