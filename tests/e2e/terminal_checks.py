@@ -41,6 +41,13 @@ class Pane(tmux_harness.Pane):
         return int(next(line for line in self.record() if line.startswith("pid "))[4:])
 
 
+def scribble(pane):
+    """Writes over the pane behind the program's back, as a shell does while it is stopped."""
+    with open(pane.tty, "w") as tty:
+        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
+    pane.wait_for_row(1, "SCRIBBLED OVER")
+
+
 # The checks. Each gets a fresh pane with the probe waiting at its prompt on row 10.
 
 def check_screen(pane):
@@ -208,9 +215,7 @@ def check_suspend(pane):
     settings = pane.terminal_settings()
     expect("icanon" in settings and "-icanon" not in settings and "-echo " not in settings,
            "the terminal is not given back while stopped:\n%s" % settings)
-    with open(pane.tty, "w") as tty:
-        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
-    pane.wait_for_row(1, "SCRIBBLED OVER")
+    scribble(pane)
     os.kill(pid, signal.SIGCONT)
     pane.wait_for_row(1, "KOLP TERMINAL PROBE")
     pane.wait_for_row(10, "Answer: ab")
@@ -224,9 +229,7 @@ def check_suspend(pane):
 
 def check_resize(pane):
     """A change of window size draws the whole screen again."""
-    with open(pane.tty, "w") as tty:
-        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
-    pane.wait_for_row(1, "SCRIBBLED OVER")
+    scribble(pane)
     pane.run_tmux("resize-window", "-t", "check", "-x", "90", "-y", "30")
     pane.wait_for_row(1, "KOLP TERMINAL PROBE")
     pane.keys("Enter")
@@ -255,9 +258,7 @@ def check_long_work(pane):
     pane.wait_for_row(16, "Working")
     expect_working(pane)
 
-    with open(pane.tty, "w") as tty:
-        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
-    pane.wait_for_row(1, "SCRIBBLED OVER")
+    scribble(pane)
     pane.run_tmux("resize-window", "-t", "check", "-x", "90", "-y", "30")
     pane.wait_for_row(1, "KOLP TERMINAL PROBE")
     pane.wait_for_row(16, "Working")
@@ -265,9 +266,7 @@ def check_long_work(pane):
     pid = pane.pid()
     pane.keys("C-z")
     pane.wait_for(lambda: state_of(pid) == "T", "the probe to stop")
-    with open(pane.tty, "w") as tty:
-        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
-    pane.wait_for_row(1, "SCRIBBLED OVER")
+    scribble(pane)
     os.kill(pid, signal.SIGCONT)
     pane.wait_for_row(1, "KOLP TERMINAL PROBE")
     pane.wait_for_row(16, "Working")
