@@ -112,7 +112,11 @@ inline bool putPlainRun(const std::uint8_t* bytes, std::size_t count, std::uint8
 }  // namespace
 
 Console::Console(TextDisplay& display, Keyboard& keyboard)
-    : display_(display), keyboard_(keyboard), mode_(display.startMode()) {}
+    : display_(display), keyboard_(keyboard), mode_(display.startMode()) {
+  display_.follow(&frame_);
+}
+
+Console::~Console() { display_.follow(nullptr); }
 
 void Console::prepare() {
   mode_ = display_.startMode();

@@ -14,7 +14,11 @@ namespace kolp {
 
 class Console {
  public:
+  // The display follows the console's frame from here to the console's end.
   Console(TextDisplay& display, Keyboard& keyboard);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // Readies the console before the program's first step: text mode, every cell a blank in
   // white on black, cursor at row 1, column 1 and hidden, colours 7, 0, 0, key labels off,

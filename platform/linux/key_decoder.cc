@@ -172,12 +172,35 @@ std::optional<PcKey> lookUp(char introducer, std::string_view parameters, char f
   return std::nullopt;
 }
 
+// The PC scan codes of Alt with a letter (upper or lower case: Shift does not change them)
+// or a digit; 0 for any other byte.
+std::uint8_t altScanOf(char c) {
+  // The letters in the order of their scan codes: Q to P from 16, A to L from 30, Z to M
+  // from 44.
+  static constexpr std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr std::uint8_t firstScans[] = {16, 30, 44};
+  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
+  if (c == '0') return 129;
+  char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  for (int r = 0; r < 3; ++r) {
+    std::size_t at = rows[r].find(lower);
+    if (at != std::string_view::npos) return static_cast<std::uint8_t>(firstScans[r] + at);
+  }
+  return 0;
+}
+
 Parsed parseEscape(std::string_view bytes) {
   if (bytes.size() == 1) return {};
   char introducer = bytes[1];
-  // Esc followed by anything but a sequence's introducer is the Esc key; what follows is
-  // decoded afresh, so that a key typed right after Esc is not lost.
-  if (introducer != '[' && introducer != 'O') return keyOf(1, characterKey(27));
+  // A terminal sends Alt with a letter or digit as Esc and that character; on the PC such a
+  // key has no character code, only its scan code. (Alt-Shift-O, Esc 'O', starts an SS3
+  // sequence too: it is told apart by the silence after it, in KeyDecoder::next.)
+  if (introducer != '[' && introducer != 'O') {
+    if (std::uint8_t scan = altScanOf(introducer)) return keyOf(2, extendedKey(scan));
+    // Esc followed by anything else is the Esc key; what follows is decoded afresh, so that
+    // a key typed right after Esc is not lost.
+    return keyOf(1, characterKey(27));
+  }
   if (introducer == '[' && bytes.size() >= 3 && bytes[2] == '[') {
     if (bytes.size() == 3) return {};
     std::string text = "[[";
@@ -235,8 +258,9 @@ Parsed parse(std::string_view bytes, bool utf8Input) {
     case 0x1B:
       return parseEscape(bytes);
     case '\r':
+      return keyOf(1, characterKey(13));  // Enter: in raw mode a terminal sends CR for it
     case '\n':
-      return keyOf(1, characterKey(13));  // Enter
+      return keyOf(1, characterKey(10));  // Ctrl-J, which the PC keeps apart from Enter
     case 0x7F:
     case 0x08:
       // Backspace sends DEL or ^H; on the PC it is code 8 (code 127 is the Del key).
@@ -255,8 +279,32 @@ Parsed parse(std::string_view bytes, bool utf8Input) {
 
 void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs) {
   if (bytes.empty()) return;
+  // What the silence before these bytes decided stays decided: an Esc that waited longer
+  // than the time-out is the Esc key, not the start of an Alt key or a sequence with them.
+  if (nowMs - lastByteMs_ >= escapeTimeoutMs) settle();
+  // The Ctrl-C byte is this terminal's Ctrl-Break. Like the PC's Ctrl-Break and a terminal's
+  // own interrupt key, it throws away the keys typed ahead of it that nothing has taken yet.
+  if (std::size_t lastBreak = bytes.rfind('\x03'); lastBreak != std::string_view::npos) {
+    breakPressed_ = true;
+    ready_.clear();
+    pending_.clear();
+    skippingSequence_ = false;
+    bytes.remove_prefix(lastBreak + 1);
+  }
   pending_ += bytes;
   lastByteMs_ = nowMs;
+}
+
+bool KeyDecoder::takeBreak() {
+  bool pressed = breakPressed_;
+  breakPressed_ = false;
+  return pressed;
+}
+
+void KeyDecoder::settle() {
+  // Decided as at the moment the time-out ran out after the last byte.
+  const std::int64_t decidedMs = lastByteMs_ + escapeTimeoutMs;
+  while (auto key = decode(decidedMs)) ready_.push_back(*key);
 }
 
 void KeyDecoder::skipSequenceRest() {
@@ -271,6 +319,15 @@ void KeyDecoder::skipSequenceRest() {
 }
 
 std::optional<PcKey> KeyDecoder::next(std::int64_t nowMs) {
+  if (!ready_.empty()) {
+    PcKey key = std::move(ready_.front());
+    ready_.pop_front();
+    return key;
+  }
+  return decode(nowMs);
+}
+
+std::optional<PcKey> KeyDecoder::decode(std::int64_t nowMs) {
   if (skippingSequence_) skipSequenceRest();
   while (!pending_.empty()) {
     Parsed p = parse(pending_, utf8Input_);
@@ -282,11 +339,12 @@ std::optional<PcKey> KeyDecoder::next(std::int64_t nowMs) {
     }
     if (p.status == Status::incomplete) {
       if (nowMs - lastByteMs_ < escapeTimeoutMs) return std::nullopt;
-      // Nothing more came: a lone Esc is the Esc key; the start of a sequence or of a UTF-8
-      // character whose rest never came is dropped.
-      bool loneEscape = pending_ == "\x1b";
+      // Nothing more came: a lone Esc is the Esc key, and Esc 'O' is Alt-Shift-O; the start
+      // of a sequence or of a UTF-8 character whose rest never came is dropped.
+      std::string unfinished = std::move(pending_);
       pending_.clear();
-      if (loneEscape) return characterKey(27);
+      if (unfinished == "\x1b") return characterKey(27);
+      if (unfinished == "\x1bO") return extendedKey(altScanOf('O'));
       return std::nullopt;
     }
     pending_.erase(0, p.length);
@@ -296,6 +354,7 @@ std::optional<PcKey> KeyDecoder::next(std::int64_t nowMs) {
 }
 
 int KeyDecoder::msUntilDecided(std::int64_t nowMs) const {
+  if (!ready_.empty()) return 0;
   std::string_view rest = pending_;
   // Skipped bytes and overlong sequences wait for more bytes, not for the clock.
   if (skippingSequence_) return pending_.empty() ? -1 : 0;

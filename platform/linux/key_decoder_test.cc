@@ -101,11 +101,11 @@ TEST(KeyDecoder, TurnsSingleBytesIntoTheKeysTheLineEditorExpects) {
     PcKey key;
   };
   const Case cases[] = {
-      {"\r", 1, chr(13)},    {"\n", 1, chr(13)},  // Enter
+      {"\r", 1, chr(13)},    {"\n", 1, chr(10)},  // Enter is CR; LF is Ctrl-J, not Enter
       {"\x7f", 1, chr(8)},   {"\x08", 1, chr(8)},  // Backspace, never code 127 (Del)
       {"\t", 1, chr(9)},     {"a", 1, chr('a')},     {"~", 1, chr('~')},
       {"\x01", 1, chr(1)},   {"\x05", 1, chr(5)},    {"\x12", 1, chr(18)},
-      {"\x03", 1, chr(3)},   {"\0", 1, ext(3)},      // NUL is the PC's Ctrl-2
+      {"\0", 1, ext(3)},      // NUL is the PC's Ctrl-2
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode(std::string_view(c.bytes, c.size)), Keys{c.key}) << int(c.bytes[0]);
@@ -141,7 +141,7 @@ TEST(KeyDecoder, JoinsASequenceSplitAcrossFeedsWithinTheTimeOut) {
 
 TEST(KeyDecoder, TellsEscFromWhatFollowsIt) {
   EXPECT_EQ(decode("\x1b\x1b[A"), (Keys{chr(27), ext(scanCode::up)}));
-  EXPECT_EQ(decode("\x1bx"), (Keys{chr(27), chr('x')}));
+  EXPECT_EQ(decode("\x1b-"), (Keys{chr(27), chr('-')}));
   EXPECT_EQ(decode("\x1b\r"), (Keys{chr(27), chr(13)}));
   EXPECT_EQ(decode("x\x1b"), (Keys{chr('x'), chr(27)}));
 }
@@ -163,7 +163,6 @@ TEST(KeyDecoder, DropsUnknownSequencesWhole) {
       {"\x1b[[Zi", {chr('i')}},              // unknown Linux console key
       {"\x1b[1;5", {}},                      // the rest never came
       {"\x1b[", {}},
-      {"\x1bO", {}},
       {"\x1b[1\rj", {chr(13), chr('j')}},    // broken off by Enter, which counts
       {"\x1b[1;3E", {}},                     // Alt-5 of the keypad has no PC code
   };
@@ -178,6 +177,59 @@ TEST(KeyDecoder, DropsUnknownSequencesWhole) {
   EXPECT_EQ(decoder.next(20), std::nullopt);
   decoder.feed("~k", 30);
   EXPECT_EQ(decoder.next(30), chr('k'));
+  EXPECT_EQ(decoder.next(1000), std::nullopt);
+}
+
+TEST(KeyDecoder, TakesEscWithALetterOrDigitAsThatAltKey) {
+  struct Case {
+    const char* bytes;
+    Keys keys;
+  };
+  const Case cases[] = {
+      {"\x1by", {ext(21)}},   {"\x1bY", {ext(21)}},   // Shift does not change Alt's code
+      {"\x1bq", {ext(16)}},   {"\x1bp", {ext(25)}},   {"\x1b" "a", {ext(30)}},
+      {"\x1bl", {ext(38)}},   {"\x1bz", {ext(44)}},   {"\x1bm", {ext(50)}},
+      {"\x1b" "1", {ext(120)}},  {"\x1b" "9", {ext(128)}},  {"\x1b" "0", {ext(129)}},
+      {"\x1bO", {ext(24)}},   // Alt-Shift-O: Esc 'O' with nothing after it in time
+      {"\x1byn", {ext(21), chr('n')}},
+      {"\x1b\x1by", {chr(27), ext(21)}},
+      {"\x1b[", {}},          // Alt-[ has no PC code: the start of a sequence, dropped
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.bytes), c.keys) << "ESC" << (c.bytes + 1) << " gave " << shown(decode(c.bytes));
+  }
+
+  // The letter may come in the next read, within the time-out; after it, Esc was the Esc key.
+  KeyDecoder decoder(true);
+  decoder.feed("\x1b", 0);
+  EXPECT_EQ(decoder.next(10), std::nullopt);
+  decoder.feed("y", 30);
+  EXPECT_EQ(decoder.next(30), ext(21));
+  decoder.feed("\x1b", 100);
+  decoder.feed("y", 150);  // fed late, with no next() in between to decide the Esc
+  EXPECT_EQ(decoder.msUntilDecided(150), 0);
+  EXPECT_EQ(decoder.next(150), chr(27));
+  EXPECT_EQ(decoder.next(150), chr('y'));
+  EXPECT_EQ(decoder.next(1000), std::nullopt);
+}
+
+TEST(KeyDecoder, TakesCtrlCAsTheBreakAndDropsTheKeysTypedAheadOfIt) {
+  KeyDecoder decoder(true);
+  EXPECT_FALSE(decoder.takeBreak());
+  decoder.feed("ab", 0);
+  EXPECT_EQ(decoder.next(0), chr('a'));
+  decoder.feed("c\x1b[", 10);
+  decoder.feed("A\x03\x03x", 20);
+  EXPECT_TRUE(decoder.breakPending());
+  EXPECT_TRUE(decoder.takeBreak());
+  EXPECT_FALSE(decoder.takeBreak());  // one break for the Ctrl-C bytes of one read
+  EXPECT_EQ(decoder.next(20), chr('x'));  // typed after the Ctrl-C: kept
+  EXPECT_EQ(decoder.next(1000), std::nullopt);
+
+  // Keys a silence decided before the Ctrl-C are dropped too.
+  decoder.feed("\x1b", 100);
+  decoder.feed("\x03", 500);
+  EXPECT_TRUE(decoder.takeBreak());
   EXPECT_EQ(decoder.next(1000), std::nullopt);
 }
 

@@ -64,22 +64,37 @@ std::optional<std::string> LinuxTerminal::whyUnusable(std::string_view program) 
 LinuxTerminal::LinuxTerminal()
     : style_(styleOfThisTerminal()),
       raw_(resetBytes(style_)),
-      decoder_(style_.glyphs == GlyphSet::utf8) {}
+      decoder_(style_.glyphs == GlyphSet::utf8),
+      keeper_(style_) {}
 
 LinuxTerminal::~LinuxTerminal() { raw_.restore(); }
+
+void LinuxTerminal::send(const std::string& bytes) {
+  raw_.writeAll(bytes);
+  if (const Frame* sent = keeper_.sent()) raw_.setCursorRow(sent->cursorRow);
+}
 
 void LinuxTerminal::show(const Frame& frame) {
   // After a stop or a change of window size the terminal's screen is unknown.
   bool redraw = raw_.takeRedraw();
-  const Frame* previous = shown_ && !redraw ? &*shown_ : nullptr;
-  raw_.writeAll(renderFrame(previous, frame, style_));
-  shown_ = frame;
-  raw_.setCursorRow(frame.cursorRow);
-  lastShowMs_ = coarseNowMs();
+  send(keeper_.showNow(frame, redraw, coarseNowMs()));
 }
 
-bool LinuxTerminal::refreshDue() {
-  return raw_.redrawPending() || coarseNowMs() - lastShowMs_ >= refreshIntervalMs;
+bool LinuxTerminal::refreshDue() { return raw_.redrawPending() || keeper_.refreshDue(coarseNowMs()); }
+
+void LinuxTerminal::follow(const Frame* frame) { followed_ = frame; }
+
+bool LinuxTerminal::keepCurrent() {
+  // Asked after every few KiB of a long read: mostly a coarse clock and two flags.
+  std::int64_t now = coarseNowMs();
+  if (now - lastLookMs_ >= refreshIntervalMs || raw_.redrawPending()) {
+    lastLookMs_ = now;
+    bool redraw = raw_.takeRedraw();
+    const Frame* latest = followed_ != nullptr ? followed_ : keeper_.sent();
+    if (latest != nullptr) send(keeper_.catchUp(*latest, redraw, now));
+    readInput(0);  // without waiting; notices a terminal that has hung up, too
+  }
+  return raw_.endRequested();
 }
 
 // A terminal has one sound, its bell; it stands in for both tones and cannot be cut short.
@@ -95,7 +110,8 @@ DisplayMode LinuxTerminal::startMode() { return DisplayMode::text80Mono; }
 void LinuxTerminal::setMode(DisplayMode mode) { mode_ = mode; }
 
 void LinuxTerminal::redrawIfDue() {
-  if (raw_.takeRedraw() && shown_) raw_.writeAll(renderFrame(nullptr, *shown_, style_));
+  if (!raw_.takeRedraw()) return;
+  if (const Frame* sent = keeper_.sent()) send(keeper_.showNow(*sent, true, coarseNowMs()));
 }
 
 void LinuxTerminal::readInput(int timeoutMs) {
@@ -103,28 +119,37 @@ void LinuxTerminal::readInput(int timeoutMs) {
   decoder_.feed(bytes, nowMs());
 }
 
+bool LinuxTerminal::breakPending() const { return raw_.breakPending() || decoder_.breakPending(); }
+
 std::optional<PcKey> LinuxTerminal::pollKey() {
   redrawIfDue();
   if (auto key = decoder_.next(nowMs())) return key;
-  if (raw_.breakPending() || raw_.endRequested()) return std::nullopt;
+  if (breakPending() || raw_.endRequested()) return std::nullopt;
   // No key yet: sleep a little in wait for one, so that a loop of polls costs nothing.
   int wait = decoder_.msUntilDecided(nowMs());
   if (wait < 0 || wait > pollWaitMs) wait = pollWaitMs;
   readInput(wait);
+  // A Ctrl-C in what was just read comes before the keys typed after it.
+  if (breakPending()) return std::nullopt;
   return decoder_.next(nowMs());
 }
 
 std::optional<PcKey> LinuxTerminal::waitKey() {
   for (;;) {
     redrawIfDue();
-    if (raw_.breakPending() || raw_.endRequested()) return std::nullopt;
+    if (breakPending() || raw_.endRequested()) return std::nullopt;
     if (auto key = decoder_.next(nowMs())) return key;
     // Sleeps until a byte or a signal comes, or a pending Esc is decided.
     readInput(decoder_.msUntilDecided(nowMs()));
   }
 }
 
-bool LinuxTerminal::takeBreak() { return raw_.takeBreak(); }
+// The Ctrl-C key (read by the key decoder) and a SIGINT from outside are both the break.
+bool LinuxTerminal::takeBreak() {
+  bool signalled = raw_.takeBreak();
+  bool typed = decoder_.takeBreak();
+  return signalled || typed;
+}
 
 bool LinuxTerminal::endRequested() { return raw_.endRequested(); }
 

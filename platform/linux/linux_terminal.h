@@ -1,7 +1,8 @@
 #pragma once
 // The program's screen and keyboard on a Linux terminal. The 80 x 25 screen is drawn at the
 // top left of the window; keys are read from the terminal in raw mode and turned into PC keys.
-// Ctrl-C is the terminal's Ctrl-Break; SIGTERM and SIGHUP ask the program to end.
+// The Ctrl-C key is the terminal's Ctrl-Break, and so is a SIGINT sent from outside; SIGTERM
+// and SIGHUP ask the program to end.
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +13,9 @@
 #include "platform/keyboard.h"
 #include "platform/linux/ansi_renderer.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/long_work.h"
 #include "platform/linux/raw_terminal.h"
+#include "platform/linux/screen_keeper.h"
 
 namespace kolp {
 
@@ -21,7 +24,7 @@ namespace kolp {
 std::optional<std::string> terminalProblem(bool streamsAreTerminals, std::optional<std::string> typeProblem,
                                            std::optional<WindowSize> size);
 
-class LinuxTerminal : public TextDisplay, public Keyboard {
+class LinuxTerminal : public TextDisplay, public Keyboard, public LongWorkMonitor {
  public:
   // Asked by main before anything else happens: standard input and output must be a
   // terminal that can move its cursor, of at least 80 columns and 25 rows. The one-line
@@ -36,6 +39,7 @@ class LinuxTerminal : public TextDisplay, public Keyboard {
 
   void show(const Frame& frame) override;
   bool refreshDue() override;
+  void follow(const Frame* frame) override;
   void sound(Tone tone) override;
   void stopTone() override;
   DisplayMode startMode() override;
@@ -48,20 +52,31 @@ class LinuxTerminal : public TextDisplay, public Keyboard {
   // The signal that asked the run to end (see RawTerminal::endSignal), 0 when none did.
   int endSignal() const { return raw_.endSignal(); }
 
+  // For long work (see long_work.h): every refresh interval, the screen is brought up to the
+  // frame followed (what the program drew since the last show), drawn whole after a stop or
+  // a change of window size (raw mode is then set again too), and the keys typed meanwhile
+  // are taken into the key decoder, where a Ctrl-C becomes the pending break. Those keys
+  // wait there for the next key read, as they would have waited in the terminal.
+  bool keepCurrent() override;
+
   // A frame shown within this long of the last one makes refreshDue false.
-  static constexpr int refreshIntervalMs = 16;
+  static constexpr int refreshIntervalMs = ScreenKeeper::refreshIntervalMs;
   // How long pollKey sleeps in wait for a key when none is there.
   static constexpr int pollWaitMs = 50;
 
  private:
   void redrawIfDue();
+  bool breakPending() const;
   void readInput(int timeoutMs);
+
+  void send(const std::string& bytes);
 
   RenderStyle style_;
   RawTerminal raw_;
   KeyDecoder decoder_;
-  std::optional<Frame> shown_;
-  std::int64_t lastShowMs_ = 0;
+  ScreenKeeper keeper_;
+  const Frame* followed_ = nullptr;
+  std::int64_t lastLookMs_ = 0;  // the last time keepCurrent looked at screen and keyboard
   DisplayMode mode_ = DisplayMode::text80Mono;
 };
 

@@ -41,8 +41,7 @@ bool exitHookInstalled = false;
 RawTerminal* current = nullptr;
 
 // Signals whose default action ends the process with a core dump: the terminal is given
-// back, then the signal takes its default course. SIGQUIT is among them because Ctrl-\ is
-// switched off but the signal may still be sent from outside.
+// back, then the signal takes its default course. SIGQUIT is among them: Ctrl-\ quits.
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 constexpr int noteSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP};
 constexpr int handledCount = std::size(crashSignals) + std::size(noteSignals);
@@ -96,7 +95,7 @@ extern "C" void onNoteSignal(int signal) {
   int savedErrno = errno;
   switch (signal) {
     case SIGINT:
-      breakFlag = 1;  // Ctrl-C is this terminal's Ctrl-Break
+      breakFlag = 1;  // sent from outside: a Ctrl-Break, as the Ctrl-C key is
       break;
     case SIGTERM:
     case SIGHUP:
@@ -192,7 +191,11 @@ RawTerminal::RawTerminal(std::string_view resetBytes) {
   if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) return;
   rawSettings = savedSettings;
   // No echo, keys as they are typed, CR not turned into LF, Ctrl-S, Ctrl-Q, Ctrl-V and Ctrl-O
-  // as keys. ISIG stays: Ctrl-C is the break and Ctrl-Z suspends; Ctrl-\ is switched off.
+  // as keys. Ctrl-C too is a key (the byte 3, which the key decoder takes as the break):
+  // as the terminal's interrupt key it would send SIGINT to the whole foreground group, and
+  // a script that runs the program would die with it. ISIG stays for the other two keys
+  // that signal: Ctrl-Z suspends (the handler gives the terminal back while stopped) and
+  // Ctrl-\ quits (the crash handler gives it back first), both as the user set them.
   // Output processing is left as it was: the screen is drawn with cursor moves only.
   rawSettings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   rawSettings.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
@@ -201,7 +204,7 @@ RawTerminal::RawTerminal(std::string_view resetBytes) {
   rawSettings.c_cflag |= CS8;
   rawSettings.c_cc[VMIN] = 0;
   rawSettings.c_cc[VTIME] = 0;
-  rawSettings.c_cc[VQUIT] = _POSIX_VDISABLE;
+  rawSettings.c_cc[VINTR] = _POSIX_VDISABLE;
   installHandlers();
   haveTerminal = 1;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &rawSettings);

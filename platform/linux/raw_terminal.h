@@ -1,10 +1,11 @@
 #pragma once
 // The terminal on standard input and output in raw mode: keys arrive byte by byte without
-// echo, Ctrl-C and Ctrl-Z still raise their signals, Ctrl-\ does nothing. The settings the
-// terminal had are saved once and given back on every way out: the normal end, a break or
-// fatal report (both end through the normal end of main), SIGTERM and SIGHUP (which end the
-// run the same way), std::exit, and as far as possible a crash. Ctrl-Z gives the terminal back
-// while the program is stopped and takes it again when it continues.
+// echo, Ctrl-C among them (the terminal sends no SIGINT for it); Ctrl-Z and Ctrl-\ still
+// raise their signals. The settings the terminal had are saved once and given back on every
+// way out: the normal end, a break or fatal report (both end through the normal end of
+// main), SIGTERM and SIGHUP (which end the run the same way), std::exit, and as far as
+// possible a crash or Ctrl-\. Ctrl-Z gives the terminal back while the program is stopped and
+// takes it again when it continues.
 //
 // The signal handlers only note what happened in flags and wake a waiting read through a
 // pipe; the work is done at the next key read or screen refresh. The handlers of crashes and
@@ -34,7 +35,7 @@ class RawTerminal {
   // The screen row of the console's cursor; the terminal is given back on the row after it.
   void setCursorRow(int row);
 
-  // True once for each Ctrl-C (SIGINT) since the last call.
+  // True once after SIGINT (sent from outside: Ctrl-C is a key) since the last call.
   bool takeBreak();
   bool breakPending() const;
   // True once SIGTERM or SIGHUP has arrived, or the terminal has gone away.

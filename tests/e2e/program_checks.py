@@ -438,6 +438,45 @@ def check_break_as_a_key(options):
         expect_catalog(directory, SMALL_ENTRIES, dates)
 
 
+def check_break_in_script(options):
+    """Ctrl-C reaches kolp alone: a script that runs it (under dash, which dies of a SIGINT
+    it is sent) goes on after the break end, with kolp's exit status."""
+    script = '"$0"; status=$?; echo "after $status"; exit $status'
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
+            Pane(["dash", "-c", script, options.kolp], cwd=directory.path) as pane:
+        pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+        pane.keys("C-c")
+        result = pane.result()
+        rows = pane.rows()
+        expect(rows[10] == at(1, "*Break*"), "row 11: %r" % rows[10])
+        expect(rows[12] == at(1, "after %d" % result["status"]) and rows[13].startswith("SHELL"),
+               "the script did not go on after kolp:\n%s" % "\n".join(rows))
+        expect(result["before"] == result["after"], "terminal settings changed")
+
+
+def check_alt_keys(options):
+    """Alt with a letter (Esc and the letter from the terminal) is one key without a character
+    code: the line prompt refuses it, and at the documentation screen it ends the wait with
+    nothing left over to answer the print offer."""
+    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
+            kolp_pane(options.kolp, directory) as pane:
+        pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+        pane.literal("x")
+        pane.keys("M-y")  # neither Esc (which would erase the "x") nor a "y"
+        answer(pane, 10, 15, COLOUR_PROMPT + "x", "n")
+        pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
+        answer(pane, 10, 15, DOC_PROMPT, "y")
+        pane.wait_for_row(25, at(6, "Press Any Key to Continue..."))
+        pane.keys("M-y")
+        pane.wait_for_row(9, at(14, PRINT_PROMPT).rstrip())
+        time.sleep(1)
+        expect(pane.rows()[8] == at(14, PRINT_PROMPT), "the print offer was answered: %r"
+               % pane.rows()[8])
+        pane.keys("N")
+        pane.expect_given_back(status=0)
+        expect(pane.rows()[8] == at(14, PRINT_PROMPT + "N"), "row 9: %r" % pane.rows()[8])
+
+
 def check_break_at_paper_prompt(options):
     """Ctrl-C at the printer prompt: *Break*, and CATALOG closed complete with its Ctrl-Z."""
     with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
@@ -709,6 +748,7 @@ CHECKS = {
     "documentation": check_documentation, "no_printer": check_no_printer,
     "break_colour": check_break_at_colour_question,
     "break_paper": check_break_at_paper_prompt, "break_as_key": check_break_as_a_key,
+    "break_in_script": check_break_in_script, "alt_keys": check_alt_keys,
     "editing": check_editing,
     "missing_dirlist": check_missing_dirlist, "small_window": check_small_window,
     "not_a_terminal": check_not_a_terminal, "term_dumb": check_term_dumb, "print": check_print,

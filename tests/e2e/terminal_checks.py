@@ -41,6 +41,13 @@ class Pane(tmux_harness.Pane):
         return int(next(line for line in self.record() if line.startswith("pid "))[4:])
 
 
+def scribble(pane):
+    """Writes over the pane behind the program's back, as a shell does while it is stopped."""
+    with open(pane.tty, "w") as tty:
+        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
+    pane.wait_for_row(1, "SCRIBBLED OVER")
+
+
 # The checks. Each gets a fresh pane with the probe waiting at its prompt on row 10.
 
 def check_screen(pane):
@@ -61,7 +68,9 @@ def check_screen(pane):
     expect(coloured[1][2] == ("☺", 37, 40, False), "grey on black expected, got %r" % (coloured[1][2],))
 
     settings = pane.terminal_settings()
-    for flag in ["-icanon", "-echo ", "isig", "-icrnl", "-ixon", "quit = <undef>"]:
+    # Ctrl-C is a key (no interrupt character); Ctrl-Z and Ctrl-\ keep their signals.
+    for flag in ["-icanon", "-echo ", "isig", "-icrnl", "-ixon", "intr = <undef>", "quit = ^\\",
+                 "susp = ^Z"]:
         expect(flag in settings, "terminal not in raw mode (%s missing):\n%s" % (flag, settings))
 
     pane.keys("Enter")
@@ -120,7 +129,9 @@ def check_keys(pane):
                         ("C-Left", "00 73"), ("C-Right", "00 74"), ("C-Home", "00 77"),
                         ("C-End", "00 75"), ("C-NPage", "00 76"), ("C-PPage", "00 84"),
                         ("BSpace", "08"), ("C-h", "08"), ("Tab", "09"), ("Enter", "0d"),
-                        ("C-j", "0d"), ("Escape", "1b"), ("C-e", "05"), ("C-r", "12")]:
+                        ("C-j", "0a"), ("Escape", "1b"), ("C-e", "05"), ("C-r", "12"),
+                        ("M-y", "00 15"), ("M-Y", "00 15"), ("M-q", "00 10"), ("M-1", "00 78"),
+                        ("M-0", "00 81")]:
         press(name, codes)
     # Sequences of other terminals, sent as bytes: application-mode cursor keys, the Linux
     # console's F1, rxvt's Ctrl-Left; then a sequence no key sends, which must vanish whole.
@@ -154,6 +165,18 @@ def check_signal_ends(pane, signal_number):
     pane.expect_given_back()
     expect(pane.rows()[10].startswith("*Break*"), "row 11: %r" % pane.rows()[10])
     expect(pane.record()[-1] == "end break", "record: %r" % pane.record())
+
+
+def check_sigint(pane):
+    """A SIGINT sent from outside is still the break, though Ctrl-C sends none."""
+    check_signal_ends(pane, signal.SIGINT)
+
+
+def check_quit(pane):
+    """Ctrl-\\ quits as it does everywhere (SIGQUIT), with the terminal given back."""
+    pane.literal("ab")
+    pane.keys("C-\\")
+    pane.expect_given_back(status=-signal.SIGQUIT)
 
 
 def check_sigterm(pane):
@@ -192,9 +215,7 @@ def check_suspend(pane):
     settings = pane.terminal_settings()
     expect("icanon" in settings and "-icanon" not in settings and "-echo " not in settings,
            "the terminal is not given back while stopped:\n%s" % settings)
-    with open(pane.tty, "w") as tty:
-        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
-    pane.wait_for_row(1, "SCRIBBLED OVER")
+    scribble(pane)
     os.kill(pid, signal.SIGCONT)
     pane.wait_for_row(1, "KOLP TERMINAL PROBE")
     pane.wait_for_row(10, "Answer: ab")
@@ -208,15 +229,63 @@ def check_suspend(pane):
 
 def check_resize(pane):
     """A change of window size draws the whole screen again."""
-    with open(pane.tty, "w") as tty:
-        tty.write("\x1b[2J\x1b[1;1HSCRIBBLED OVER")
-    pane.wait_for_row(1, "SCRIBBLED OVER")
+    scribble(pane)
     pane.run_tmux("resize-window", "-t", "check", "-x", "90", "-y", "30")
     pane.wait_for_row(1, "KOLP TERMINAL PROBE")
     pane.keys("Enter")
     pane.wait_for_row(12, "Polling")
     pane.keys("q")
     pane.expect_given_back()
+
+
+def start_work(pane):
+    pane.keys("Enter")
+    pane.wait_for_row(12, "Polling")
+    pane.keys("w")
+    pane.wait_for(lambda: "work started" in pane.record(), "the long work to start")
+
+
+def expect_working(pane):
+    expect("work started" in pane.record() and not any(
+        line.startswith("work ") and line != "work started" for line in pane.record()),
+        "the long work is over: %r" % pane.record())
+
+
+def check_long_work(pane):
+    """During long work with no console write, what was drawn just before is shown, and a
+    change of window size or a stop and fg draws the current screen again."""
+    start_work(pane)
+    pane.wait_for_row(16, "Working")
+    expect_working(pane)
+
+    scribble(pane)
+    pane.run_tmux("resize-window", "-t", "check", "-x", "90", "-y", "30")
+    pane.wait_for_row(1, "KOLP TERMINAL PROBE")
+    pane.wait_for_row(16, "Working")
+
+    pid = pane.pid()
+    pane.keys("C-z")
+    pane.wait_for(lambda: state_of(pid) == "T", "the probe to stop")
+    scribble(pane)
+    os.kill(pid, signal.SIGCONT)
+    pane.wait_for_row(1, "KOLP TERMINAL PROBE")
+    pane.wait_for_row(16, "Working")
+    pane.wait_for(lambda: "-icanon" in pane.terminal_settings(), "raw mode taken again")
+    expect_working(pane)
+
+    open(os.path.join(pane.directory, "record.stop"), "w").close()
+    pane.wait_for(lambda: "work done" in pane.record(), "the long work to end")
+    pane.keys("q")
+    pane.expect_given_back()
+
+
+def check_term_during_work(pane):
+    """SIGTERM in the middle of long work is reported by keepCurrent: the run ends as a break."""
+    start_work(pane)
+    os.kill(pane.pid(), signal.SIGTERM)
+    pane.expect_given_back()
+    record = pane.record()
+    expect(record[-2:] == ["work ended", "end break"], "record: %r" % record)
 
 
 def check_ascii_screen(probe):
@@ -270,9 +339,10 @@ def check_idle_cpu(pane):
 
 CHECKS = {
     "screen": check_screen, "editing": check_editing, "keys": check_keys,
-    "break": check_break, "sigterm": check_sigterm, "sighup": check_sighup,
+    "break": check_break, "sigint": check_sigint, "quit": check_quit, "sigterm": check_sigterm, "sighup": check_sighup,
     "hangup": check_hangup, "crash": check_crash, "suspend": check_suspend,
-    "resize": check_resize, "idle_cpu": check_idle_cpu,
+    "resize": check_resize, "idle_cpu": check_idle_cpu, "long_work": check_long_work,
+    "term_during_work": check_term_during_work,
 }
 
 

@@ -43,10 +43,11 @@ def wrap(directory):
     """Runs inside the pane: the program between two `stty -g`, results to DIR/result.json."""
     with open(os.path.join(directory, "command.json")) as f:
         command = json.load(f)
-    # Ctrl-C and Ctrl-Z reach the whole foreground group; the wrapper must outlive them. A
-    # handler (not SIG_IGN) is reset to the default in the program when it starts.
-    signal.signal(signal.SIGINT, lambda *_: None)
-    signal.signal(signal.SIGTSTP, lambda *_: None)
+    # Ctrl-Z and Ctrl-\ reach the whole foreground group, and so would Ctrl-C but for the
+    # program's raw mode; the wrapper must outlive them. A handler (not SIG_IGN) is reset to
+    # the default in the program when it starts.
+    for number in (signal.SIGINT, signal.SIGTSTP, signal.SIGQUIT):
+        signal.signal(number, lambda *_: None)
 
     def stty():
         return subprocess.run(["stty", "-g"], capture_output=True, text=True).stdout.strip()

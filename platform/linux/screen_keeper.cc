@@ -1,0 +1,20 @@
+#include "platform/linux/screen_keeper.h"
+
+namespace kolp {
+
+std::string ScreenKeeper::showNow(const Frame& frame, bool wholeScreen, std::int64_t nowMs) {
+  std::string bytes = renderFrame(wholeScreen ? nullptr : sent(), frame, style_);
+  sent_ = frame;
+  sentMs_ = nowMs;
+  return bytes;
+}
+
+std::string ScreenKeeper::catchUp(const Frame& latest, bool wholeScreen, std::int64_t nowMs) {
+  if (!wholeScreen) {
+    if (!refreshDue(nowMs)) return {};
+    if (sent_ && *sent_ == latest) return {};
+  }
+  return showNow(latest, wholeScreen, nowMs);
+}
+
+}  // namespace kolp
