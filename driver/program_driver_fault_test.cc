@@ -260,7 +260,7 @@ TEST(WholeRunUnderFaults, HostAskingToEndWhileThePrinterIsBusyEndsTheRunAtThatBy
   EndingWhilePrinting keyboard(keys, run.printer, 100);
   FixedClock clock;
   Platform platform{run.display, keyboard, run.host, run.printer, clock};
-  EXPECT_EQ(runProgram(platform), 0);
+  EXPECT_EQ(exitStatusOf(runProgram(platform)), 0) << "a break";
   EXPECT_EQ(run.printer.bytes(), printout.substr(0, 99));
   EXPECT_EQ(run.printer.handed(), 100);
   EXPECT_TRUE(run.showsRow("*Break*"));

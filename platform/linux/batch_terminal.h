@@ -73,6 +73,7 @@ class NoPrinterPort : public PrinterPort {
   bool exists() override { return false; }
   void initialise() override {}
   PortAnswer sendByte(std::uint8_t) override { return {0, true}; }
+  PortAnswer finishPrintout() override { return {0, true}; }
 };
 
 }  // namespace kolp

@@ -202,7 +202,7 @@ def kolp_run(options, service, environment, closing=True):
         pane.keys("y")
         pane.wait_for_row(11, at(10, PAPER_PROMPT))
         answer(pane, 11, 10, PAPER_PROMPT, "")
-        pane.expect_given_back(status=0)
+        pane.expect_given_back(status=0 if closing else 1)  # a failed printout is a fatal end
         dates.append(today())
         rows = pane.rows()
         expect_catalog(directory, SMALL_ENTRIES, dates)
@@ -222,7 +222,13 @@ def expect_report(rows, report, stderr_line):
     once the terminal was given back (the shell's mark follows it)."""
     text = "\n".join(rows)
     expect(rows[11] == at(1, report), "row 12 is %r, not %r:\n%s" % (rows[11].rstrip(), report, text))
-    lines = [row.rstrip() for row in rows]
+    # A line longer than the pane's 80 columns wraps onto the rows below it.
+    lines = []
+    for row in rows:
+        if lines and len(lines[-1]) == 80:
+            lines[-1] += row.rstrip()
+        else:
+            lines.append(row.rstrip())
     expect(stderr_line in lines, "no line %r below the screen:\n%s" % (stderr_line, text))
     below = lines.index(stderr_line) + 1
     expect(below < len(lines) and lines[below].startswith("SHELL"),
@@ -274,7 +280,8 @@ def check_no_such_queue(options, service):
     service.add_queue("keep")
     rows, _ = kolp_run(options, service, {"KOLP_PRINTER": "lp:nosuch"}, closing=False)
     expect_report(rows, "Device Fault in line 2430",
-                  "kolp: lp -d nosuch: lp: Error - The printer or class does not exist.")
+                  "kolp: lp -d nosuch: lp: Error - The printer or class does not exist."
+                  " (Device Fault in line 2430)")
     service.expect_no_job("keep")
 
 
@@ -289,7 +296,7 @@ def check_missing_client(options, service):
     finally:
         shutil.rmtree(empty, ignore_errors=True)
     expect_report(rows, "Device Unavailable in line 2410",
-                  "kolp: lp -d keep: No such file or directory")
+                  "kolp: lp -d keep: No such file or directory (Device Unavailable in line 2410)")
     service.expect_no_job("keep")
 
 

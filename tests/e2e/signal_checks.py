@@ -246,7 +246,7 @@ def check_printer_stalled(kolp, signal_number, workdir):
         time.sleep(0.3)  # the program now waits for the printer
         os.kill(pid, signal_number)
         took = wait_until_gone(pid, 3)
-        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT", PRINTER])
+        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT", PRINTER], signal_number)
         expect(pane.shows("*Break*"), "no *Break* on the screen")
         expect(not pane.shows("Device Timeout"), "the printer's time-out ended the run")
         expect(catalog_entries(workdir)[0] == 3000, "CATALOG is not complete")
@@ -281,7 +281,7 @@ def check_client_slow(kolp, signal_number, workdir):
         expect(pane.shows("Position Paper"), "the printing is over")
         os.kill(pid, signal_number)
         took = wait_until_gone(pid, 10)
-        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"])
+        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"], signal_number)
         expect(pane.shows("*Break*"), "no *Break* on the screen")
         expect(catalog_entries(workdir)[0] == 3000, "CATALOG is not complete")
         expect(live_members(group) == [], "processes of the client are left: %r" % live_members(group))
