@@ -9,7 +9,7 @@
 #endif
 
 #include "report/catalog_writer.h"
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace kolp {
 

@@ -2,7 +2,7 @@
 // Turns a found text into the description of one catalog entry, at most 65 characters of
 // printable PC codes, and writes that entry.
 
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "indexer/index_pass_harness.h"
-#include "platform/fakes/raised_code.h"
+#include "testing/index_pass_harness.h"
+#include "testing/raised_code.h"
 #include "report/catalog_writer.h"
 
 namespace kolp {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "driver/screen_scheme.h"
+#include "runtime/screen_scheme.h"
 #include "indexer/description_finder.h"
 #include "indexer/file_admission.h"
 #include "report/catalog_writer.h"

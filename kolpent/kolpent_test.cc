@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "kolpent/listing.h"
-#include "platform/fakes/temp_directory.h"
-#include "platform/linux/kolpent_host.h"
+#include "testing/temp_directory.h"
+#include "kolpent/kolpent_host.h"
 #include "platform/linux/linux_files.h"
 #include "runtime/short_file_name.h"
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "indexer/index_pass_harness.h"
+#include "testing/index_pass_harness.h"
 
 namespace kolp {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/printer_port.h"
-#include "runtime/text_ops.h"
+#include "base/text_ops.h"
 
 namespace kolp {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/fakes/recorded_printer.h"
-#include "runtime/run_error.h"
+#include "testing/recorded_printer.h"
+#include "base/run_error.h"
 
 namespace kolp {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "runtime/line_editor.h"
 #include "runtime/program_end.h"
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace kolp {
 

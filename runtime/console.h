@@ -8,7 +8,7 @@
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "runtime/text_ops.h"
+#include "base/text_ops.h"
 
 namespace kolp {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/scripted_keyboard.h"
+#include "testing/recorded_display.h"
+#include "testing/scripted_keyboard.h"
 #include "runtime/program_end.h"
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace kolp {
 namespace {

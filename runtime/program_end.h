@@ -3,7 +3,7 @@
 // the fatal end with the RunError itself. runProgram then shows what the end shows and runs
 // the common end sequence, so that every open file is closed the same way on every path.
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace kolp {
 

@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 #include "runtime/short_file_name.h"
 
 namespace kolp {

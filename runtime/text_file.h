@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
-#include "runtime/text_ops.h"
+#include "base/text_ops.h"
 
 namespace kolp {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/raised_code.h"
-#include "runtime/run_error.h"
+#include "testing/memory_files.h"
+#include "testing/raised_code.h"
+#include "base/run_error.h"
 
 namespace kolp {
 namespace {

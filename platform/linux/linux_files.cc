@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "dos_names/dos_names.h"
 
 namespace kolp {
 

@@ -28,12 +28,12 @@
 #include <string>
 
 #include "driver/program_driver.h"
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/temp_directory.h"
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/recorded_printer.h"
-#include "platform/fakes/scripted_keyboard.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_files.h"
+#include "testing/temp_directory.h"
+#include "testing/recorded_display.h"
+#include "testing/recorded_printer.h"
+#include "testing/scripted_keyboard.h"
 #include "platform/linux/linux_files.h"
 
 namespace kolp {

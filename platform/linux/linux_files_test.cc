@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fakes/temp_directory.h"
+#include "testing/temp_directory.h"
 #include "platform/host_names.h"
-#include "platform/fakes/raised_code.h"
-#include "runtime/run_error.h"
+#include "testing/raised_code.h"
+#include "base/run_error.h"
 #include "runtime/short_file_name.h"
 #include "runtime/text_file.h"
 

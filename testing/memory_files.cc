@@ -1,4 +1,4 @@
-#include "platform/fakes/memory_files.h"
+#include "testing/memory_files.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "indexer/index_pass_harness.h"
+#include "testing/index_pass_harness.h"
 
 #include <fstream>
 #include <iterator>

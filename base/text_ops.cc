@@ -1,9 +1,9 @@
-#include "runtime/text_ops.h"
+#include "base/text_ops.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace kolp {
 

@@ -1,12 +1,12 @@
-#include "runtime/text_ops.h"
+#include "base/text_ops.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "platform/fakes/raised_code.h"
-#include "runtime/run_error.h"
+#include "testing/raised_code.h"
+#include "base/run_error.h"
 
 namespace kolp {
 namespace {
