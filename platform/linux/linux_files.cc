@@ -85,19 +85,6 @@ FileFailure failureFor(int error, Access access) {
   return mediaError;
 }
 
-// Whether the program is built with the address sanitizer (g++ and clang tell it apart).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-
 // Reads ahead at most this much: the program reads only the first lines of most documents.
 constexpr std::size_t readAhead = 4096;
 using Chunk = std::array<std::uint8_t, readAhead>;
@@ -148,7 +135,7 @@ class LinuxWriteFile : public LinuxOpenFile {
  public:
   LinuxWriteFile(int fd, const struct stat& info) : LinuxOpenFile(fd, identityOf(info)) {}
 
-  FileFailure readBlock(Block&, int&) override { return FileFailure::mediaError; }
+  FileFailure readBlocks(std::span<std::uint8_t>, int&) override { return FileFailure::mediaError; }
 
   // One write per block. A block that reaches the disk only in part is cut off again, so a
   // full disk leaves exactly the blocks written before the failing one.
@@ -192,24 +179,6 @@ class LinuxReadFile : public LinuxOpenFile {
   LinuxReadFile(int fd, std::optional<FileIdentity> identity)
       : LinuxOpenFile(fd, identity), identityKnown_(identity.has_value()) {}
 
-  // A pass opens every listed document as one file after the other: the room of the file
-  // last closed (a little over 4 KiB) is kept for the next one instead of going back to the
-  // heap each time. Under the address sanitizer every file takes fresh room, so that a use
-  // of a closed file's blocks is caught.
-  static void* operator new(std::size_t size) {
-    if (size == sizeof(LinuxReadFile) && spare.room != nullptr && !checkedForStaleUse) {
-      return std::exchange(spare.room, nullptr);
-    }
-    return ::operator new(size);
-  }
-  static void operator delete(void* room, std::size_t size) {
-    if (size == sizeof(LinuxReadFile) && spare.room == nullptr && !checkedForStaleUse) {
-      spare.room = room;
-      return;
-    }
-    ::operator delete(room);
-  }
-
   // Reads the first chunk of the file, as the open must: a directory or a pipe shows here,
   // since neither can be read from a given position.
   int readFirstChunk() {
@@ -225,28 +194,19 @@ class LinuxReadFile : public LinuxOpenFile {
   // A failure of the first read that is not about what the entry is: shown at the first block.
   void holdFailure(FileFailure failure) { heldFailure_ = failure; }
 
-  FileFailure readBlock(Block& block, int& bytesRead) override {
-    return handOut(block.data(), block.size(), bytesRead);
-  }
-
-  // What is left of the chunk in one copy, as far as the room takes it: the chunk holds
-  // whole blocks up to the end of the file.
+  // What is left of the chunk, as far as the room takes it (the chunk holds whole blocks up
+  // to the end of the file), the next chunk read first when this one is used up and the end
+  // is not yet seen.
   FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
-    return handOut(room.data(), room.size(), bytesRead);
-  }
-
-  // What is left of the chunk, seen where it lies: the chunk holds whole blocks, so the zero
-  // bytes that complete a partial last block fit in it. The next read call reads over it.
-  FileFailure lendBlocks(std::span<std::uint8_t>, std::span<const std::uint8_t>& blocks) override {
     if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
     if (next_ == held_) {
       FileFailure failure = refill();
       if (failure != FileFailure::none) return failure;
     }
-    std::size_t whole = (held_ + blockSize - 1) / blockSize * blockSize;
-    std::memset(chunk_.data() + held_, 0, whole - held_);
-    blocks = std::span<const std::uint8_t>(chunk_.data() + next_, whole - next_);
-    next_ = held_;
+    std::size_t count = std::min(room.size(), held_ - next_);
+    std::memcpy(room.data(), chunk_.data() + next_, count);
+    next_ += count;
+    bytesRead = static_cast<int>(count);
     return FileFailure::none;
   }
 
@@ -265,21 +225,6 @@ class LinuxReadFile : public LinuxOpenFile {
   }
 
  private:
-  // Up to `size` bytes (a whole number of blocks) of the chunk, the next chunk read first
-  // when this one is used up and the end is not yet seen.
-  FileFailure handOut(std::uint8_t* room, std::size_t size, int& bytesRead) {
-    if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
-    if (next_ == held_) {
-      FileFailure failure = refill();
-      if (failure != FileFailure::none) return failure;
-    }
-    std::size_t count = std::min(size, held_ - next_);
-    std::memcpy(room, chunk_.data() + next_, count);
-    next_ += count;
-    bytesRead = static_cast<int>(count);
-    return FileFailure::none;
-  }
-
   // A read that returns less than was asked for has met the end of the file (for a regular
   // file only the end makes a read short), so no read is made only to be told that nothing
   // follows: most documents are smaller than one chunk.
@@ -324,15 +269,7 @@ class LinuxReadFile : public LinuxOpenFile {
   std::size_t firstCount_ = 0;
   bool endSeen_ = false;
 
-  static constexpr bool checkedForStaleUse = underAddressSanitizer;
-  struct SpareRoom {
-    void* room = nullptr;
-    ~SpareRoom() { ::operator delete(room); }
-  };
-  static SpareRoom spare;
 };
-
-LinuxReadFile::SpareRoom LinuxReadFile::spare;
 
 // Only the ASCII letters have a case here, as in the name rule.
 std::string withLetters(const std::string& name, bool capitals) {
@@ -512,7 +449,7 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
     }
     identity = FileIdentity{info.st_dev, info.st_ino};
   }
-  std::unique_ptr<LinuxReadFile> opened(new LinuxReadFile(fd, identity));
+  auto opened = std::make_unique<LinuxReadFile>(fd, identity);
   if (int error = opened->readFirstChunk(); error != 0) {
     if (error == EISDIR || error == ESPIPE) return FileFailure::notFound;
     opened->holdFailure(failureFor(error, Access::transfer));
