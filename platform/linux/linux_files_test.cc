@@ -205,6 +205,13 @@ TEST(LinuxFiles, OpensTheEntryTheNameRuleGivesAmongSpellingsAndAliases) {
       {"Memo.Txt", {"Memo.Txt", "MEMO.TXT"}, "Memo.Txt"},
       {"NOTE~1.TXT", {"note.txt", "Note.txt"}, "note.txt"},
       {"LETTER~1.DOC", {"letter to garden club.doc"}, "letter to garden club.doc"},
+      {"NOTE~1.TXT", {"NOTE.TXT", "note.txt"}, "note.txt"},
+      {"NOTE.TXT", {"NOTE.TXT", "note.txt"}, "NOTE.TXT"},
+      {"NOTE~2.TXT", {"note.txt", "Note.txt", "NOTE.TXT"}, "note.txt"},
+      {"QUARTE~2.TXT", {"Quarterly report.txt", "quarterly summary.txt", "QUARTE~1.TXT"},
+       "Quarterly report.txt"},
+      {"QUARTE~3.TXT", {"Quarterly report.txt", "quarterly summary.txt", "QUARTE~1.TXT"},
+       "quarterly summary.txt"},
   };
   for (const Case& c : cases) {
     TempDirectory dir{"kolp-files"};
