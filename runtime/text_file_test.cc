@@ -312,7 +312,7 @@ TEST(TextFile, WritesTextBytesUnchangedAndOnlyWholeBlocksReachTheDisk) {
   files.closeAll();
   files.openInput(1, "OUT");
   EXPECT_EQ(files.readLine(1), Text("\x0c"));  // the CR ends the line when read back
-  EXPECT_EQ(files.readLine(1), Text("\x81" + std::string(127, 'W')));
+  EXPECT_EQ(files.readLine(1), Text(text.substr(2)));
   EXPECT_TRUE(files.atEnd(1));
 }
 

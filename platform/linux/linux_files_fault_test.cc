@@ -171,9 +171,14 @@ std::string catalogWithoutFaults(const std::map<std::string, std::string>& direc
   return host.contents("CATALOG").value_or("");
 }
 
-#define SKIP_IF_REFUSED(found)                                                         \
-  if ((found).count("refused")) GTEST_SKIP() << "this machine refuses the mount: "     \
-                                             << (found)["refused"]
+// Root may always make a mount namespace of its own and mount a small disk in it, and the
+// tests run as root in CI, so there a refused mount fails the check; any other user may be
+// refused, and the check is then skipped with the reason.
+#define STOP_IF_REFUSED(found)                                                           \
+  if ((found).count("refused")) {                                                        \
+    if (::geteuid() == 0) FAIL() << "root is refused the mount: " << (found)["refused"]; \
+    GTEST_SKIP() << "this user is refused the mount: " << (found)["refused"];            \
+  }
 
 TEST(LinuxFilesUnderFaults, RealDiskFillingUpKeepsTheWholePagesWrittenAndReportsTheEntryStep) {
   TempDirectory dir{"kolp-faults"};
@@ -191,7 +196,7 @@ TEST(LinuxFilesUnderFaults, RealDiskFillingUpKeepsTheWholePagesWrittenAndReports
     f["free"] = std::to_string(disk.f_bavail * disk.f_frsize);
     runProgramIn(dir.path(), "n", f);
   });
-  SKIP_IF_REFUSED(found);
+  STOP_IF_REFUSED(found);
   ASSERT_EQ(found.count("died"), 0u) << found["died"];
   ASSERT_EQ(found["free"], "4096");
   std::string whole = catalogWithoutFaults(directory);
@@ -217,7 +222,7 @@ TEST(LinuxFilesUnderFaults, ReadOnlyDiskIsWriteProtectedAndKeepsTheOldCatalog) {
     }
     runProgramIn(dir.path(), "n", f);
   });
-  SKIP_IF_REFUSED(found);
+  STOP_IF_REFUSED(found);
   ASSERT_EQ(found.count("died"), 0u) << found["died"];
   EXPECT_EQ(found["exit"], "0");
   EXPECT_EQ(found["report"], "Disk Write Protect in line 2190");
