@@ -144,22 +144,33 @@ std::optional<std::uint8_t> TextFile::peekByte() {
 // The line-end rule of a PC text file, the one place it is written.
 Text TextFile::readLine() {
   if (atEnd()) raiseError(inputPastEnd);
-  std::string line;
-  while (line.size() < static_cast<std::size_t>(maxLineLength)) {
+  std::array<char, maxLineLength> line;
+  int length = 0;
+  while (length < maxLineLength) {
+    // The ordinary bytes at hand are copied as one run; a zero byte, a CR, the Ctrl-Z and the
+    // end of the blocks at hand are looked at one by one below.
+    const std::uint8_t* from = input_.data() + next_;
+    const int room = std::min(count_ - next_, maxLineLength - length);
+    int run = 0;
+    while (run < room && from[run] != 0 && from[run] != carriageReturn && from[run] != ctrlZ) ++run;
+    std::memcpy(line.data() + length, from, static_cast<std::size_t>(run));
+    length += run;
+    next_ += run;
+    if (length == maxLineLength) break;
     std::optional<std::uint8_t> byte = peekByte();
     if (!byte) break;
     ++next_;
     if (*byte == 0) continue;  // zero bytes are dropped
     // A CR ends the line, except right after a line feed (or a run of them), where it is
     // stored like any other byte: a line feed on its own never splits the text.
-    bool afterLineFeed = !line.empty() && static_cast<std::uint8_t>(line.back()) == lineFeed;
+    bool afterLineFeed = length > 0 && static_cast<std::uint8_t>(line[length - 1]) == lineFeed;
     if (*byte == carriageReturn && !afterLineFeed) {
       if (peekByte() == lineFeed) ++next_;
       break;
     }
-    line.push_back(static_cast<char>(*byte));
+    line[length++] = static_cast<char>(*byte);
   }
-  return Text(line);
+  return Text(std::string_view(line.data(), static_cast<std::size_t>(length)));
 }
 
 FileFailure TextFile::putBytes(std::string_view bytes, std::size_t& taken) {
