@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "driver/fixed_texts.h"
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "indexer/listing_reader.h"
 #include "platform/linux/linux_files.h"
 #include "platform/linux/system_clock.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The closing screen of a normal run, written over what the run left on the screen.
 
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver/fixed_texts.h"
-#include "driver/test_runtime.h"
+#include "testing/test_runtime.h"
 #include "runtime/program_end.h"
 
 namespace kolp {

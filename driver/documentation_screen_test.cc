@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/test_runtime.h"
+#include "testing/test_runtime.h"
 
 namespace kolp {
 namespace {

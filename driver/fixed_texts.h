@@ -1,7 +1,7 @@
 #pragma once
 // The initial values and the three fixed texts of the run.
 
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

@@ -1,7 +1,7 @@
 #include "driver/opening_dialogue.h"
 
 #include "driver/documentation_screen.h"
-#include "driver/screen_scheme.h"
+#include "runtime/screen_scheme.h"
 
 namespace kolp {
 

@@ -2,7 +2,7 @@
 // The two questions every run opens with: whether the display is a colour monitor (asked
 // once; a yes redraws the screen in colour) and whether the documentation is wanted.
 
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

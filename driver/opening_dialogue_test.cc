@@ -5,8 +5,8 @@
 #include <string>
 
 #include "driver/fixed_texts.h"
-#include "driver/screen_scheme.h"
-#include "driver/test_runtime.h"
+#include "runtime/screen_scheme.h"
+#include "testing/test_runtime.h"
 #include "runtime/program_end.h"
 
 namespace kolp {

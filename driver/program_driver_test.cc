@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/recorded_printer.h"
-#include "platform/fakes/scripted_keyboard.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_files.h"
+#include "testing/recorded_display.h"
+#include "testing/recorded_printer.h"
+#include "testing/scripted_keyboard.h"
 
 namespace kolp {
 namespace {

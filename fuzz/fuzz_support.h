@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/test_runtime.h"
+#include "testing/test_runtime.h"
 
 namespace kolp::fuzz {
 

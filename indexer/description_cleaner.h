@@ -2,7 +2,7 @@
 // Turns a found text into the description of one catalog entry, at most 65 characters of
 // printable PC codes, and writes that entry.
 
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "runtime/runtime.h"
 
 namespace kolp {
@@ -22,15 +22,5 @@ void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateNam
 // begins (1 or more); the description is what follows the keyword. Writes exactly one entry.
 void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
                       const Text& line, int keywordPosition);
-
-// The two forms for a line that the search no longer needs: the entry line is made in the
-// line's own room, so no new text is made for it, and what the line holds afterwards is of
-// no use. Each writes exactly one entry, as the forms above do.
-// The comment form, given the whole comment line with its two dots (raises 5 for a line
-// shorter than them).
-void cleanCommentLine(ProgramState& state, Runtime& rt, const Text& candidateName, Text& line);
-// The keyword form, given the line and the position of its keyword.
-void cleanKeywordLine(ProgramState& state, Runtime& rt, const Text& candidateName, Text& line,
-                      int keywordPosition);
 
 }  // namespace kolp

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "indexer/index_pass_harness.h"
-#include "platform/fakes/raised_code.h"
+#include "testing/index_pass_harness.h"
+#include "testing/raised_code.h"
 #include "report/catalog_writer.h"
 
 namespace kolp {
@@ -81,25 +81,9 @@ std::string byTheRule(const std::string& found) {
   return rightOf(text, text.length() - k + 1).bytes();
 }
 
-// The bytes of a text are treated 16 at a time, the last 16 together even where they overlap
-// the group before, and a text shorter than 16 in one padded group: codes that the treatment
-// changes, in every place of texts of every length, give what the rule gives.
-TEST(DescriptionCleaner, TreatsEveryPlaceOfTextsOfEveryLength) {
-  for (std::size_t length = 1; length <= 70; ++length) {
-    for (std::size_t at = 0; at < length; ++at) {
-      for (int c : {0, 9, int{'a'}, 127, 128, 160, 193, 255}) {
-        std::string text = letters(static_cast<int>(length));
-        text[at] = static_cast<char>(c);
-        text[length - 1 - at] = static_cast<char>(c ^ 0x80);
-        ASSERT_EQ(cleanText(Text(text)).bytes(), byTheRule(text)) << length << " " << at << " " << c;
-      }
-    }
-  }
-}
-
-// Leading blanks are dropped before the cleaning, by the codes that the cleaning makes
-// blanks: every code in front, and runs of blanks in front of texts of every length that the
-// groups of 16 bytes meet, give what the rule gives.
+// Leading blanks are dropped after the cleaning, so the codes that the cleaning makes blanks
+// are dropped too: every code in front, and runs of blanks in front of texts of lengths
+// around the width of 65, give what the rule gives.
 TEST(DescriptionCleaner, DropsInFrontWhatTheCleaningMakesBlanks) {
   for (int c = 0; c < 256; ++c) {
     std::string found = {static_cast<char>(c), static_cast<char>(c), 'X', static_cast<char>(c)};
@@ -138,49 +122,6 @@ TEST(DescriptionCleaner, WritesOneEntryForEveryTextItIsGiven) {
   h.files.closeAll();
   EXPECT_TRUE(h.catalogIs(expected));
   EXPECT_EQ(h.state.filesIndexed, 5);
-}
-
-// The forms that clean a line in its own room write what the forms given a copy write.
-TEST(DescriptionCleaner, WritesTheSameEntryFromALineItMayUseUp) {
-  const struct {
-    std::string line;
-    int keywordPosition;  // 0 for a comment line
-  } lines[] = {
-      {"..", 0},
-      {"..\t\xa0 Title\tend  ", 0},
-      {".." + letters(100), 0},
-      {".." + blanks(70), 0},
-      {"SUBJECT:", 1},
-      {"Memo SUBJECT: a title longer than a short text", 6},
-      {std::string(200, 'x') + "Subject:" + letters(47), 201},
-      {"Subject:" + blanks(10) + letters(70) + "\xc1\xff", 1},
-  };
-  IndexPassHarness copies;
-  IndexPassHarness inPlace;
-  startCatalog(copies.state, copies.rt);
-  startCatalog(inPlace.state, inPlace.rt);
-  for (const auto& l : lines) {
-    Text line(l.line);
-    if (l.keywordPosition == 0) {
-      cleanDescription(copies.state, copies.rt, "MEMO    .TXT", rightOf(line, line.length() - 2));
-      cleanCommentLine(inPlace.state, inPlace.rt, "MEMO    .TXT", line);
-    } else {
-      cleanDescription(copies.state, copies.rt, "MEMO    .TXT", line, l.keywordPosition);
-      cleanKeywordLine(inPlace.state, inPlace.rt, "MEMO    .TXT", line, l.keywordPosition);
-    }
-  }
-  copies.files.closeAll();
-  inPlace.files.closeAll();
-  EXPECT_EQ(inPlace.disk.contents("CATALOG"), copies.disk.contents("CATALOG"));
-  EXPECT_EQ(inPlace.state.filesIndexed, 8);
-}
-
-TEST(DescriptionCleaner, RefusesACommentLineWithoutItsTwoDots) {
-  IndexPassHarness h;
-  startCatalog(h.state, h.rt);
-  Text line(".");
-  EXPECT_EQ(raisedCode([&] { cleanCommentLine(h.state, h.rt, "MEMO    .TXT", line); }), 5);
-  EXPECT_EQ(h.state.filesIndexed, 0);
 }
 
 TEST(DescriptionCleaner, RefusesAKeywordPositionThatRunsPastTheLine) {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "runtime/runtime.h"
 
 namespace kolp {
@@ -14,14 +14,9 @@ namespace kolp {
 // open after the last line read. Raises disk faults while reading (7100) and what writing
 // the catalog raises.
 void findDescriptions(ProgramState& state, Runtime& rt, const Text& candidateName);
-// The same search with the text that takes the lines lent by the caller: its room, kept from
-// one document to the next, saves making a new text for every document. Its content on
-// entry does not matter and on return is of no use.
-void findDescriptions(ProgramState& state, Runtime& rt, const Text& candidateName, Text& line);
 
 // Where the keyword of a line begins (from 1): the first "SUBJECT:" when the line holds one,
-// even when a "Subject:" stands further left; else the first "Subject:"; else 0. The same as
-// findText of "SUBJECT:", then of "Subject:" when that gave 0.
+// even when a "Subject:" stands further left; else the first "Subject:"; else 0.
 int keywordPosition(std::string_view line);
 
 }  // namespace kolp

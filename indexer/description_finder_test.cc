@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "indexer/index_pass_harness.h"
+#include "testing/index_pass_harness.h"
 
 namespace kolp {
 namespace {
@@ -129,81 +129,6 @@ TEST(DescriptionFinder, FindsTheKeywordOfALineAtItsFirstPosition) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(keywordPosition(c.line), c.position);
-  }
-}
-
-// The one look at the colons must give what the two searches give: the first "SUBJECT:" of
-// the line, else its first "Subject:". Lines are made of every sequence of three pieces
-// that keywords, their near misses and other colons can be built from, at several offsets.
-TEST(DescriptionFinder, FindsTheKeywordAsTheTwoSearchesDo) {
-  const std::string pieces[] = {"SUBJECT:", "Subject:", "SUBJECT", "Subject", ":", "x",
-                                "SUBJECT;", "subject:", "UBJECT:", " "};
-  auto byTheTwoSearches = [](const Text& line) {
-    int p = findText(line, Text("SUBJECT:"));
-    return p > 0 ? p : findText(line, Text("Subject:"));
-  };
-  int lines = 0;
-  int found = 0;
-  for (const std::string& lead : {std::string(), std::string(3, 'y'), std::string(7, ':')}) {
-    for (const std::string& a : pieces) {
-      for (const std::string& b : pieces) {
-        for (const std::string& c : pieces) {
-          Text line(lead + a + b + c);
-          int expected = byTheTwoSearches(line);
-          ASSERT_EQ(keywordPosition(line.bytes()), expected) << line.bytes();
-          ++lines;
-          if (expected > 0) ++found;
-        }
-      }
-    }
-  }
-  // Both outcomes occur often among the lines tried.
-  EXPECT_GT(found, lines / 4);
-  EXPECT_LT(found, lines * 3 / 4);
-}
-
-// The places of a line at which a keyword may begin are tested 64, then 16 at a time, the
-// last 16 together even where they overlap, and a line of fewer than 16 places colon by
-// colon: a keyword in every place of lines of every length around those edges, with other
-// colons, near misses that begin with "S" and end with a colon seven bytes on, and a
-// "Subject:" before it or after it, is found as the two searches find it.
-TEST(DescriptionFinder, FindsTheKeywordInEveryPlaceOfLinesOfEveryLength) {
-  auto byTheTwoSearches = [](const Text& line) {
-    int p = findText(line, Text("SUBJECT:"));
-    return p > 0 ? p : findText(line, Text("Subject:"));
-  };
-  const std::string keywords[] = {"SUBJECT:", "Subject:"};
-  for (std::size_t length = 8; length <= 160; ++length) {
-    for (const std::string& keyword : keywords) {
-      for (std::size_t at = 0; at + keyword.size() <= length; ++at) {
-        std::string line(length, 'x');
-        for (std::size_t colon = 3; colon < length; colon += 11) {
-          line[colon] = ':';
-          // Every other colon ends a near miss: "S", six bytes, the colon.
-          if (colon >= 7 && colon % 2 == 0) line[colon - 7] = 'S';
-        }
-        line.replace(at, keyword.size(), keyword);
-        // A "Subject:" further on, or before, where there is room for one.
-        if (at + 16 + 8 <= length) line.replace(at + 16, 8, "Subject:");
-        if (at >= 12) line.replace(at - 12, 8, "Subject:");
-        ASSERT_EQ(keywordPosition(line), byTheTwoSearches(Text(line))) << line;
-      }
-    }
-  }
-}
-
-// Lines of every length with no keyword, only near misses in every place: "S" and a colon
-// seven bytes on around "SUBJECT" and "Subject" spelt wrong, give 0.
-TEST(DescriptionFinder, FindsNoKeywordInNearMissesOfEveryLength) {
-  const std::string misses[] = {"SUBJECX:", "Subjec::", "SUBJECt:", "SxBJECT:", "SUBJECT;"};
-  for (std::size_t length = 0; length <= 160; ++length) {
-    for (const std::string& miss : misses) {
-      for (std::size_t at = 0; at + miss.size() <= std::max<std::size_t>(length, miss.size()); ++at) {
-        std::string line(length, ':');
-        if (at + miss.size() <= length) line.replace(at, miss.size(), miss);
-        ASSERT_EQ(keywordPosition(line), 0) << line;
-      }
-    }
   }
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "driver/screen_scheme.h"
+#include "runtime/screen_scheme.h"
 #include "indexer/description_finder.h"
 #include "indexer/file_admission.h"
 #include "report/catalog_writer.h"
@@ -64,14 +64,11 @@ Text candidateNameOf(const Text& nameField) { return candidateNameFrom(nameField
 
 void runIndexPass(ProgramState& state, Runtime& rt) {
   setUpPass(state, rt);
-  // One text takes every listing line in turn, and is lent to the description search for
-  // the lines of the documents, so that all these lines share its room.
-  Text listingLine;
   for (;;) {
     rt.atStep(2200);  // end test of the listing
     if (rt.files.atEnd(listingFile)) return;
     rt.atStep(2210);  // read a listing line and take its name field
-    rt.files.readLine(listingFile, listingLine);
+    Text listingLine = rt.files.readLine(listingFile);
     std::string_view nameField = std::string_view(listingLine.bytes()).substr(0, nameFieldWidth);
     rt.console.keepAlive();
     rt.atStep(2220);  // summary lines begin with two blanks and are not counted
@@ -83,7 +80,7 @@ void runIndexPass(ProgramState& state, Runtime& rt) {
     Text candidateName = candidateNameFrom(nameField);
     if (!admitFile(rt, candidateName)) continue;
     rt.atStep(2270);  // search the admitted document
-    findDescriptions(state, rt, candidateName, listingLine);
+    findDescriptions(state, rt, candidateName);
   }
 }
 

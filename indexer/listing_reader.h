@@ -3,7 +3,7 @@
 // screen, and hands every listed file name to admission and the description search, which
 // write CATALOG.
 
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

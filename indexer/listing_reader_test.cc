@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "indexer/index_pass_harness.h"
+#include "testing/index_pass_harness.h"
 #include "runtime/program_end.h"
 
 namespace kolp {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "kolpent/listing.h"
-#include "platform/fakes/temp_directory.h"
-#include "platform/linux/kolpent_host.h"
+#include "testing/temp_directory.h"
+#include "kolpent/kolpent_host.h"
 #include "platform/linux/linux_files.h"
 #include "runtime/short_file_name.h"
 
@@ -105,7 +105,7 @@ std::string readAll(HostFile& file) {
   std::string bytes;
   Block block;
   int count = 0;
-  while (file.readBlock(block, count) == FileFailure::none && count > 0) {
+  while (file.readBlocks(block, count) == FileFailure::none && count > 0) {
     bytes.append(reinterpret_cast<const char*>(block.data()), static_cast<std::size_t>(count));
   }
   return bytes;

@@ -48,14 +48,29 @@ std::string timeField(const EntryStamp& s) {
 
 // The size stands right-aligned in columns 13 to 21; a wider one still stays apart from the
 // extension by a blank.
+// g++ 12 at -O3 reports that the copy inside a string insert at position 0 may overlap
+// (-Wrestrict), for sizes no string can have: a false positive of that compiler (clang has
+// no such warning), silenced here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string sizeField(const ListedEntry& e) {
   if (e.isDirectory) return " <DIR>   ";
   return " " + rightAligned(decimal(e.size), 8);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // A path character as the listing shows it: "/" becomes "\", and what a PC text line cannot
 // show plainly (control bytes, a UTF-8 letter) becomes one "?", so that no line end or other
 // control byte of a Linux name can split or change the header line.
+// The insert at position 0 below meets the false positive of g++ 12 told at sizeField.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string shownPath(std::string_view linuxPath) {
   std::string out;
   for (char c : linuxPath) {
@@ -75,6 +90,9 @@ std::string shownPath(std::string_view linuxPath) {
   }
   return out;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 bool foldedLess(unsigned char a, unsigned char b) {
   auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };

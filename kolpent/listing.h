@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "dos_names/dos_names.h"
 
 namespace kolp {
 

@@ -1,9 +1,7 @@
 #pragma once
 // The host's files, seen as named files of the current directory that move in 128-byte blocks.
 
-#include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,37 +29,10 @@ enum class FileFailure { none, notFound, cannotCreate, writeProtected, notReady,
 class HostFile {
  public:
   virtual ~HostFile() = default;
-  // Reads the next block of the file into `block`; `bytesRead` is 128, fewer for the last
-  // part of the file, and 0 past its end.
-  virtual FileFailure readBlock(Block& block, int& bytesRead) = 0;
   // Reads the next blocks of the file into `room` (a whole number of blocks long): as many
   // whole blocks as the host has at hand, at least one; the last part of the file may end
-  // short; 0 bytes past the end. A failure is reported where readBlock would report it.
-  // Unless the host has more at hand, this is one readBlock.
-  virtual FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) {
-    assert(room.size() >= blockSize && room.size() % blockSize == 0);
-    Block block;
-    FileFailure failure = readBlock(block, bytesRead);
-    if (failure == FileFailure::none && bytesRead > 0) {
-      std::copy_n(block.begin(), bytesRead, room.begin());
-    }
-    return failure;
-  }
-  // readBlocks without the copy where the host can: `blocks` shows the blocks read in memory
-  // of the host's own, which stays as it is until the next read of this file or its close,
-  // a partial last block completed with zero bytes; nothing past the end. A host without such
-  // memory reads them into `room` (a whole number of blocks long) and shows them there.
-  virtual FileFailure lendBlocks(std::span<std::uint8_t> room, std::span<const std::uint8_t>& blocks) {
-    int bytesRead = 0;
-    FileFailure failure = readBlocks(room, bytesRead);
-    if (failure != FileFailure::none) return failure;
-    std::size_t count = bytesRead > 0 ? static_cast<std::size_t>(bytesRead) : 0;
-    std::size_t whole = (count + blockSize - 1) / blockSize * blockSize;
-    std::fill(room.begin() + static_cast<std::ptrdiff_t>(count),
-              room.begin() + static_cast<std::ptrdiff_t>(whole), std::uint8_t{0});
-    blocks = room.first(whole);
-    return FileFailure::none;
-  }
+  // short; `bytesRead` is 0 past the end.
+  virtual FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) = 0;
   // Appends one whole block to the file.
   virtual FileFailure writeBlock(const Block& block) = 0;
   // True when this open file and the other one are the same file of the host, whatever

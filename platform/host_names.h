@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "dos_names/dos_names.h"
 #include "platform/host_files.h"
 
 namespace kolp {

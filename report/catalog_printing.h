@@ -2,7 +2,7 @@
 // The print offer after the index pass: one key decides; on a yes CATALOG is closed, read back
 // line by line and copied to the printer, with a form feed at the end.
 
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "report/printer.h"
 #include "runtime/runtime.h"
 

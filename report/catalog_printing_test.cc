@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/test_runtime.h"
-#include "platform/fakes/recorded_printer.h"
+#include "testing/test_runtime.h"
+#include "testing/recorded_printer.h"
 #include "runtime/program_end.h"
 
 namespace kolp {

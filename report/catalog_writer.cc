@@ -12,18 +12,6 @@ constexpr int linesPerPage = 60;
 constexpr int headerLines = 4;
 constexpr int formFeed = 12;
 
-// The name followed by its colon, made in one go: a candidate name of at most 12 characters
-// and the colon fit in the text's own small room, so no memory is taken for it.
-Text withColon(const Text& name) {
-  constexpr std::size_t joinedRoom = 32;
-  const std::string& bytes = name.bytes();
-  if (bytes.size() >= joinedRoom) return name + ":";
-  char joined[joinedRoom];
-  bytes.copy(joined, bytes.size());
-  joined[bytes.size()] = ':';
-  return Text(std::string_view(joined, bytes.size() + 1));
-}
-
 // The four lines of a page header, " ", " ", the header line and " ", each with its CR LF,
 // made as one text to be written in one write: the same bytes as the four lines written one
 // by one. The header line is the stem, six blanks, "Page " and the page number with its
@@ -79,62 +67,15 @@ void countEntry(ProgramState& state, Runtime& rt) {
   rt.console.printLine(filesIndexedWords);
 }
 
-// The entry line of a name and a description too long for the room of an entry line (which
-// only a caller other than the cleaner can give): the name and its colon, then the
-// description with its line end, in two writes.
-void writeLongEntryLine(Runtime& rt, const Text& candidateName, const Text& description) {
-  rt.atStep(7290);  // join the name and the colon
-  Text head = withColon(candidateName);
-  rt.atStep(7300);  // write the entry line
-  rt.files.writeText(catalogFile, head);
-  rt.files.writeLine(catalogFile, description);
-}
-
-// Room for the widest entry line the cleaner makes (12 + 1 + 65 characters and CR LF), and
-// for somewhat wider ones.
-constexpr std::size_t entryLineRoom = 128;
-
-bool fitsEntryLineRoom(const Text& candidateName, std::string_view description) {
-  return candidateName.bytes().size() + 1 + description.size() + 2 <= entryLineRoom;
-}
-
-// The entry line, name, colon, description and CR LF, made in `lineRoom` and written in one
-// write: the same bytes, and so the same block writes, as the name and colon written first.
-void writeEntryLine(Runtime& rt, const Text& candidateName, std::string_view description,
-                    Text& lineRoom) {
-  rt.atStep(7290);  // join the name and the colon
-  const std::string& name = candidateName.bytes();
-  char line[entryLineRoom];
-  std::size_t length = name.copy(line, name.size());
-  line[length++] = ':';
-  length += description.copy(line + length, description.size());
-  line[length++] = '\r';
-  line[length++] = '\n';
-  lineRoom.assign(std::string_view(line, length));
-  rt.atStep(7300);  // write the entry line
-  rt.files.writeText(catalogFile, lineRoom);
-}
-
 }  // namespace
 
 void writeCatalogEntry(ProgramState& state, Runtime& rt, const Text& candidateName,
                        const Text& description) {
-  if (fitsEntryLineRoom(candidateName, description.bytes())) {
-    Text lineRoom;
-    writeEntryLine(rt, candidateName, description.bytes(), lineRoom);
-  } else {
-    writeLongEntryLine(rt, candidateName, description);
-  }
-  countEntry(state, rt);
-}
-
-void writeCatalogEntry(ProgramState& state, Runtime& rt, const Text& candidateName,
-                       std::string_view description, Text& lineRoom) {
-  if (fitsEntryLineRoom(candidateName, description)) [[likely]] {
-    writeEntryLine(rt, candidateName, description, lineRoom);
-  } else {
-    writeLongEntryLine(rt, candidateName, Text(description));
-  }
+  rt.atStep(7290);  // join the name and the colon
+  Text head = candidateName + ":";
+  rt.atStep(7300);  // write the entry line
+  rt.files.writeText(catalogFile, head);
+  rt.files.writeLine(catalogFile, description);
   countEntry(state, rt);
 }
 

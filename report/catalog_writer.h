@@ -3,9 +3,7 @@
 // line before every page after the first, written as file 2. The writer also keeps the count
 // of indexed files on the screen.
 
-#include <string_view>
-
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "runtime/runtime.h"
 
 namespace kolp {
@@ -28,10 +26,4 @@ void startNewPage(ProgramState& state, Runtime& rt);
 // and shows the count of indexed files on row 7. Raises 61 on a full disk.
 void writeCatalogEntry(ProgramState& state, Runtime& rt, const Text& candidateName,
                        const Text& description);
-// The same for a description given as bytes, which may lie in `lineRoom`: a text the caller
-// keeps for its room, in which the entry line is made with its CR LF and written in one
-// write. What lineRoom holds on return is of no use.
-void writeCatalogEntry(ProgramState& state, Runtime& rt, const Text& candidateName,
-                       std::string_view description, Text& lineRoom);
-
 }  // namespace kolp

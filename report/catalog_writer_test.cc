@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "indexer/index_pass_harness.h"
+#include "testing/index_pass_harness.h"
 
 namespace kolp {
 namespace {
@@ -77,25 +77,18 @@ TEST(CatalogWriter, WritesControlCharactersOfADescriptionUnchanged) {
   EXPECT_EQ(h.state.pageLineCount, 6);
 }
 
-// An entry line made in a room the caller keeps is written in one write: the same line
-// whatever the room held before, also when the description lies in the room itself, and the
-// same as the name and colon written apart for a line too long for the room.
-TEST(CatalogWriter, WritesTheSameEntryLineMadeInTheCallersRoom) {
+// Names and descriptions wider than the cleaner ever makes are written whole.
+TEST(CatalogWriter, WritesWideEntryLinesWhole) {
   IndexPassHarness h;
   startCatalog(h.state, h.rt);
-  Text room(std::string(300, 'r'));
-  writeCatalogEntry(h.state, h.rt, "MEMO    .TXT", std::string_view("first"), room);
-  writeCatalogEntry(h.state, h.rt, "X.X", std::string_view(""), room);
-  room = Text("..in the room");
-  writeCatalogEntry(h.state, h.rt, "MEMO    .TXT", std::string_view(room.bytes()).substr(2), room);
   const std::string longName(120, 'N');
-  writeCatalogEntry(h.state, h.rt, Text(longName), std::string_view("long"), room);
-  writeCatalogEntry(h.state, h.rt, Text(longName), Text("apart"));
+  writeCatalogEntry(h.state, h.rt, Text(longName), Text(std::string(200, 'd')));
+  writeCatalogEntry(h.state, h.rt, Text(longName), Text("short"));
   h.files.closeAll();
-  EXPECT_TRUE(h.catalogIs(pageHeader(1) + "MEMO    .TXT:first\r\nX.X:\r\nMEMO    .TXT:in the room\r\n" +
-                          longName + ":long\r\n" + longName + ":apart\r\n"));
-  EXPECT_EQ(h.state.filesIndexed, 5);
-  EXPECT_EQ(h.state.pageLineCount, 9);
+  EXPECT_TRUE(h.catalogIs(pageHeader(1) + longName + ":" + std::string(200, 'd') + "\r\n" +
+                          longName + ":short\r\n"));
+  EXPECT_EQ(h.state.filesIndexed, 2);
+  EXPECT_EQ(h.state.pageLineCount, 6);
 }
 
 TEST(CatalogWriter, ShowsTheCountOfIndexedFilesOnRowSeven) {

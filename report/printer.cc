@@ -1,6 +1,6 @@
 #include "report/printer.h"
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace kolp {
 

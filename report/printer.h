@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "platform/printer_port.h"
+#include "base/text_ops.h"
 #include "runtime/console.h"
-#include "runtime/text_ops.h"
 
 namespace kolp {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/recorded_printer.h"
-#include "platform/fakes/scripted_keyboard.h"
+#include "base/run_error.h"
 #include "runtime/program_end.h"
-#include "runtime/run_error.h"
+#include "testing/recorded_display.h"
+#include "testing/recorded_printer.h"
+#include "testing/scripted_keyboard.h"
 
 namespace kolp {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "runtime/text_ops.h"
+#include "base/text_ops.h"
 
 namespace kolp {
 
@@ -95,13 +95,8 @@ class Console {
   void setMode(DisplayMode mode);
   // Makes these the colours, and the attribute byte of written characters theirs.
   void takeColours(int foreground, int background);
-  // A count field of 0 to 9999 that ends before column 80, put straight into its cells; false
-  // (and nothing written) for any other number or place.
-  bool putSmallCount(int number);
   void writeCountField(std::string_view number);
   void writeCharacters(std::string_view text);
-  // writeCharacters for a text that holds no code that acts (a count field).
-  void writeGlyphs(std::string_view glyphs);
   void writeCharacter(std::uint8_t code);
   void putCell(std::uint8_t code);
   void cursorRight();

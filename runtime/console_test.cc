@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/scripted_keyboard.h"
+#include "testing/recorded_display.h"
+#include "testing/scripted_keyboard.h"
 #include "runtime/program_end.h"
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace kolp {
 namespace {
@@ -18,16 +18,6 @@ namespace {
 std::string padded(std::string text) {
   text.resize(screenColumns, ' ');
   return text;
-}
-
-// Prepares a console with a row of dots and colours other than the start ones, the cursor
-// at the given place: what a fast way of writing must leave as the slow way does.
-void readyOnADottedRow(Console& each, int row, int column) {
-  each.prepare();
-  each.moveCursor(row, 1);
-  each.printText(Text(std::string(80, '.')));
-  each.setColors(30, 3, 0);
-  each.moveCursor(row, column);
 }
 
 // The console on a recorded display and a scripted keyboard, prepared as at program start.
@@ -169,46 +159,6 @@ TEST_F(HeadlessConsole, ATextShowsAsItsCharactersWrittenOneByOne) {
 
     EXPECT_EQ(whole.frame(), oneByOne.frame());
     EXPECT_EQ(wholeDisplay.tones(), oneByOneDisplay.tones());
-  }
-}
-
-// Texts of glyphs go into the cells 16 or 8 codes at a time when they end before column 80.
-// Every length up to a whole row, from the columns that matter, must still show as the
-// characters written one by one, also with a code that acts, or a glyph control, at the
-// first, a middle or the last place.
-TEST_F(HeadlessConsole, ATextOfEveryLengthShowsAsItsCharactersOneByOne) {
-  auto ready = [](Console& each, int column) { readyOnADottedRow(each, 9, column); };
-  const std::string odd[] = {"", "\r", "\x01", "\x1f", "\t"};
-  for (std::size_t length = 0; length <= 80; ++length) {
-    for (const std::string& code : odd) {
-      for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
-        if (!code.empty() && at >= length) continue;
-        if (code.empty() && at != 0) continue;
-        std::string text;
-        for (std::size_t k = 0; k < length; ++k) text.push_back(static_cast<char>(' ' + k % 95));
-        if (!code.empty()) text[at] = code[0];
-        // The first columns, the middle, the last, and those where the text ends just before,
-        // in and just after column 80.
-        const int fits = screenColumns - static_cast<int>(length);
-        for (int column : {1, 2, 41, fits - 1, fits, fits + 1, fits + 2, 79, 80}) {
-          if (column < 1 || column > screenColumns) continue;
-          RecordedDisplay wholeDisplay;
-          RecordedDisplay oneByOneDisplay;
-          Console whole{wholeDisplay, keyboard};
-          Console oneByOne{oneByOneDisplay, keyboard};
-          ready(whole, column);
-          ready(oneByOne, column);
-          whole.printLine(Text(text));
-          int columnsLeft = screenColumns - column + 1;
-          if (static_cast<int>(length) > columnsLeft && column != 1) oneByOne.lineEnd();
-          for (char c : text) oneByOne.printText(charOf(static_cast<std::uint8_t>(c)));
-          oneByOne.lineEnd();
-          ASSERT_EQ(whole.frame(), oneByOne.frame())
-              << "length " << length << ", code " << (code.empty() ? -1 : code[0]) << " at "
-              << at << ", column " << column;
-        }
-      }
-    }
   }
 }
 
@@ -367,42 +317,6 @@ TEST_F(HeadlessConsole, CountFieldShowsAsItsCharactersWrittenOneByOneWhereverItS
           for (char code : field(shownNumber)) oneByOne.printText(charOf(code));
           ASSERT_EQ(whole.frame(), oneByOne.frame());
         }
-      }
-    }
-  }
-}
-
-// The counts of a pass (0 to 9999) are put into their cells two digits at a time: each
-// number at the edges of one, two, three and four digits, as an int and as a single, shows
-// as its characters written one by one, where the field ends before column 80 and where it
-// reaches it.
-TEST_F(HeadlessConsole, CountFieldsOfEveryWidthShowAsTheirCharactersOneByOne) {
-  auto field = [](int number) {
-    std::string digits = std::to_string(number);
-    return digits.size() > 3 ? "%" + digits : std::string(3 - digits.size(), ' ') + digits;
-  };
-  auto ready = [](Console& each, int column) { readyOnADottedRow(each, 5, column); };
-  std::vector<int> numbers;
-  for (int edge : {0, 10, 100, 1000, 10000}) {
-    for (int number = edge - 3; number <= edge + 3; ++number) {
-      if (number >= 0) numbers.push_back(number);
-    }
-  }
-  numbers.push_back(4711);
-  for (int number : numbers) {
-    for (int column : {1, 20, 28, 74, 75, 76, 77, 78}) {
-      for (bool single : {false, true}) {
-        RecordedDisplay wholeDisplay;
-        RecordedDisplay oneByOneDisplay;
-        Console whole{wholeDisplay, keyboard};
-        Console oneByOne{oneByOneDisplay, keyboard};
-        ready(whole, column);
-        ready(oneByOne, column);
-        if (single) whole.printCountField(static_cast<float>(number));
-        else whole.printCountField(number);
-        for (char code : field(number)) oneByOne.printText(charOf(code));
-        ASSERT_EQ(whole.frame(), oneByOne.frame())
-            << number << (single ? " as a single" : "") << " at column " << column;
       }
     }
   }

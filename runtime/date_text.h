@@ -2,7 +2,7 @@
 // The date text of the page header.
 
 #include "platform/clock_source.h"
-#include "runtime/text_ops.h"
+#include "base/text_ops.h"
 
 namespace kolp {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fakes/fixed_clock.h"
+#include "testing/fixed_clock.h"
 
 namespace kolp {
 namespace {

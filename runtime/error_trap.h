@@ -2,7 +2,7 @@
 // The one error handler of the program. It is armed only around the probe-open of a document;
 // a RunError raised while it is armed and not already handling one is caught, any other is fatal.
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace kolp {
 

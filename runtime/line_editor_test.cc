@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/scripted_keyboard.h"
+#include "testing/recorded_display.h"
+#include "testing/scripted_keyboard.h"
 #include "runtime/program_end.h"
 
 namespace kolp {

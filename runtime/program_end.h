@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace kolp {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/scripted_keyboard.h"
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
+#include "testing/recorded_display.h"
+#include "testing/scripted_keyboard.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_files.h"
 #include "runtime/console.h"
 #include "runtime/runtime.h"
 

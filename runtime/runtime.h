@@ -6,7 +6,7 @@
 #include "platform/clock_source.h"
 #include "runtime/console.h"
 #include "runtime/error_trap.h"
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 #include "runtime/text_file.h"
 
 namespace kolp {

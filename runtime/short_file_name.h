@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/host_files.h"
-#include "runtime/text_ops.h"
+#include "base/text_ops.h"
 
 namespace kolp {
 

@@ -2,20 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cstring>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
-#include <emmintrin.h>
-#endif
-
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 #include "runtime/short_file_name.h"
 
 namespace kolp {
@@ -71,33 +65,16 @@ ShortFileName parseOrRaise(const Text& name) {
 
 }  // namespace
 
-// The read-ahead of an input file: 32 blocks, the 4 KiB that the host reads at once. Most
-// documents lie whole in it, so their lines are read without a look at a block's end. The
-// host may lend its own memory instead; the room then holds nothing.
+// The read-ahead of an input file: 32 blocks, the 4 KiB that the host reads at once, so
+// that most documents come in one read.
 constexpr int inputBlocks = 32;
 using InputRoom = std::array<std::uint8_t, inputBlocks * blockSize>;
 
-class TextFile : public InputCursor {
+class TextFile {
  public:
   TextFile(FileNumber number, FileMode mode, const ShortFileName& name,
            std::unique_ptr<HostFile> host)
       : number_(number), mode_(mode), name_(name), host_(std::move(host)) {}
-  TextFile() = default;
-
-  // Readies the record for an input open of the name; the host file is opened into hostSlot.
-  // Only the bytes read into the input room are ever looked at, so it is not cleared.
-  void startInput(FileNumber number, const ShortFileName& name) {
-    number_ = number;
-    mode_ = FileMode::input;
-    name_ = name;
-    blocks = input_.data();
-    held = 0;
-    position = 0;
-    dataUsedUp_ = false;
-  }
-  std::unique_ptr<HostFile>& hostSlot() { return host_; }
-  // Lets the host file go (closing it), so the record can wait for the next input open.
-  void dropHost() { host_.reset(); }
 
   FileNumber number() const { return number_; }
   FileMode mode() const { return mode_; }
@@ -106,254 +83,103 @@ class TextFile : public InputCursor {
 
   // Input side.
   FileFailure readFirstBlocks() { return fillInput(); }
-  bool atEnd() {
-    if (position < held && blocks[position] != ctrlZ) [[likely]] return false;
-    return atEndCarefully();
-  }
-  // readLine where the fast way of FileSet::readLine does not go: the end raises 62, and the
-  // line, which starts with `run` ordinary bytes at the position, is read the careful way.
-  [[gnu::noinline]] void readLineCarefully(Text& out, std::size_t run) {
-    if (atEnd()) raiseError(inputPastEnd);
-    readLineOnward(out, run);
-  }
+  bool atEnd() { return !peekByte(); }
+  Text readLine();
 
-  // Output side. On a failed block write the byte is not taken and the buffer stays full.
-  FileFailure putByte(std::uint8_t byte);
-  // Puts the bytes one after the other as putByte does, a run at a time; `taken` tells how
-  // many went in before a failure.
+  // Output side. Puts the bytes into the block buffer, writing each full block when another
+  // byte needs its room; `taken` tells how many went in before a failed block write, after
+  // which the buffer stays full.
   FileFailure putBytes(std::string_view bytes, std::size_t& taken);
-  // Puts the bytes, and the line end when asked, if they fit in the room left in the block
-  // buffer, so that no block is due; false, with nothing put, when they do not fit.
-  bool putInRoom(std::string_view bytes, bool lineEnd) {
-    std::size_t count = bytes.size() + (lineEnd ? 2 : 0);
-    if (count > static_cast<std::size_t>(blockSize - held_)) return false;
-    std::uint8_t* to = blockBuffer_.data() + held_;
-    std::memcpy(to, bytes.data(), bytes.size());
-    if (lineEnd) {
-      to[bytes.size()] = carriageReturn;
-      to[bytes.size() + 1] = lineFeed;
-    }
-    held_ += static_cast<int>(count);
-    return true;
-  }
   FileFailure writeLastBlock() { return host_->writeBlock(blockBuffer_); }
 
  private:
   FileFailure fillInput();
-  // The next data byte, left unread; nothing when the data are used up.
-  std::optional<std::uint8_t> peekByte() {
-    // An unread byte at hand other than the Ctrl-Z is the answer at once; nothing is at hand
-    // once the data are used up.
-    if (position < held && blocks[position] != ctrlZ) [[likely]] return blocks[position];
-    return peekByteCarefully();
-  }
-  // peekByte at the end of the input room, at the Ctrl-Z or past the end of the data.
-  std::optional<std::uint8_t> peekByteCarefully();
-  // atEnd there; kept out of line, so that the quick answer of atEnd stays small.
-  [[gnu::noinline]] bool atEndCarefully() { return !peekByteCarefully().has_value(); }
-  // The rest of readLine, for a line that the blocks at hand do not hold whole or that needs
-  // the byte-by-byte rules; the line starts with `run` ordinary bytes at the position.
-  void readLineOnward(Text& out, std::size_t run);
+  // The next data byte, left unread; nothing when the data are used up. Raises a disk fault
+  // met reading the next blocks.
+  std::optional<std::uint8_t> peekByte();
 
-  FileNumber number_ = 0;
-  FileMode mode_ = FileMode::input;
+  FileNumber number_;
+  FileMode mode_;
   ShortFileName name_;
   std::unique_ptr<HostFile> host_;
   // Output: starts as zero bytes and keeps the previous block's bytes as it is refilled:
   // what follows the Ctrl-Z in a written file's last block is whatever the buffer held.
   Block blockBuffer_{};
-  // Input: where a host that lends no memory of its own reads the blocks.
-  InputRoom input_;
   int held_ = 0;  // output: bytes held in blockBuffer_
+  // Input: the blocks read ahead, `count_` bytes of them, the next unread one at `next_`.
+  // Only the bytes read into the room are ever looked at, so it is not cleared.
+  InputRoom input_;
+  int count_ = 0;
+  int next_ = 0;
   bool dataUsedUp_ = false;  // input: past the end or at the Ctrl-Z, for good
 };
 
 FileFailure TextFile::fillInput() {
-  // The blocks are seen where the host has them, or read into the room; either way a block
-  // that lies partly past the end of the file comes completed with zero bytes. What was at
-  // hand before is used up, so nothing refers to it any more.
-  std::span<const std::uint8_t> lent;
-  if (FileFailure failure = host_->lendBlocks(input_, lent); failure != FileFailure::none) {
+  int bytesRead = 0;
+  if (FileFailure failure = host_->readBlocks(input_, bytesRead); failure != FileFailure::none) {
     return failure;
   }
-  assert(lent.size() % blockSize == 0 && lent.size() <= 1u << 20);
-  blocks = lent.data();
-  held = static_cast<int>(lent.size());
-  position = 0;
-  if (held == 0) dataUsedUp_ = true;
+  // A block that lies partly past the end of the file is completed with zero bytes, as the
+  // whole block a PC reads: the line read drops them, but they still make a line.
+  const int count = std::max(bytesRead, 0);
+  count_ = (count + blockSize - 1) / blockSize * blockSize;
+  std::fill(input_.begin() + count, input_.begin() + count_, std::uint8_t{0});
+  next_ = 0;
+  if (count_ == 0) dataUsedUp_ = true;
   return FileFailure::none;
 }
 
-std::optional<std::uint8_t> TextFile::peekByteCarefully() {
+std::optional<std::uint8_t> TextFile::peekByte() {
   if (dataUsedUp_) return std::nullopt;
-  if (position == held) {
+  if (next_ == count_) {
     raiseIfFailed(fillInput(), *host_);
     if (dataUsedUp_) return std::nullopt;
   }
-  std::uint8_t byte = blocks[position];
+  std::uint8_t byte = input_[static_cast<std::size_t>(next_)];
   if (byte == ctrlZ) {
     // The Ctrl-Z ends the text; nothing after it is ever read.
     dataUsedUp_ = true;
-    held = 0;
-    position = 0;
     return std::nullopt;
   }
   return byte;
 }
 
-namespace {
-
-// The bytes that readLine must look at by itself: a zero byte (dropped), a CR (a possible line
-// end) and the Ctrl-Z (the end of the text). Every other byte is copied as it stands.
-constexpr std::array<bool, 256> needsALook = [] {
-  std::array<bool, 256> table{};
-  table[0] = table[carriageReturn] = table[ctrlZ] = true;
-  return table;
-}();
-
-#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
-// Sixteen bytes with each byte below 32 made zero and every other byte not: the byte less 31,
-// stopped at zero.
-__m128i below32AsZero(const std::uint8_t* bytes) {
-  return _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_set1_epi8(31));
-}
-
-// One bit for each zero byte of sixteen, the first byte lowest.
-unsigned zeroMask(__m128i sixteen) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_setzero_si128())));
-}
-#endif
-
-// The position of the first byte below 32 from `i` on, or `count` when there is none.
-#if defined(__SSE2__) && !defined(KOLP_PORTABLE)
-// Bytes are tested 32 at a time with the processor's vector instructions, then sixteen; the
-// last few are tested among the last sixteen, without the bytes before `i`.
-[[gnu::always_inline]] inline std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i,
-                                                      std::size_t count) {
-  if (count < 16) {
-    while (i < count && bytes[i] >= 32) ++i;
-    return i;
-  }
-  for (; count - i >= 32; i += 32) {
-    unsigned mask = zeroMask(below32AsZero(bytes + i)) | zeroMask(below32AsZero(bytes + i + 16)) << 16;
-    if (mask != 0) return i + std::countr_zero(mask);
-  }
-  if (count - i >= 16) {
-    if (unsigned mask = zeroMask(below32AsZero(bytes + i)); mask != 0) return i + std::countr_zero(mask);
-    i += 16;
-  }
-  if (i == count) return count;
-  std::size_t last = count - 16;
-  unsigned mask = zeroMask(below32AsZero(bytes + last)) >> (i - last);
-  return mask != 0 ? i + std::countr_zero(mask) : count;
-}
-#else
-// Eight bytes of a buffer as one word, the first byte lowest.
-std::uint64_t wordAt(const std::uint8_t* bytes) {
-  std::uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, bytes, sizeof word);
-  } else {
-    for (int k = 7; k >= 0; --k) word = word << 8 | bytes[k];
-  }
-  return word;
-}
-
-// The high bit of each byte below 32 set. A byte below 32 borrows from the byte after it,
-// which may then show falsely, so only the lowest flag is to be trusted.
-std::uint64_t below32Flags(std::uint64_t word) {
-  constexpr std::uint64_t eachByte = 0x0101010101010101;
-  constexpr std::uint64_t highBits = 0x8080808080808080;
-  return (word - 32 * eachByte) & ~word & highBits;
-}
-
-std::size_t firstFlagged(std::uint64_t flags) {
-  return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
-}
-
-// Bytes are tested sixteen at a time as two 64-bit words; the last few are tested together
-// with bytes before them that are already known to be 32 or more.
-std::size_t firstBelow32(const std::uint8_t* bytes, std::size_t i, std::size_t count) {
-  if (count - i < 8) {
-    while (i < count && bytes[i] >= 32) ++i;
-    return i;
-  }
-  for (; count - i >= 16; i += 16) {
-    std::uint64_t low = below32Flags(wordAt(bytes + i));
-    std::uint64_t high = below32Flags(wordAt(bytes + i + 8));
-    if ((low | high) != 0) return i + (low != 0 ? firstFlagged(low) : 8 + firstFlagged(high));
-  }
-  if (count - i >= 8) {
-    if (std::uint64_t flags = below32Flags(wordAt(bytes + i)); flags != 0) return i + firstFlagged(flags);
-    i += 8;
-  }
-  if (i == count) return count;
-  std::uint64_t flags = below32Flags(wordAt(bytes + count - 8));
-  return flags != 0 ? count - 8 + firstFlagged(flags) : count;
-}
-#endif
-
-// The number of bytes at the start of `bytes` before the first one that needs a look. All
-// three lie below 32, where ordinary text holds little else, so the bytes below 32 are found
-// first and only they are looked up.
-[[gnu::always_inline]] inline std::size_t ordinaryRun(const std::uint8_t* bytes, std::size_t count) {
-  std::size_t i = 0;
-  for (;;) {
-    i = firstBelow32(bytes, i, count);
-    if (i == count || needsALook[bytes[i]]) return i;
-    ++i;  // a line feed, a tab or another control code is copied like any other byte
-  }
-}
-
-}  // namespace
-
-void TextFile::readLineOnward(Text& out, std::size_t run) {
+// The line-end rule of a PC text file, the one place it is written.
+Text TextFile::readLine() {
+  if (atEnd()) raiseError(inputPastEnd);
   std::array<char, maxLineLength> line;
   int length = 0;
-  for (;;) {
-    // Ordinary bytes are copied from the blocks at hand a run at a time; a zero byte, a CR,
-    // the Ctrl-Z and the end of the blocks go the careful way below.
-    std::memcpy(line.data() + length, blocks + position, run);
-    length += static_cast<int>(run);
-    position += static_cast<int>(run);
+  while (length < maxLineLength) {
+    // The ordinary bytes at hand are copied as one run; a zero byte, a CR, the Ctrl-Z and the
+    // end of the blocks at hand are looked at one by one below.
+    const std::uint8_t* from = input_.data() + next_;
+    const int room = std::min(count_ - next_, maxLineLength - length);
+    int run = 0;
+    while (run < room && from[run] != 0 && from[run] != carriageReturn && from[run] != ctrlZ) ++run;
+    std::memcpy(line.data() + length, from, static_cast<std::size_t>(run));
+    length += run;
+    next_ += run;
     if (length == maxLineLength) break;
     std::optional<std::uint8_t> byte = peekByte();
     if (!byte) break;
-    ++position;
-    if (*byte != 0) {
-      // A CR ends the line, except right after a line feed (or a run of them), where it is
-      // stored like any other byte: a line feed on its own never splits the text.
-      bool afterLineFeed = length > 0 && static_cast<std::uint8_t>(line[length - 1]) == lineFeed;
-      if (*byte == carriageReturn && !afterLineFeed) {
-        if (std::optional<std::uint8_t> next = peekByte(); next == lineFeed) ++position;
-        break;
-      }
-      line[length++] = static_cast<char>(*byte);
-      if (length == maxLineLength) break;
+    ++next_;
+    if (*byte == 0) continue;  // zero bytes are dropped
+    // A CR ends the line, except right after a line feed (or a run of them), where it is
+    // stored like any other byte: a line feed on its own never splits the text.
+    bool afterLineFeed = length > 0 && static_cast<std::uint8_t>(line[length - 1]) == lineFeed;
+    if (*byte == carriageReturn && !afterLineFeed) {
+      if (peekByte() == lineFeed) ++next_;
+      break;
     }
-    run = 0;
-    if (position < held) {
-      auto room = static_cast<std::size_t>(std::min(held - position, maxLineLength - length));
-      run = ordinaryRun(blocks + position, room);
-    }
+    line[length++] = static_cast<char>(*byte);
   }
-  out.assignDistinct(std::string_view(line.data(), static_cast<std::size_t>(length)));
-}
-
-FileFailure TextFile::putByte(std::uint8_t byte) {
-  if (held_ == blockSize) {
-    FileFailure failure = host_->writeBlock(blockBuffer_);
-    if (failure != FileFailure::none) return failure;
-    held_ = 0;
-  }
-  blockBuffer_[held_++] = byte;
-  return FileFailure::none;
+  return Text(std::string_view(line.data(), static_cast<std::size_t>(length)));
 }
 
 FileFailure TextFile::putBytes(std::string_view bytes, std::size_t& taken) {
   taken = 0;
   while (taken < bytes.size()) {
-    // A full buffer goes to the disk only when another byte needs its room, as with putByte.
+    // A full buffer goes to the disk only when another byte needs its room.
     if (held_ == blockSize) {
       FileFailure failure = host_->writeBlock(blockBuffer_);
       if (failure != FileFailure::none) return failure;
@@ -373,16 +199,14 @@ FileSet::FileSet(HostFiles& host) : host_(host) {}
 // block, since nothing may be raised from a destructor.
 FileSet::~FileSet() = default;
 
-bool FileSet::isOpen(FileNumber n) const { return find(n) != nullptr; }
-
-void FileSet::add(std::unique_ptr<TextFile> file) {
-  static_assert(highestNumber < std::tuple_size_v<decltype(byNumber_)>);
-  static_assert(highestNumber < std::tuple_size_v<decltype(reading_)>);
-  auto n = static_cast<std::size_t>(file->number());
-  byNumber_[n] = file.get();
-  if (file->mode() == FileMode::input) reading_[n] = file.get();
-  open_.push_back(std::move(file));
+TextFile* FileSet::find(FileNumber n) const {
+  for (const auto& file : open_) {
+    if (file->number() == n) return file.get();
+  }
+  return nullptr;
 }
+
+bool FileSet::isOpen(FileNumber n) const { return find(n) != nullptr; }
 
 int FileSet::numberCheck(FileNumber n) const {
   if (n < lowestNumber || n > highestNumber) return badFileNumber;
@@ -401,14 +225,8 @@ int FileSet::tryOpenInput(FileNumber n, const Text& name) {
   if (int code = numberCheck(n); code != noRunError) return code;
   // The program opens no device through its files: its printer output has its own port.
   if (shortName->device != ShortFileName::Device::none) return fileNotFound;
-  // The record of the last input file closed is used again, so opening the documents of a
-  // listing one after the other as file 1 makes no new record each time.
-  if (!spare_) spare_ = std::make_unique<TextFile>();
-  TextFile& file = *spare_;
-  file.startInput(n, *shortName);
-  if (FileFailure failure = host_.openForReading(*shortName, file.hostSlot());
-      failure != FileFailure::none) {
-    file.dropHost();
+  std::unique_ptr<HostFile> host;
+  if (FileFailure failure = host_.openForReading(*shortName, host); failure != FileFailure::none) {
     openFailureReason_ = host_.failureReason();
     return errorCodeFor(failure);
   }
@@ -417,19 +235,18 @@ int FileSet::tryOpenInput(FileNumber n, const Text& name) {
   // The file opened is compared, not its name: an index pass opens every listed document
   // while the report is open, and looking every name up twice would double its cost.
   for (const auto& open : open_) {
-    if (open->mode() == FileMode::output && file.hostFile().sameFileAs(open->hostFile())) {
-      file.dropHost();
+    if (open->mode() == FileMode::output && host->sameFileAs(open->hostFile())) {
       return fileAlreadyOpen;
     }
   }
+  auto file = std::make_unique<TextFile>(n, FileMode::input, *shortName, std::move(host));
   // The first blocks are read at once, so a disk fault on the first shows in the open and the
   // end of an empty file is known right away. A failed open leaves the number free.
-  if (FileFailure failure = file.readFirstBlocks(); failure != FileFailure::none) {
-    openFailureReason_ = file.hostFile().failureReason();
-    file.dropHost();
+  if (FileFailure failure = file->readFirstBlocks(); failure != FileFailure::none) {
+    openFailureReason_ = file->hostFile().failureReason();
     return errorCodeFor(failure);
   }
-  add(std::move(spare_));
+  open_.push_back(std::move(file));
   return noRunError;
 }
 
@@ -447,17 +264,13 @@ void FileSet::openOutput(FileNumber n, const Text& name) {
   if (device) raiseError(tooManyFiles);
   std::unique_ptr<HostFile> host;
   raiseIfFailed(host_.createForWriting(shortName, host), host_);
-  add(std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));
+  open_.push_back(std::make_unique<TextFile>(n, FileMode::output, shortName, std::move(host)));
 }
 
 std::unique_ptr<TextFile> FileSet::release(TextFile* file) {
-  // The document, opened last, is the one closed again and again.
-  auto it = open_.end() - 1;
-  while (it->get() != file) --it;
+  auto it = std::find_if(open_.begin(), open_.end(), [&](const auto& open) { return open.get() == file; });
   std::unique_ptr<TextFile> owned = std::move(*it);
   open_.erase(it);
-  byNumber_[static_cast<std::size_t>(owned->number())] = nullptr;
-  reading_[static_cast<std::size_t>(owned->number())] = nullptr;
   return owned;
 }
 
@@ -467,14 +280,11 @@ void FileSet::closeFile(FileNumber n) {
   // The file leaves the set before anything is written: whatever its last writes meet, the
   // number is free afterwards and the end of a run can go on closing the other files.
   std::unique_ptr<TextFile> file = release(found);
-  if (file->mode() == FileMode::input) {
-    file->dropHost();
-    spare_ = std::move(file);
-    return;
-  }
+  if (file->mode() == FileMode::input) return;
   // A written file is always whole blocks long: the Ctrl-Z, then the buffer as the last
   // block, whole; bytes after the Ctrl-Z are whatever the buffer held.
-  raiseIfFailed(file->putByte(ctrlZ), file->hostFile());
+  std::size_t taken = 0;
+  raiseIfFailed(file->putBytes(std::string_view("\x1a", 1), taken), file->hostFile());
   raiseIfFailed(file->writeLastBlock(), file->hostFile());
 }
 
@@ -489,38 +299,12 @@ TextFile& FileSet::openFile(FileNumber n) const {
 }
 
 Text FileSet::readLine(FileNumber n) {
-  Text line;
-  readLine(n, line);
-  return line;
+  TextFile& file = openFile(n);
+  if (file.mode() != FileMode::input) raiseError(inputPastEnd);
+  return file.readLine();
 }
 
-void FileSet::refuseLineRead(FileNumber n) const {
-  openFile(n);
-  raiseError(inputPastEnd);  // an output file
-}
-
-void FileSet::readLine(FileNumber n, Text& line) {
-  InputCursor* in = reading(n);
-  if (in == nullptr) [[unlikely]] refuseLineRead(n);
-  // Most lines lie whole in the blocks at hand and end there in CR LF, without a line feed
-  // right before the CR and within the longest line: such a line is made straight from the
-  // blocks. The look goes no further than the longest line. At the end of the blocks, at the
-  // Ctrl-Z and past the end of the data nothing ordinary comes first, so the end test is
-  // made the careful way.
-  const std::uint8_t* start = in->blocks + in->position;
-  auto room = static_cast<std::size_t>(in->held - in->position);
-  std::size_t reach = std::min<std::size_t>(room, maxLineLength);
-  std::size_t run = ordinaryRun(start, reach);
-  if (run < reach && run + 1 < room && start[run] == carriageReturn && start[run + 1] == lineFeed &&
-      (run == 0 || start[run - 1] != lineFeed)) [[likely]] {
-    in->position += static_cast<int>(run) + 2;
-    line.assignDistinct(std::string_view(reinterpret_cast<const char*>(start), run));
-    return;
-  }
-  static_cast<TextFile*>(in)->readLineCarefully(line, run);
-}
-
-bool FileSet::atEndCarefully(FileNumber n) {
+bool FileSet::atEnd(FileNumber n) {
   TextFile& file = openFile(n);
   if (file.mode() != FileMode::input) raiseError(badFileMode);
   return file.atEnd();
@@ -529,12 +313,18 @@ bool FileSet::atEndCarefully(FileNumber n) {
 void FileSet::writeText(FileNumber n, const Text& text) {
   TextFile& file = openFile(n);
   if (file.mode() != FileMode::output) raiseError(badFileMode);
-  // Most texts fit in the room left in the block buffer, and then no block is due.
-  if (file.putInRoom(text.bytes(), false)) [[likely]] return;
-  putCarefully(file, text.bytes());
+  put(file, text.bytes());
 }
 
-void FileSet::putCarefully(TextFile& file, std::string_view bytes) {
+void FileSet::writeLine(FileNumber n, const Text& text) {
+  TextFile& file = openFile(n);
+  if (file.mode() != FileMode::output) raiseError(badFileMode);
+  // The text, then the line end, each as writeText puts it: a block write may fail between.
+  put(file, text.bytes());
+  put(file, "\r\n");
+}
+
+void FileSet::put(TextFile& file, std::string_view bytes) {
   std::size_t taken = 0;
   FileFailure failure = file.putBytes(bytes, taken);
   if (failure == FileFailure::diskFull) {
@@ -545,16 +335,6 @@ void FileSet::putCarefully(TextFile& file, std::string_view bytes) {
     raiseError(diskFull, std::move(reason));
   }
   raiseIfFailed(failure, file.hostFile());
-}
-
-void FileSet::writeLine(FileNumber n, const Text& text) {
-  TextFile& file = openFile(n);
-  if (file.mode() != FileMode::output) raiseError(badFileMode);
-  if (file.putInRoom(text.bytes(), true)) [[likely]] return;
-  // The text, then the line end, each as writeText puts it: a block write may fail between.
-  putCarefully(file, text.bytes());
-  static constexpr std::string_view lineEnd = "\r\n";
-  putCarefully(file, lineEnd);
 }
 
 }  // namespace kolp

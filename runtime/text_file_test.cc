@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/raised_code.h"
-#include "runtime/run_error.h"
+#include "testing/memory_files.h"
+#include "testing/raised_code.h"
+#include "base/run_error.h"
 
 namespace kolp {
 namespace {
@@ -128,8 +128,7 @@ std::string withLineEnds(const std::vector<std::string>& lines) {
 
 // The bytes that end, cut or vanish from a line are found wherever they stand: at every
 // position of a line, with the line starting at each of `offsets` in the file, so that they
-// meet every part of the run-at-a-time search and lines both inside the read-ahead and
-// across its end. The host hands out `blocksAtOnce` blocks a read.
+// meet lines both inside the read-ahead and across its end. The host hands out `blocksAtOnce` blocks a read.
 void checkTheBytesThatNeedALook(std::initializer_list<std::size_t> offsets, int blocksAtOnce) {
   enum class Effect { dropped, endsLine, endsText, kept };
   const struct {
@@ -313,7 +312,7 @@ TEST(TextFile, WritesTextBytesUnchangedAndOnlyWholeBlocksReachTheDisk) {
   files.closeAll();
   files.openInput(1, "OUT");
   EXPECT_EQ(files.readLine(1), Text("\x0c"));  // the CR ends the line when read back
-  EXPECT_EQ(files.readLine(1), Text("\x81" + std::string(127, 'W')));
+  EXPECT_EQ(files.readLine(1), Text(text.substr(2)));
   EXPECT_TRUE(files.atEnd(1));
 }
 
@@ -489,8 +488,8 @@ class CountingFiles : public HostFiles {
       ++openNow_;
     }
     ~Counted() override { --openNow_; }
-    FileFailure readBlock(Block& block, int& bytesRead) override {
-      return inner_->readBlock(block, bytesRead);
+    FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
+      return inner_->readBlocks(room, bytesRead);
     }
     FileFailure writeBlock(const Block& block) override { return inner_->writeBlock(block); }
     bool sameFileAs(const HostFile& other) const override {

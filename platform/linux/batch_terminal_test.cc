@@ -6,8 +6,8 @@
 #include <string>
 
 #include "driver/program_driver.h"
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_files.h"
 
 namespace kolp {
 namespace {

@@ -13,12 +13,13 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "dos_names/dos_names.h"
 
 namespace kolp {
 
@@ -96,19 +97,6 @@ std::string FailureNote::text() const {
 
 namespace {
 
-// Whether the program is built with the address sanitizer (g++ and clang tell it apart).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-
 // Reads ahead at most this much: the program reads only the first lines of most documents.
 constexpr std::size_t readAhead = 4096;
 using Chunk = std::array<std::uint8_t, readAhead>;
@@ -168,7 +156,7 @@ class LinuxWriteFile : public LinuxOpenFile {
   LinuxWriteFile(int fd, const struct stat& info, const std::string& entry)
       : LinuxOpenFile(fd, identityOf(info), entry) {}
 
-  FileFailure readBlock(Block&, int&) override { return FileFailure::mediaError; }
+  FileFailure readBlocks(std::span<std::uint8_t>, int&) override { return FileFailure::mediaError; }
 
   // One write per block. A block that reaches the disk only in part is cut off again, so a
   // full disk leaves exactly the blocks written before the failing one.
@@ -213,24 +201,6 @@ class LinuxReadFile : public LinuxOpenFile {
   LinuxReadFile(int fd, std::optional<FileIdentity> identity, const std::string& entry)
       : LinuxOpenFile(fd, identity, entry), identityKnown_(identity.has_value()) {}
 
-  // A pass opens every listed document as one file after the other: the room of the file
-  // last closed (a little over 4 KiB) is kept for the next one instead of going back to the
-  // heap each time. Under the address sanitizer every file takes fresh room, so that a use
-  // of a closed file's blocks is caught.
-  static void* operator new(std::size_t size) {
-    if (size == sizeof(LinuxReadFile) && spare.room != nullptr && !checkedForStaleUse) {
-      return std::exchange(spare.room, nullptr);
-    }
-    return ::operator new(size);
-  }
-  static void operator delete(void* room, std::size_t size) {
-    if (size == sizeof(LinuxReadFile) && spare.room == nullptr && !checkedForStaleUse) {
-      spare.room = room;
-      return;
-    }
-    ::operator delete(room);
-  }
-
   // Reads the first chunk of the file, as the open must: a directory or a pipe shows here,
   // since neither can be read from a given position.
   int readFirstChunk() {
@@ -246,28 +216,19 @@ class LinuxReadFile : public LinuxOpenFile {
   // A failure of the first read that is not about what the entry is: shown at the first block.
   void holdFailure(FileFailure failure) { heldFailure_ = failure; }
 
-  FileFailure readBlock(Block& block, int& bytesRead) override {
-    return handOut(block.data(), block.size(), bytesRead);
-  }
-
-  // What is left of the chunk in one copy, as far as the room takes it: the chunk holds
-  // whole blocks up to the end of the file.
+  // What is left of the chunk, as far as the room takes it (the chunk holds whole blocks up
+  // to the end of the file), the next chunk read first when this one is used up and the end
+  // is not yet seen.
   FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
-    return handOut(room.data(), room.size(), bytesRead);
-  }
-
-  // What is left of the chunk, seen where it lies: the chunk holds whole blocks, so the zero
-  // bytes that complete a partial last block fit in it. The next read call reads over it.
-  FileFailure lendBlocks(std::span<std::uint8_t>, std::span<const std::uint8_t>& blocks) override {
     if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
     if (next_ == held_) {
       FileFailure failure = refill();
       if (failure != FileFailure::none) return failure;
     }
-    std::size_t whole = (held_ + blockSize - 1) / blockSize * blockSize;
-    std::memset(chunk_.data() + held_, 0, whole - held_);
-    blocks = std::span<const std::uint8_t>(chunk_.data() + next_, whole - next_);
-    next_ = held_;
+    std::size_t count = std::min(room.size(), held_ - next_);
+    std::memcpy(room.data(), chunk_.data() + next_, count);
+    next_ += count;
+    bytesRead = static_cast<int>(count);
     return FileFailure::none;
   }
 
@@ -286,21 +247,6 @@ class LinuxReadFile : public LinuxOpenFile {
   }
 
  private:
-  // Up to `size` bytes (a whole number of blocks) of the chunk, the next chunk read first
-  // when this one is used up and the end is not yet seen.
-  FileFailure handOut(std::uint8_t* room, std::size_t size, int& bytesRead) {
-    if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
-    if (next_ == held_) {
-      FileFailure failure = refill();
-      if (failure != FileFailure::none) return failure;
-    }
-    std::size_t count = std::min(size, held_ - next_);
-    std::memcpy(room, chunk_.data() + next_, count);
-    next_ += count;
-    bytesRead = static_cast<int>(count);
-    return FileFailure::none;
-  }
-
   // A read that returns less than was asked for has met the end of the file (for a regular
   // file only the end makes a read short), so no read is made only to be told that nothing
   // follows: most documents are smaller than one chunk.
@@ -349,50 +295,17 @@ class LinuxReadFile : public LinuxOpenFile {
   std::size_t firstCount_ = 0;
   bool endSeen_ = false;
 
-  static constexpr bool checkedForStaleUse = underAddressSanitizer;
-  struct SpareRoom {
-    void* room = nullptr;
-    ~SpareRoom() { ::operator delete(room); }
-  };
-  static SpareRoom spare;
 };
 
-LinuxReadFile::SpareRoom LinuxReadFile::spare;
-
 // Only the ASCII letters have a case here, as in the name rule.
-std::string withLetters(const std::string& name, bool capitals) {
-  std::string spelt = name;
+std::string withLetters(std::string_view name, bool capitals) {
+  std::string spelt(name);
   for (char& c : spelt) {
     if (capitals && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (!capitals && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return spelt;
 }
-
-// Whether a directory entry must be kept in the small index of mixed spellings. A listed name
-// without a "~" can only be the plain DOS name of an entry of the 8 + 3 form that differs
-// from it in letter case at most; the spellings in capitals and in small letters are tried
-// on the directory itself, so only an entry that mixes the two is kept in memory, and a
-// large directory of names in one case costs no memory for its names.
-// For each byte: 1 for a small letter, 2 for a capital, 0 for the rest.
-constexpr std::array<std::uint8_t, 256> letterCases = [] {
-  std::array<std::uint8_t, 256> cases{};
-  for (int c = 'a'; c <= 'z'; ++c) cases[c] = 1;
-  for (int c = 'A'; c <= 'Z'; ++c) cases[c] = 2;
-  return cases;
-}();
-
-bool mixesLetterCase(std::string_view entry) {
-  if (entry.size() > 12) return false;  // longer than any 8 + 3 name
-  unsigned seen = 0;
-  for (char c : entry) seen |= letterCases[static_cast<unsigned char>(c)];
-  return seen == 3U && fitsDosForm(entry);
-}
-
-// The filter also holds, under this key, the capitals of every 8 + 3 entry that mixes small
-// letters and capitals, so the small index of such entries is looked in only for a name that
-// may be there.
-std::string mixedKey(const std::string& capitals) { return "/" + capitals; }
 
 }  // namespace
 
@@ -421,76 +334,76 @@ bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const 
   return ::fstatat(directoryFd_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// The one scan of the directory also fills the filter of its names, so that from then on a
-// spelling the directory did not hold is not opened only to fail.
-const HostNameIndex& LinuxFiles::names(bool everyName) {
-  if (names_ && (namesComplete_ || !everyName)) return *names_;
-  std::vector<std::string> entries;
-  filter_.emplace();
+// The one scan of the directory. Names of the 8 + 3 form in one letter case are found by
+// their spellings on the directory itself and cost no memory, unless another spelling of the
+// same name (which the name rule then tells apart by an alias) stands beside them; every
+// other entry goes into the name rule, and the table keeps each name the rule lists
+// otherwise than the entry is spelt.
+const std::unordered_map<std::string, std::string>& LinuxFiles::listedNames() {
+  if (listed_) return *listed_;
+  ++directoryScans_;
+  std::set<std::string> unusual;
+  struct stat ignored {};
+  auto addIfThere = [&](const std::string& entry) {
+    if (entryExists(entry, ignored)) unusual.insert(entry);
+  };
   int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
     while (const dirent* entry = ::readdir(dir)) {
-      std::string_view name = entry->d_name;
-      if (name[0] == '.' && (name.size() == 1 || (name.size() == 2 && name[1] == '.'))) continue;
-      filter_->add(name);
-      bool mixed = mixesLetterCase(name);
-      if (mixed) filter_->add(mixedKey(withLetters(std::string(name), true)));
-      if (everyName || mixed) entries.emplace_back(name);
+      const std::string name = entry->d_name;
+      const std::string capitals = withLetters(name, true);
+      const bool oneCase = name == capitals || name == withLetters(name, false);
+      if (!fitsDosForm(name) || !oneCase || name.find('~') != std::string::npos) {
+        unusual.insert(name);
+      } else if (name != capitals && entryExists(capitals, ignored)) {
+        unusual.insert(name);  // a name in small letters beside its capitals
+        unusual.insert(capitals);
+      }
     }
     ::closedir(dir);
   } else if (fd >= 0) {
     ::close(fd);
   }
-  ++directoryScans_;
-  names_.emplace(entries);
-  namesComplete_ = everyName;
-  return *names_;
+  // The other spellings of a name in mixed letter case.
+  for (const std::string& name : std::vector<std::string>(unusual.begin(), unusual.end())) {
+    if (!fitsDosForm(name)) continue;
+    addIfThere(withLetters(name, true));
+    addIfThere(withLetters(name, false));
+  }
+  listed_.emplace();
+  const DosNameTable rule({unusual.begin(), unusual.end()});
+  for (const DosNameTable::Entry& entry : rule.entries()) {
+    if (std::string listed = entry.dosName.text(); listed != entry.hostName) {
+      listed_->emplace(std::move(listed), entry.hostName);
+    }
+  }
+  return *listed_;
 }
 
-bool LinuxFiles::mayHold(const std::string& entry) const {
-  return !filter_ || filter_->mayHold(entry);
-}
-
-// The entry spelt exactly like the name comes first. A name without a "~" is otherwise the
-// plain DOS name of the first, in byte order, of its spellings in other letter case, if it
-// has the 8 + 3 form at all; capitals sort before small letters, so the spelling all in
-// capitals comes first, any mixed spelling next, and the one all in small letters last. Only
-// a name with a "~" can be the alias of a long name, found in the index of every name.
 std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct stat& info) {
   return resolveWith(name, [&](const std::string& entry) { return entryExists(entry, info); });
 }
 
-// Once the directory has been read, a spelling its filter rules out is not tried; the exact
-// spelling is still tried last if nothing else was found, for a file made after the scan.
+// The entry spelt exactly like the name comes first, then the one spelt in capitals, then
+// the entry the name rule lists under the name in capitals (a name in mixed letter case, the
+// alias of a long name, or one of two spellings of a name), then the one spelt in small
+// letters: the order in which the name rule hands the plain DOS name to the spellings of a
+// name, capitals sorting first.
 template <typename Exists>
 std::optional<std::string> LinuxFiles::resolveWith(const ShortFileName& name, Exists&& exists) {
-  std::string exact = hostName(name);
+  const std::string exact = hostName(name);
   if (!isPlainHostName(exact)) return std::nullopt;
-  bool exactTried = mayHold(exact);
-  if (exactTried && exists(exact)) return exact;
-  auto lastTry = [&]() -> std::optional<std::string> {
-    if (!exactTried && exists(exact)) return exact;
-    return std::nullopt;
-  };
-  if (exact.find('~') != std::string::npos) {
-    std::optional<std::string> entry = names(true).find(name);
-    if (entry && *entry != exact && exists(*entry)) return entry;
-    return lastTry();
+  if (exists(exact)) return exact;
+  if (!fitsDosForm(exact)) return std::nullopt;
+  const std::string capitals = withLetters(exact, true);
+  if (capitals != exact && exists(capitals)) return capitals;
+  const auto& listed = listedNames();
+  if (auto found = listed.find(capitals); found != listed.end() && exists(found->second)) {
+    return found->second;
   }
-  if (!fitsDosForm(exact)) return lastTry();
-  if (std::string capitals = withLetters(exact, true); capitals != exact && mayHold(capitals)) {
-    if (exists(capitals)) return capitals;
-  }
-  const HostNameIndex& mixedSpellings = names(false);
-  if (mayHold(mixedKey(withLetters(exact, true)))) {
-    if (std::optional<std::string> mixed = mixedSpellings.find(name)) {
-      if (*mixed != exact && exists(*mixed)) return mixed;
-    }
-  }
-  if (std::string small = withLetters(exact, false); small != exact && mayHold(small)) {
-    if (exists(small)) return small;
-  }
-  return lastTry();
+  const std::string small = withLetters(exact, false);
+  if (small != exact && exists(small)) return small;
+  return std::nullopt;
 }
 
 // Opens an entry of the directory. A symbolic link is followed only while it stays inside
@@ -555,7 +468,7 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
     }
     identity = FileIdentity{info.st_dev, info.st_ino};
   }
-  std::unique_ptr<LinuxReadFile> opened(new LinuxReadFile(fd, identity, *entry));
+  auto opened = std::make_unique<LinuxReadFile>(fd, identity, *entry);
   if (int error = opened->readFirstChunk(); error != 0) {
     if (error == EISDIR || error == ESPIPE) {
       lastFailure_ = {"cannot open", *entry, error, "not a regular file"};
@@ -587,10 +500,6 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
   int fd = ::openat(directoryFd_, entry.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return cannotCreate(entry, errno);
-  bool mixed = mixesLetterCase(entry);
-  if (names_ && (namesComplete_ || mixed)) names_->add(entry);
-  if (filter_) filter_->add(entry);
-  if (filter_ && mixed) filter_->add(mixedKey(withLetters(entry, true)));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     int error = errno;

@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/host_files.h"
 #include "platform/host_names.h"
-#include "platform/linux/name_filter.h"
 
 namespace kolp {
 
@@ -44,21 +44,19 @@ class LinuxFiles : public HostFiles {
   int directoryScans() const { return directoryScans_; }
 
  private:
-  // The entry a name leads to: the exact host name when the directory has it, else one that
-  // differs from it only in letter case, else nothing. `info` is the entry's own status
-  // (a link is not followed).
+  // The entry a name leads to, by the name rule (see resolveWith), or nothing. `info` is the
+  // entry's own status (a link is not followed).
   std::optional<std::string> resolve(const ShortFileName& name, struct stat& info);
-  // The first spelling of the name, in the order of the name rule, for which `exists` holds.
-  // A template rather than a std::function: it runs for every document of a pass.
+  // The first spelling of the name for which `exists` holds. A template rather than a
+  // std::function: it runs for every document of a pass.
   template <typename Exists>
   std::optional<std::string> resolveWith(const ShortFileName& name, Exists&& exists);
   bool entryExists(const std::string& entry, struct stat& info) const;
-  // The name index, read on first use: of the mixed-case names only, or of every name when
-  // `everyName` (read again once when a smaller one was read first).
-  const HostNameIndex& names(bool everyName);
+  // The names the directory's entries are listed under where that is not their own spelling
+  // in capitals or in small letters, each with its entry; made by one scan of the directory
+  // at first use.
+  const std::unordered_map<std::string, std::string>& listedNames();
   int openBeneath(const std::string& entry, int flags);
-  // False only when the directory, as read, held no entry of that name.
-  bool mayHold(const std::string& entry) const;
 
   // The failures of an open or a create, noted with the host's words for them.
   FileFailure directoryUnavailable();
@@ -68,9 +66,7 @@ class LinuxFiles : public HostFiles {
   int directoryFd_ = -1;
   int directoryError_ = 0;  // why the directory could not be opened
   FailureNote lastFailure_;
-  std::optional<HostNameIndex> names_;
-  bool namesComplete_ = false;  // names_ holds every entry, not only the mixed-case ones
-  std::optional<NameFilter> filter_;  // made by the scan of the directory
+  std::optional<std::unordered_map<std::string, std::string>> listed_;
   int directoryScans_ = 0;
   bool beneathWorks_ = true;  // the kernel resolves names held inside the directory
 };

@@ -28,12 +28,12 @@
 #include <string>
 
 #include "driver/program_driver.h"
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/temp_directory.h"
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/recorded_printer.h"
-#include "platform/fakes/scripted_keyboard.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_files.h"
+#include "testing/temp_directory.h"
+#include "testing/recorded_display.h"
+#include "testing/recorded_printer.h"
+#include "testing/scripted_keyboard.h"
 #include "platform/linux/linux_files.h"
 
 namespace kolp {
@@ -173,9 +173,14 @@ std::string catalogWithoutFaults(const std::map<std::string, std::string>& direc
   return host.contents("CATALOG").value_or("");
 }
 
-#define SKIP_IF_REFUSED(found)                                                         \
-  if ((found).count("refused")) GTEST_SKIP() << "this machine refuses the mount: "     \
-                                             << (found)["refused"]
+// Root may always make a mount namespace of its own and mount a small disk in it, and the
+// tests run as root in CI, so there a refused mount fails the check; any other user may be
+// refused, and the check is then skipped with the reason.
+#define STOP_IF_REFUSED(found)                                                           \
+  if ((found).count("refused")) {                                                        \
+    if (::geteuid() == 0) FAIL() << "root is refused the mount: " << (found)["refused"]; \
+    GTEST_SKIP() << "this user is refused the mount: " << (found)["refused"];            \
+  }
 
 TEST(LinuxFilesUnderFaults, RealDiskFillingUpKeepsTheWholePagesWrittenAndReportsTheEntryStep) {
   TempDirectory dir{"kolp-faults"};
@@ -193,7 +198,7 @@ TEST(LinuxFilesUnderFaults, RealDiskFillingUpKeepsTheWholePagesWrittenAndReports
     f["free"] = std::to_string(disk.f_bavail * disk.f_frsize);
     runProgramIn(dir.path(), "n", f);
   });
-  SKIP_IF_REFUSED(found);
+  STOP_IF_REFUSED(found);
   ASSERT_EQ(found.count("died"), 0u) << found["died"];
   ASSERT_EQ(found["free"], "4096");
   std::string whole = catalogWithoutFaults(directory);
@@ -220,7 +225,7 @@ TEST(LinuxFilesUnderFaults, ReadOnlyDiskIsWriteProtectedAndKeepsTheOldCatalog) {
     }
     runProgramIn(dir.path(), "n", f);
   });
-  SKIP_IF_REFUSED(found);
+  STOP_IF_REFUSED(found);
   ASSERT_EQ(found.count("died"), 0u) << found["died"];
   EXPECT_EQ(found["exit"], "1");
   EXPECT_EQ(found["report"], "Disk Write Protect in line 2190");

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fakes/temp_directory.h"
+#include "testing/temp_directory.h"
 #include "platform/host_names.h"
-#include "platform/fakes/raised_code.h"
-#include "runtime/run_error.h"
+#include "testing/raised_code.h"
+#include "base/run_error.h"
 #include "runtime/short_file_name.h"
 #include "runtime/text_file.h"
 
@@ -51,7 +51,7 @@ std::string readAllBlocks(HostFile& file) {
   for (;;) {
     Block block{};
     int got = -1;
-    EXPECT_EQ(file.readBlock(block, got), FileFailure::none);
+    EXPECT_EQ(file.readBlocks(block, got), FileFailure::none);
     if (got <= 0) break;
     bytes.append(block.begin(), block.begin() + got);
     if (bytes.size() > (1U << 20)) {
@@ -59,7 +59,7 @@ std::string readAllBlocks(HostFile& file) {
       break;
     }
     if (got < blockSize) {
-      EXPECT_EQ(file.readBlock(block, got), FileFailure::none);
+      EXPECT_EQ(file.readBlocks(block, got), FileFailure::none);
       EXPECT_EQ(got, 0);  // nothing after the short last part
       break;
     }
@@ -123,28 +123,6 @@ TEST(LinuxFiles, HandsOutManyBlocksAtOnce) {
       EXPECT_EQ(counts, (std::vector<int>{4096, 4096, 808, 0}));
     }
   }
-}
-
-// Blocks lent where the read-ahead holds them: all that is left of it at each read, the short
-// last part completed with zero bytes to a whole block, then nothing.
-TEST(LinuxFiles, LendsTheReadAheadWithTheLastBlockCompleted) {
-  TempDirectory dir{"kolp-files"};
-  std::string bytes;
-  for (int i = 0; i < 9000; ++i) bytes += static_cast<char>(i * 7 % 256 | 1);  // no zero byte
-  writeFile(dir / "BIG.DOC", bytes);
-  LinuxFiles files(dir.path());
-  std::unique_ptr<HostFile> file;
-  ASSERT_EQ(files.openForReading(named("BIG.DOC"), file), FileFailure::none);
-  std::vector<std::uint8_t> room(blockSize);
-  std::string read;
-  std::vector<std::size_t> sizes;
-  for (std::span<const std::uint8_t> lent = room; !lent.empty() && sizes.size() < 10;) {
-    ASSERT_EQ(file->lendBlocks(room, lent), FileFailure::none);
-    sizes.push_back(lent.size());
-    read.append(lent.begin(), lent.end());
-  }
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{4096, 4096, 896, 0}));
-  EXPECT_EQ(read, bytes + std::string(896 - 808, '\0'));
 }
 
 // The document's lines come out the same across the ends of the read-ahead.
@@ -227,6 +205,13 @@ TEST(LinuxFiles, OpensTheEntryTheNameRuleGivesAmongSpellingsAndAliases) {
       {"Memo.Txt", {"Memo.Txt", "MEMO.TXT"}, "Memo.Txt"},
       {"NOTE~1.TXT", {"note.txt", "Note.txt"}, "note.txt"},
       {"LETTER~1.DOC", {"letter to garden club.doc"}, "letter to garden club.doc"},
+      {"NOTE~1.TXT", {"NOTE.TXT", "note.txt"}, "note.txt"},
+      {"NOTE.TXT", {"NOTE.TXT", "note.txt"}, "NOTE.TXT"},
+      {"NOTE~2.TXT", {"note.txt", "Note.txt", "NOTE.TXT"}, "note.txt"},
+      {"QUARTE~2.TXT", {"Quarterly report.txt", "quarterly summary.txt", "QUARTE~1.TXT"},
+       "Quarterly report.txt"},
+      {"QUARTE~3.TXT", {"Quarterly report.txt", "quarterly summary.txt", "QUARTE~1.TXT"},
+       "quarterly summary.txt"},
   };
   for (const Case& c : cases) {
     TempDirectory dir{"kolp-files"};

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/fakes/temp_directory.h"
+#include "testing/temp_directory.h"
 
 namespace kolp {
 namespace {

@@ -7,7 +7,7 @@ questions with real keys, reads every screen at its rows, columns and colours, a
 checks the files the run left: CATALOG byte for byte, the printout that reached the
 stand-in printer, DIRLIST as kolpent wrote it.
 
-Usage: program_checks.py --kolp K --kolpent E --stand-in S --stand-in-device D
+Usage: program_checks.py --kolp K --kolpent E --stand-in-device D
                          --default-printers P1:P2 CHECK
 
 Needs tmux and no terminal of its own. A missing tool is a failure, never a skip.
@@ -211,8 +211,9 @@ class Directory:
         self.close()
 
 
-def kolp_pane(program, directory, columns=80, rows=25, stdin_null=False):
-    return Pane([program], columns, rows, cwd=directory.path, stdin_null=stdin_null)
+def kolp_pane(program, directory, columns=80, rows=25, stdin_null=False, environment=None):
+    return Pane([program], columns, rows, cwd=directory.path, stdin_null=stdin_null,
+                environment=environment)
 
 
 def expect_screen(pane, wanted, what):
@@ -594,8 +595,8 @@ def check_term_dumb(options):
         expect(directory.snapshot() == before, "the directory changed")
 
 
-# Printing into the stand-in printer: a regular file under the build directory, the one
-# device of the kolp_stand_in_printer build. Checks that print take its lock, so that
+# Printing into the stand-in printer: a regular file under the build directory, handed to
+# kolp through KOLP_PRINTER. Checks that print take its lock, so that
 # checks run side by side never print into it at the same time.
 
 def print_run(options, dirlist, documents, entries):
@@ -607,7 +608,7 @@ def print_run(options, dirlist, documents, entries):
             pass  # an empty printer: the program appends to what the file holds
         try:
             with Directory(dict(documents, DIRLIST=dirlist)) as directory, \
-                    kolp_pane(options.stand_in, directory) as pane:
+                    kolp_pane(options.kolp, directory, environment={"KOLP_PRINTER": device}) as pane:
                 dates = [today()]
                 to_print_offer(pane)
                 pane.keys("y")
@@ -761,12 +762,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--kolp", required=True)
     parser.add_argument("--kolpent", required=True)
-    parser.add_argument("--stand-in", required=True)
     parser.add_argument("--stand-in-device", required=True)
     parser.add_argument("--default-printers", required=True)
     parser.add_argument("check", choices=list(CHECKS))
     options = parser.parse_args()
-    for name in ["kolp", "kolpent", "stand_in"]:
+    for name in ["kolp", "kolpent"]:
         setattr(options, name, os.path.abspath(getattr(options, name)))
     try:
         CHECKS[options.check](options)

@@ -45,7 +45,8 @@ class KolpPane(tmux_harness.Pane):
     """kolp in a tmux pane of 80 x 25, run in `workdir`."""
 
     def __init__(self, kolp, workdir, environment=None):
-        super().__init__([kolp], cwd=workdir, environment=environment)
+        # The printer is the FIFO in the run's directory, unless the check chooses another.
+        super().__init__([kolp], cwd=workdir, environment=dict({"KOLP_PRINTER": PRINTER}, **(environment or {})))
 
     def shows(self, text):
         return any(text in row for row in self.rows())

@@ -319,8 +319,13 @@ def check_small_window(probe):
             pane.close()
 
 
+# A few seconds show a busy wait (a loop that spins takes a whole core at once); the benchmark
+# (bench/run.sh) measures ten seconds at each of the program's prompts.
+IDLE_SECONDS = 3
+
+
 def check_idle_cpu(pane):
-    """Waiting 10 s at a prompt, and 10 s in a loop of key polls, costs well under 1%."""
+    """Waiting at a prompt, and in a loop of key polls, costs well under 1% of a core."""
     pid = pane.pid()
     hertz = os.sysconf("SC_CLK_TCK")
     for where in ["prompt", "poll loop"]:
@@ -328,10 +333,11 @@ def check_idle_cpu(pane):
             pane.keys("Enter")
             pane.wait_for_row(12, "Polling")
         start_ticks, start = cpu_ticks(pid), time.monotonic()
-        time.sleep(10)
+        time.sleep(IDLE_SECONDS)
         used = (cpu_ticks(pid) - start_ticks) / hertz
         share = used / (time.monotonic() - start)
-        print("CPU while waiting at the %s: %.3f s in 10 s (%.2f%%)" % (where, used, share * 100))
+        print("CPU while waiting at the %s: %.3f s in %d s (%.2f%%)"
+              % (where, used, IDLE_SECONDS, share * 100))
         expect(share < 0.01, "the %s costs %.2f%% of a core" % (where, share * 100))
     pane.keys("q")
     pane.expect_given_back()

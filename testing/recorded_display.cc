@@ -1,4 +1,4 @@
-#include "platform/fakes/recorded_display.h"
+#include "testing/recorded_display.h"
 
 namespace kolp {
 

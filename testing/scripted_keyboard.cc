@@ -1,4 +1,4 @@
-#include "platform/fakes/scripted_keyboard.h"
+#include "testing/scripted_keyboard.h"
 
 namespace kolp {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/test_runtime.h"
+#include "testing/test_runtime.h"
 
 namespace kolp {
 

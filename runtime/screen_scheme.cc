@@ -1,4 +1,4 @@
-#include "driver/screen_scheme.h"
+#include "runtime/screen_scheme.h"
 
 namespace kolp {
 

@@ -2,11 +2,11 @@
 // The run-time of a test: an in-memory directory, a recorded screen, a scripted keyboard, the
 // date 04-22-1988, and the program's state, wired together as a run wires them.
 
-#include "driver/program_state.h"
-#include "platform/fakes/fixed_clock.h"
-#include "platform/fakes/memory_files.h"
-#include "platform/fakes/recorded_display.h"
-#include "platform/fakes/scripted_keyboard.h"
+#include "base/program_state.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_files.h"
+#include "testing/recorded_display.h"
+#include "testing/scripted_keyboard.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

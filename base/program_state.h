@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/text_ops.h"
+#include "base/text_ops.h"
 
 namespace kolp {
 

@@ -1,8 +1,8 @@
-#include "platform/linux/kolpent_host.h"
+#include "kolpent/kolpent_host.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/fakes/temp_directory.h"
+#include "testing/temp_directory.h"
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>

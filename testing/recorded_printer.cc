@@ -1,4 +1,4 @@
-#include "platform/fakes/recorded_printer.h"
+#include "testing/recorded_printer.h"
 
 namespace kolp {
 

@@ -24,37 +24,11 @@ class Text {
   std::uint8_t code(int position) const { return static_cast<std::uint8_t>(bytes_[position - 1]); }
   const std::string& bytes() const { return bytes_; }
 
-  // Makes this text hold these bytes, in the room it already has where that is enough (a
-  // line read into the same text again costs no allocation); raises 5 like the constructor.
-  void assign(std::string_view bytes) {
-    // Bytes no more than the text holds now are copied over its own and the rest is cut off:
-    // nothing is checked or made room for. They may be bytes of the text itself.
-    if (bytes.size() <= bytes_.size()) [[likely]] {
-      std::char_traits<char>::move(bytes_.data(), bytes.data(), bytes.size());
-      bytes_.resize(bytes.size());
-      return;
-    }
-    assignLonger(bytes);
-  }
-
-  // assign of bytes that do not lie in this text (a line read from a file's blocks): the
-  // length is set first and the bytes copied last, so the copy is all that is left to do.
-  void assignDistinct(std::string_view bytes) {
-    if (bytes.size() <= bytes_.size()) [[likely]] {
-      bytes_.resize(bytes.size());
-      std::char_traits<char>::copy(bytes_.data(), bytes.data(), bytes.size());
-      return;
-    }
-    assignLonger(bytes);
-  }
-
   bool operator==(const Text&) const = default;
   // Concatenation; raises 5 when the result would be longer than 32767.
   Text& operator+=(const Text& tail);
 
  private:
-  // assign of more bytes than the text holds.
-  void assignLonger(std::string_view bytes);
   std::string bytes_;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "dos_names/dos_names.h"
 
 #include <algorithm>
 #include <map>
@@ -104,7 +104,17 @@ DosNameTable::DosNameTable(std::vector<std::string> hostNames) {
     auto [basis, extension] = aliasBasis(host);
     unsigned long& number = nextNumber[basis + "." + extension];
     for (;;) {
+      // g++ 12 at -O3 reports that the copy inside a string insert at position 0 may
+      // overlap (-Wrestrict), for sizes no string can have: a false positive of that
+      // compiler (clang has no such warning).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
       const std::string tail = "~" + decimal(++number);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
       if (tail.size() > 8) break;  // no alias left for this basis: the entry goes unlisted
       DosName alias{basis.substr(0, 8 - tail.size()) + tail, extension};
       if (taken.insert(alias.text()).second) {

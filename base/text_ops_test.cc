@@ -1,12 +1,12 @@
-#include "runtime/text_ops.h"
+#include "base/text_ops.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "platform/fakes/raised_code.h"
-#include "runtime/run_error.h"
+#include "testing/raised_code.h"
+#include "base/run_error.h"
 
 namespace kolp {
 namespace {
@@ -114,29 +114,6 @@ TEST(TextOps, ConcatenationAndEqualityWorkCodeForCode) {
   EXPECT_EQ(raisedCode([&] { Text t = big + "yz"; }), 5);
   EXPECT_EQ(big.length(), 32766);
   EXPECT_EQ(raisedCode([] { Text t(std::string(32768, 'x')); }), 5);
-}
-
-// A text that takes one line after another holds exactly the bytes given each time: fewer,
-// more within its room, more than its room, none, or bytes of its own.
-TEST(TextOps, AssignMakesTheTextHoldExactlyTheBytesGiven) {
-  Text t;
-  const std::string zeros("A\0B", 3);
-  for (const std::string& next : {std::string("short"), std::string("a longer line"),
-                                  std::string("mid"), std::string(300, 'w'), std::string(),
-                                  zeros, std::string(255, 'v'), std::string(254, 'u')}) {
-    t.assign(next);
-    EXPECT_EQ(t.bytes(), next);
-    EXPECT_EQ(t.length(), static_cast<int>(next.size()));
-  }
-  Text own("0123456789");
-  own.assign(std::string_view(own.bytes()).substr(3, 4));
-  EXPECT_EQ(own, Text("3456"));
-  own.assign(std::string_view(own.bytes()));
-  EXPECT_EQ(own, Text("3456"));
-  EXPECT_EQ(raisedCode([&] { own.assign(std::string(32768, 'x')); }), 5);
-  EXPECT_EQ(own, Text("3456"));  // unchanged by the refused assign
-  own.assign(std::string(32767, 'x'));
-  EXPECT_EQ(own.length(), 32767);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/fakes/memory_files.h"
+#include "testing/memory_files.h"
 
 #include <algorithm>
 #include <optional>
@@ -15,19 +15,10 @@ class MemoryFile : public HostFile {
   MemoryFile(MemoryFiles& owner, std::string name, std::string bytes)
       : owner_(owner), name_(std::move(name)), bytes_(std::move(bytes)) {}
 
-  FileFailure readBlock(Block& block, int& bytesRead) override {
-    ++owner_.blockReads_;
-    if (std::optional<FileFailure> fault = faultAt(blockIndex_)) return *fault;
-    std::size_t count = bytesOfBlock(blockIndex_);
-    std::copy_n(bytes_.begin() + startOf(blockIndex_), count, block.begin());
-    bytesRead = static_cast<int>(count);
-    if (count > 0) ++blockIndex_;
-    return FileFailure::none;
-  }
-
+  // One block a read unless told to serve more (serveBlocksAtOnce); a fault set for a block
+  // is met by the read that would begin with it.
   FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
     int most = std::min(owner_.blocksAtOnce_, static_cast<int>(room.size() / blockSize));
-    if (most <= 1) return HostFile::readBlocks(room, bytesRead);
     ++owner_.blockReads_;
     if (std::optional<FileFailure> fault = faultAt(blockIndex_)) return *fault;
     std::size_t count = 0;

@@ -1,4 +1,4 @@
-#include "platform/linux/kolpent_host.h"
+#include "kolpent/kolpent_host.h"
 
 #include <dirent.h>
 #include <fcntl.h>

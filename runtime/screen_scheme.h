@@ -1,7 +1,7 @@
 #pragma once
 // The screen's colour scheme, chosen by the answer to the colour question.
 
-#include "driver/program_state.h"
+#include "base/program_state.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

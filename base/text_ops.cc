@@ -1,9 +1,9 @@
-#include "runtime/text_ops.h"
+#include "base/text_ops.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace kolp {
 
@@ -17,15 +17,6 @@ std::string_view checkedLength(std::string_view bytes) {
 }  // namespace
 
 Text::Text(std::string_view bytes) : bytes_(checkedLength(bytes)) {}
-
-void Text::assignLonger(std::string_view bytes) {
-  checkedLength(bytes);
-  // A text that grows past its room gets room for a whole line of 255 characters at once, so
-  // a text that takes one line after another is given its room once.
-  constexpr std::size_t lineRoom = 255;
-  if (bytes.size() > bytes_.capacity()) bytes_.reserve(std::max(bytes.size(), lineRoom));
-  bytes_.assign(bytes.data(), bytes.size());
-}
 
 Text& Text::operator+=(const Text& tail) {
   if (length() + tail.length() > maxLength) raiseError(illegalFunctionCall);

@@ -1,4 +1,4 @@
-#include "indexer/index_pass_harness.h"
+#include "testing/index_pass_harness.h"
 
 #include <fstream>
 #include <iterator>
@@ -9,9 +9,9 @@
 namespace kolp {
 
 std::string pageHeader(int page) {
-  std::string number = std::to_string(page);
-  return " \r\n \r\n   FILE IDENTIFICATION LIST / IN FILE ORDER, As of 04-22-1988      Page " +
-         number.insert(0, " ") + "\r\n \r\n";
+  // The page number with its sign position, a blank.
+  return " \r\n \r\n   FILE IDENTIFICATION LIST / IN FILE ORDER, As of 04-22-1988      Page  " +
+         std::to_string(page) + "\r\n \r\n";
 }
 
 std::string fileEntry(const std::string& name, const std::string& extension) {

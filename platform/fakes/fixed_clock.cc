@@ -1,1 +1,0 @@
-#include "platform/fakes/fixed_clock.h"

@@ -1,0 +1,1 @@
+#include "testing/fixed_clock.h"
