@@ -177,5 +177,36 @@ TEST_F(WholeRun, NormalEndOnADisplayThatStartedInColourModeRestoresIt) {
   EXPECT_EQ(catalogText(), catalogLines + "\x1a");
 }
 
+// The host asks the program to end (SIGTERM on Linux) while one long document is being read:
+// its four megabytes of zero bytes are dropped inside one line, so the line read goes on
+// through block after block. The run takes the break end there, with the catalog complete,
+// instead of reading the document to its end first.
+TEST_F(WholeRun, DISABLED_AnEndRequestInTheMiddleOfOneLongDocumentEndsTheRunAsABreak) {
+  // The request comes when the host has handed out this many blocks: the listing and
+  // BUDGET.DOC take a few, LONG.DOC alone 32768, one a read.
+  constexpr int requestAtRead = 1000;
+  struct EndDuringRead : ScriptedKeyboard {
+    explicit EndDuringRead(const MemoryFiles& files) : files(files) {}
+    bool endRequested() override {
+      return ScriptedKeyboard::endRequested() || files.blockReads() >= requestAtRead;
+    }
+    const MemoryFiles& files;
+  } endingKeyboard(host);
+  host.put("DIRLIST",
+           "BUDGET   DOC      120   4-22-88  10:00a\r\n"
+           "LONG     DOC  4194304   4-22-88  10:01a\r\n"
+           "LETTER   DOC      210   4-22-88  10:05a\r\n\x1a");
+  host.put("LONG.DOC", std::string(4u << 20, '\0') + "\r\n..never reached\r\n\x1a");
+  endingKeyboard.type("n\r").type("n\r");
+  Platform platform{display, endingKeyboard, host, printer, clock};
+  EXPECT_EQ(runProgram(platform).end, EndKind::breakEnd);
+  EXPECT_LE(host.blockReads(), requestAtRead + 1) << "LONG.DOC was read on after the request";
+  EXPECT_EQ(catalogText(), catalogLines.substr(0, catalogLines.find("LETTER")) + "\x1a");
+  bool broken = false;
+  for (int r = 1; r <= 25; ++r) broken |= trimmedRow(r) == "*Break*";
+  EXPECT_TRUE(broken) << "the break end shows *Break*";
+  EXPECT_EQ(trimmedRow(15), "") << "the closing screen is not shown";
+}
+
 }  // namespace
 }  // namespace kolp

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -345,21 +346,90 @@ TEST(LinuxFiles, ReplacesALinkPlantedUnderTheReportsNameAndLeavesItsTargetAlone)
   EXPECT_FALSE(fs::exists(elsewhere / "NEVER"));
 }
 
-TEST(LinuxFiles, ReplacesAnExistingFileInTheCaseTheDirectorySpellsIt) {
-  TempDirectory dir{"kolp-files"};
-  writeFile(dir / "catalog", std::string(1000, 'o'));
-  LinuxFiles files(dir.path());
-  mode_t old = ::umask(022);
-  std::unique_ptr<HostFile> file;
-  FileFailure created = files.createForWriting(named("CATALOG"), file);
-  ::umask(old);
-  ASSERT_EQ(created, FileFailure::none);
-  file.reset();
-  EXPECT_EQ(readFile(dir / "catalog"), "");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "CATALOG")));
-  EXPECT_EQ(fs::status(dir / "catalog").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
+// The report is made under exactly the name the program gives it. On Linux "catalog" and
+// "Catalog" are files of their own, which the report must neither replace nor be stopped by;
+// only an entry spelt exactly like it is replaced (a link there is replaced, not followed).
+TEST(LinuxFiles, DISABLED_CreatesTheReportUnderItsExactNameAndLeavesOtherSpellingsAlone) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;        // made with their own name as their bytes
+    std::vector<std::string> directories;
+    bool linkUnderTheName;                 // CATALOG a link to a file elsewhere
+  };
+  const Case cases[] = {
+      {"a file in small letters", {"catalog"}, {}, false},
+      {"a file in mixed case", {"Catalog"}, {}, false},
+      {"two other spellings", {"catalog", "Catalog", "cATALOG"}, {}, false},
+      {"a subdirectory in small letters", {}, {"catalog"}, false},
+      {"the old report beside other spellings", {"CATALOG", "catalog"}, {}, false},
+      {"a link under the name beside another spelling", {"Catalog"}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir{"kolp-files"};
+    TempDirectory elsewhere{"kolp-files"};
+    for (const std::string& name : c.files) writeFile(dir / name, name);
+    for (const std::string& name : c.directories) {
+      fs::create_directory(dir / name);
+      writeFile(dir / (name + "/INSIDE"), "inside");
+    }
+    writeFile(elsewhere / "PRECIOUS", "keep me");
+    if (c.linkUnderTheName) fs::create_symlink(elsewhere / "PRECIOUS", dir / "CATALOG");
+    LinuxFiles files(dir.path());
+    mode_t old = ::umask(022);
+    std::unique_ptr<HostFile> file;
+    FileFailure created = files.createForWriting(named("CATALOG"), file);
+    ::umask(old);
+    ASSERT_EQ(created, FileFailure::none);
+    Block block;
+    block.fill('R');
+    EXPECT_EQ(file->writeBlock(block), FileFailure::none);
+    file.reset();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "CATALOG")));
+    EXPECT_EQ(readFile(dir / "CATALOG"), std::string(blockSize, 'R'));
+    EXPECT_EQ(fs::status(dir / "CATALOG").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+    for (const std::string& name : c.files) {
+      if (name == "CATALOG") continue;
+      EXPECT_EQ(readFile(dir / name), name) << name;
+    }
+    for (const std::string& name : c.directories) {
+      EXPECT_EQ(readFile(dir / (name + "/INSIDE")), "inside") << name;
+    }
+    EXPECT_EQ(readFile(elsewhere / "PRECIOUS"), "keep me");
+    std::size_t entries = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+    EXPECT_EQ(entries, c.files.size() + c.directories.size() +
+                           (std::count(c.files.begin(), c.files.end(), "CATALOG") ? 0 : 1));
+  }
+}
+
+// While the listing is open the report is opened for output beside entries of other
+// spellings: a subdirectory "catalog", or a "Catalog" that is a link to the listing itself.
+// Neither is the report, so neither stops the run or is touched.
+TEST(LinuxFiles, DISABLED_OpensTheReportBesideTheListingWhateverOtherSpellingsHold) {
+  for (bool linkToListing : {false, true}) {
+    SCOPED_TRACE(linkToListing ? "Catalog -> DIRLIST" : "a subdirectory catalog");
+    TempDirectory dir{"kolp-files"};
+    writeFile(dir / "DIRLIST", "A        TXT\r\n\x1a");
+    if (linkToListing) {
+      fs::create_symlink("DIRLIST", dir / "Catalog");
+    } else {
+      fs::create_directory(dir / "catalog");
+    }
+    LinuxHostFilesAndSet linux(dir);
+    linux.files.openInput(3, "DIRLIST");
+    EXPECT_EQ(raisedCode([&] { linux.files.openOutput(2, "CATALOG"); }), 0);
+    EXPECT_EQ(raisedCode([&] { linux.files.writeLine(2, "A       .TXT:a"); }), 0);
+    linux.files.closeAll();
+    EXPECT_EQ(readFile(dir / "CATALOG").substr(0, 17), "A       .TXT:a\r\n\x1a");
+    EXPECT_EQ(readFile(dir / "DIRLIST"), "A        TXT\r\n\x1a");
+    if (linkToListing) {
+      EXPECT_TRUE(fs::is_symlink(dir / "Catalog"));
+    } else {
+      EXPECT_TRUE(fs::is_directory(dir / "catalog"));
+    }
+  }
 }
 
 TEST(LinuxFiles, CannotCreateOverADirectory) {

@@ -729,6 +729,75 @@ def check_kolpent(options):
                "every document once: %r" % descriptions)
 
 
+def catalog_entry_lines(directory):
+    """The entry lines of CATALOG (those with the colon after the 12 name columns)."""
+    text = directory.read("CATALOG").split(CTRL_Z)[0]
+    return [line for line in text.split(b"\r\n") if line[12:13] == b":"]
+
+
+def check_kolpent_beside_user_catalog(options):
+    """The report is CATALOG exactly: a user's "catalog" and "Catalog" beside it stay as they
+    were, and a subdirectory "catalog" neither stops the run nor is touched."""
+    stamps = b"My precious catalog of stamps\n"
+    coins = b"Catalog of coins\n"
+    with Directory({"A.TXT": b"..doc\r\n", "catalog": stamps, "Catalog": coins}) as directory, \
+            Pane([options.kolpent, directory.path]) as pane:
+        to_print_offer(pane)
+        pane.keys("n")
+        pane.expect_given_back(status=0)
+        expect(sorted(os.listdir(directory.path)) == ["A.TXT", "CATALOG", "Catalog", "DIRLIST",
+                                                      "catalog"],
+               "the directory holds %r" % sorted(os.listdir(directory.path)))
+        expect(directory.read("catalog") == stamps, "catalog changed: %r" % directory.read("catalog"))
+        expect(directory.read("Catalog") == coins, "Catalog changed: %r" % directory.read("Catalog"))
+        expect(b"A       .TXT:doc" in catalog_entry_lines(directory),
+               "CATALOG entries: %r" % catalog_entry_lines(directory))
+    with Directory({"A.TXT": b"..doc\r\n"}, ["catalog"]) as directory, \
+            Pane([options.kolpent, directory.path]) as pane:
+        with open(directory.file("catalog/STAMPS.TXT"), "wb") as out:
+            out.write(stamps)
+        to_print_offer(pane)
+        pane.keys("n")
+        pane.expect_given_back(status=0)
+        expect(sorted(os.listdir(directory.path)) == ["A.TXT", "CATALOG", "DIRLIST", "catalog"],
+               "the directory holds %r" % sorted(os.listdir(directory.path)))
+        expect(os.listdir(directory.file("catalog")) == ["STAMPS.TXT"]
+               and directory.read("catalog/STAMPS.TXT") == stamps, "the subdirectory changed")
+        expect(b"A       .TXT:doc" in catalog_entry_lines(directory),
+               "CATALOG entries: %r" % catalog_entry_lines(directory))
+
+
+def check_kolpent_links(options):
+    """Symbolic links in both programs alike: a link counts when it leads to a regular file of
+    the directory itself, by whatever path; DIRLIST lists exactly those, CATALOG holds exactly
+    their entries, and no link that leads elsewhere is listed or read."""
+    with Directory({"REAL.TXT": b"..real\r\n"}, ["sub"]) as directory, \
+            Directory({"SECRET.TXT": b"..secret\r\n"}) as outside:
+        with open(directory.file("sub/IN.TXT"), "wb") as out:
+            out.write(b"..inside\r\n")
+        here = os.path.realpath(directory.path)
+        links = {"ABSSELF.TXT": here + "/REAL.TXT",
+                 "RELSELF.TXT": "../%s/REAL.TXT" % os.path.basename(here),
+                 "TOSUB.TXT": "sub/IN.TXT",
+                 "PASSWD.TXT": "/etc/passwd",
+                 "OUT.TXT": os.path.join(os.path.realpath(outside.path), "SECRET.TXT"),
+                 "ENV.TXT": "/proc/self/environ"}
+        for name, target in links.items():
+            os.symlink(target, directory.file(name))
+        with Pane([options.kolpent, directory.path]) as pane:
+            to_print_offer(pane)
+            pane.keys("n")
+            pane.expect_given_back(status=0)
+        lines = directory.read("DIRLIST").split(CTRL_Z)[0].split(b"\r\n")
+        named = sorted(line[:12] for line in lines
+                       if line and not line.startswith(b" ") and not line.startswith(b"."))
+        expect(named == [b"ABSSELF  TXT", b"DIRLIST     ", b"REAL     TXT", b"RELSELF  TXT",
+                         b"SUB         "], "DIRLIST names %r" % named)
+        entries = catalog_entry_lines(directory)
+        expect(entries == [b"ABSSELF .TXT:real", b"REAL    .TXT:real", b"RELSELF .TXT:real"],
+               "CATALOG entries %r" % entries)
+
+
 def check_kolpent_missing_directory(options):
     """kolpent on a directory that does not exist: a clear message, a non-zero status, and
     nothing written, neither there nor in the directory it was started from."""
@@ -755,6 +824,8 @@ CHECKS = {
     "not_a_terminal": check_not_a_terminal, "term_dumb": check_term_dumb, "print": check_print,
     "print_full_page": check_print_full_page, "kolpent": check_kolpent,
     "kolpent_missing": check_kolpent_missing_directory,
+    "kolpent_user_catalog": check_kolpent_beside_user_catalog,
+    "kolpent_links": check_kolpent_links,
 }
 
 

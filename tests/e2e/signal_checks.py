@@ -2,8 +2,9 @@
 """Ends of the real program by signal, in a real terminal.
 
 Each check runs kolp inside tmux in a directory of its own, brings the run to a chosen point
-(the paper prompt, the middle of a long index pass, or printing to a printer that does not
-take its bytes), sends SIGTERM or SIGHUP, and then checks what is left: CATALOG closed
+(the paper prompt, the middle of a long index pass, the middle of the read of one large
+document, or printing to a printer that does not take its bytes), sends SIGTERM or SIGHUP
+(or closes the window), and then checks what is left: CATALOG closed
 complete (its text, one Ctrl-Z, whole 128-byte blocks), the terminal settings as they were
 (`stty -g` before and after), no file in the directory but the ones put there and CATALOG,
 and no process.
@@ -143,6 +144,103 @@ def check_during_pass(kolp, signal_number, workdir):
         entries = catalog_entries(workdir)[0]
         expect(0 < entries < listed, "CATALOG holds %d entries" % entries)
         print("the pass ended after %d of %d entries" % (entries, listed))
+    finally:
+        pane.close()
+
+
+# A large document of real zero bytes (not a sparse file: its zeros are on the disk), which
+# the program reads through block after block, since zero bytes are dropped inside a line.
+ZEROS = "ZEROS.IMG"
+ZEROS_SIZE = 512 << 20
+LONG_READ_LISTING = (b"A        TXT        5  12-24-26  10:00a\r\n"
+                     b"ZEROS    IMG 536870912  12-24-26  10:01a\r\n"
+                     b"Z        TXT        5  12-24-26  10:02a\r\n\x1a")
+
+
+def write_long_read_directory(workdir):
+    with open(os.path.join(workdir, "A.TXT"), "wb") as out:
+        out.write(b"..a\r\n")
+    with open(os.path.join(workdir, "Z.TXT"), "wb") as out:
+        out.write(b"..z\r\n")
+    with open(os.path.join(workdir, "DIRLIST"), "wb") as out:
+        out.write(LONG_READ_LISTING)
+    zeros = bytes(1 << 20)
+    with open(os.path.join(workdir, ZEROS), "wb") as out:
+        for _ in range(ZEROS_SIZE >> 20):
+            out.write(zeros)
+
+
+def reading(pid, name):
+    """Whether the process has the file of that name open now."""
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return False
+    for fd in fds:
+        try:
+            if os.path.basename(os.readlink("/proc/%d/fd/%s" % (pid, fd))) == name:
+                return True
+        except OSError:
+            pass
+    return False
+
+
+def gone(pid):
+    return not os.path.exists("/proc/%d" % pid) or tmux_harness.state_of(pid) == "Z"
+
+
+def expect_gone_within(pid, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and not gone(pid):
+        time.sleep(0.01)
+    expect(gone(pid), "kolp still runs %.1f s after %s" % (seconds, what))
+
+
+def expect_catalog_of_a_only(workdir):
+    """CATALOG closed complete, with the entry of A.TXT and nothing of the documents after."""
+    with open(os.path.join(workdir, "CATALOG"), "rb") as f:
+        data = f.read()
+    expect(len(data) > 0 and len(data) % 128 == 0, "CATALOG is %d bytes, not whole blocks" % len(data))
+    text = data[:data.find(b"\x1a")]
+    expect(data.find(b"\x1a") >= 0 and len(data) - len(text) <= 128, "CATALOG has no Ctrl-Z at its end")
+    entries = [line for line in text.split(b"\r\n") if line[12:13] == b":"]
+    expect(entries == [b"A       .TXT:a"], "CATALOG entries %r" % entries)
+
+
+def check_during_long_read(kolp, signal_number, workdir):
+    """In the middle of the read of one large document: the end within a second."""
+    write_long_read_directory(workdir)
+    pane = KolpPane(kolp, workdir)
+    try:
+        pid = pane.pid()
+        answer_no_twice(pane)
+        pane.wait_for(lambda: reading(pid, ZEROS), "kolp to read %s" % ZEROS)
+        time.sleep(0.2)
+        expect(reading(pid, ZEROS), "the read of %s was over before the signal" % ZEROS)
+        os.kill(pid, signal_number)
+        expect_gone_within(pid, 1.0, "the signal")
+        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "A.TXT", "Z.TXT", ZEROS], signal_number)
+        expect(pane.shows("*Break*"), "no *Break* on the screen")
+        expect(not pane.shows("Print Report"), "the pass was over before the signal")
+        expect_catalog_of_a_only(workdir)
+    finally:
+        pane.close()
+
+
+def check_window_closed_during_long_read(kolp, _, workdir):
+    """The terminal window closed in the middle of the read: the run ends within a second, as
+    a break does, and leaves no process behind."""
+    write_long_read_directory(workdir)
+    pane = KolpPane(kolp, workdir)
+    try:
+        pid = pane.pid()
+        answer_no_twice(pane)
+        pane.wait_for(lambda: reading(pid, ZEROS), "kolp to read %s" % ZEROS)
+        time.sleep(0.2)
+        expect(reading(pid, ZEROS), "the read of %s was over before the window closed" % ZEROS)
+        pane.run_tmux("kill-pane", "-t", "check")  # the pseudo-terminal hangs up
+        expect_gone_within(pid, 1.0, "the window closed")
+        expect_catalog_of_a_only(workdir)
     finally:
         pane.close()
 
@@ -301,6 +399,9 @@ CHECKS = {
     "hup_while_printing": (check_while_printing, signal.SIGHUP),
     "term_printer_stalled": (check_printer_stalled, signal.SIGTERM),
     "term_client_slow": (check_client_slow, signal.SIGTERM),
+    "term_during_long_read": (check_during_long_read, signal.SIGTERM),
+    "hup_during_long_read": (check_during_long_read, signal.SIGHUP),
+    "window_closed_during_long_read": (check_window_closed_during_long_read, None),
 }
 
 
