@@ -48,11 +48,14 @@ class HostFiles {
   virtual ~HostFiles() = default;
   // Opens the named file for reading from its start.
   virtual FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) = 0;
-  // Removes a file of that name if there is one and creates it anew, empty, for writing.
+  // Removes the file of exactly that name if there is one and creates it anew, empty, for
+  // writing. A file whose name differs from it only where the host tells names apart (in
+  // letter case, say) is another file, and is left as it is.
   virtual FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) = 0;
-  // True when the two names lead to the same host file (letter case and drive letters may
-  // not matter to the host).
-  virtual bool sameFile(const ShortFileName& a, const ShortFileName& b) = 0;
+  // True when the file that createForWriting would replace under the name `written` is the
+  // file that the name `open` opens for reading (drive letters, and letter case in a read,
+  // may not matter to the host).
+  virtual bool sameFile(const ShortFileName& written, const ShortFileName& open) = 0;
   // The host's own words for the last failure an open or a create reported, naming the file
   // ("cannot create CATALOG: Permission denied"); empty when the host has none.
   virtual std::string failureReason() const { return {}; }

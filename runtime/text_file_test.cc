@@ -381,7 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"a device to write", true, 4, "lpt1:X", 67},
         OpenCase{"the report again", true, 4, "CATALOG", 55},
         OpenCase{"the report on another drive", true, 4, "C:CATALOG", 55},
-        OpenCase{"the report in small letters", true, 4, "catalog", 55},
+        // A file is written under exactly its name: "catalog" is another file than CATALOG.
+        OpenCase{"another file in small letters beside the report", true, 4, "catalog", 0},
         OpenCase{"over the listing being read", true, 4, "DIRLIST", 55},
         OpenCase{"a subdirectory to write", true, 4, "SUBDIR", 67},
         OpenCase{"a new file", true, 4, "OTHER", 0}));

@@ -142,9 +142,10 @@ FileFailure MemoryFiles::openForReading(const ShortFileName& name,
   return FileFailure::none;
 }
 
+// A file is written under exactly its name, as on Linux.
 FileFailure MemoryFiles::createForWriting(const ShortFileName& name,
                                           std::unique_ptr<HostFile>& file) {
-  std::string target = resolve(name);
+  std::string target = hostName(name);
   if (name.device != ShortFileName::Device::none || !isPlainHostName(target)) {
     return FileFailure::cannotCreate;
   }
@@ -158,8 +159,8 @@ FileFailure MemoryFiles::createForWriting(const ShortFileName& name,
   return FileFailure::none;
 }
 
-bool MemoryFiles::sameFile(const ShortFileName& a, const ShortFileName& b) {
-  return resolve(a) == resolve(b);
+bool MemoryFiles::sameFile(const ShortFileName& written, const ShortFileName& open) {
+  return hostName(written) == resolve(open);
 }
 
 }  // namespace kolp

@@ -1,6 +1,7 @@
 #pragma once
-// An in-memory directory for tests: host name -> bytes, with faults on demand. Names are
-// resolved with the same rule as on Linux (exact first, then without regard to case).
+// An in-memory directory for tests: host name -> bytes, with faults on demand. Names
+// read are resolved with the same rule as on Linux (exact first, then without regard to case);
+// a name written is exactly that name.
 
 #include <map>
 #include <optional>
@@ -43,7 +44,7 @@ class MemoryFiles : public HostFiles {
 
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
   FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
-  bool sameFile(const ShortFileName& a, const ShortFileName& b) override;
+  bool sameFile(const ShortFileName& written, const ShortFileName& open) override;
 
  private:
   // Implementation details are the fake's own.

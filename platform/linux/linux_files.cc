@@ -481,19 +481,18 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
   return FileFailure::none;
 }
 
+// The report is made under exactly the name the program gives it: on Linux "catalog" and
+// "Catalog" are files of their own, which are neither replaced nor in the way. Only an entry
+// of exactly that name goes first, whatever it is: a symbolic link planted under the name is
+// removed, not followed, and the new file is made only if no entry has come back.
 FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
                                          std::unique_ptr<HostFile>& file) {
-  std::string exact = hostName(name);
-  if (name.device != ShortFileName::Device::none || !isPlainHostName(exact)) {
-    lastFailure_ = {"cannot create", exact, 0, "not a name of a file in this directory"};
+  std::string entry = hostName(name);
+  if (name.device != ShortFileName::Device::none || !isPlainHostName(entry)) {
+    lastFailure_ = {"cannot create", entry, 0, "not a name of a file in this directory"};
     return FileFailure::cannotCreate;
   }
   if (directoryFd_ < 0) return directoryUnavailable();
-  // The file of that name, in whatever case the directory spells it, is replaced in place.
-  struct stat old {};
-  std::string entry = resolve(name, old).value_or(exact);
-  // The old entry goes first, whatever it is: a symbolic link planted under the report's name
-  // is removed, not followed, and the new file is made only if no entry has come back.
   if (::unlinkat(directoryFd_, entry.c_str(), 0) != 0 && errno != ENOENT) {
     return cannotCreate(entry, errno);
   }
@@ -510,18 +509,20 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
   return FileFailure::none;
 }
 
-bool LinuxFiles::sameFile(const ShortFileName& a, const ShortFileName& b) {
+// The written name is the entry spelt exactly so, as it stands (a link there would be
+// replaced, not followed); the open name leads where a read of it leads.
+bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& open) {
   if (directoryFd_ < 0) return false;
   struct stat ignored {};
-  std::string first = resolve(a, ignored).value_or(hostName(a));
-  std::string second = resolve(b, ignored).value_or(hostName(b));
-  if (first == second) return true;
-  // Two names of one file: a hard link, or a link to it inside the directory.
+  std::string replaced = hostName(written);
+  std::string opened = resolve(open, ignored).value_or(hostName(open));
+  if (replaced == opened) return true;
+  // Two names of one file: a hard link, or a link to the written entry.
   struct stat one {};
   struct stat two {};
-  return isPlainHostName(first) && isPlainHostName(second) &&
-         ::fstatat(directoryFd_, first.c_str(), &one, 0) == 0 &&
-         ::fstatat(directoryFd_, second.c_str(), &two, 0) == 0 && one.st_dev == two.st_dev &&
+  return isPlainHostName(replaced) && isPlainHostName(opened) &&
+         ::fstatat(directoryFd_, replaced.c_str(), &one, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstatat(directoryFd_, opened.c_str(), &two, 0) == 0 && one.st_dev == two.st_dev &&
          one.st_ino == two.st_ino;
 }
 

@@ -2,8 +2,9 @@
 // The program's files on Linux: the files of one host directory, the process's working
 // directory in the program. Every drive letter names that same directory. Only the files of
 // the directory itself are read or written, and of anything but a regular file no more than
-// one 4 KiB chunk is ever read; names are matched exactly first, then without regard to the
-// case of ASCII letters, then as the DOS alias of a long name.
+// one 4 KiB chunk is ever read. A name read is matched exactly first, then without regard to
+// the case of ASCII letters, then as the DOS alias of a long name; a name written is exactly
+// that name.
 
 #include <sys/stat.h>
 
@@ -37,7 +38,7 @@ class LinuxFiles : public HostFiles {
 
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
   FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
-  bool sameFile(const ShortFileName& a, const ShortFileName& b) override;
+  bool sameFile(const ShortFileName& written, const ShortFileName& open) override;
   std::string failureReason() const override;
 
   // How often the directory has been scanned for a match without regard to case.

@@ -349,7 +349,7 @@ TEST(LinuxFiles, ReplacesALinkPlantedUnderTheReportsNameAndLeavesItsTargetAlone)
 // The report is made under exactly the name the program gives it. On Linux "catalog" and
 // "Catalog" are files of their own, which the report must neither replace nor be stopped by;
 // only an entry spelt exactly like it is replaced (a link there is replaced, not followed).
-TEST(LinuxFiles, DISABLED_CreatesTheReportUnderItsExactNameAndLeavesOtherSpellingsAlone) {
+TEST(LinuxFiles, CreatesTheReportUnderItsExactNameAndLeavesOtherSpellingsAlone) {
   struct Case {
     const char* what;
     std::vector<std::string> files;        // made with their own name as their bytes
@@ -407,7 +407,7 @@ TEST(LinuxFiles, DISABLED_CreatesTheReportUnderItsExactNameAndLeavesOtherSpellin
 // While the listing is open the report is opened for output beside entries of other
 // spellings: a subdirectory "catalog", or a "Catalog" that is a link to the listing itself.
 // Neither is the report, so neither stops the run or is touched.
-TEST(LinuxFiles, DISABLED_OpensTheReportBesideTheListingWhateverOtherSpellingsHold) {
+TEST(LinuxFiles, OpensTheReportBesideTheListingWhateverOtherSpellingsHold) {
   for (bool linkToListing : {false, true}) {
     SCOPED_TRACE(linkToListing ? "Catalog -> DIRLIST" : "a subdirectory catalog");
     TempDirectory dir{"kolp-files"};
@@ -477,16 +477,22 @@ TEST(LinuxFiles, ADirectoryThatCannotBeWrittenCannotTakeTheFile) {
   EXPECT_FALSE(fs::exists(dir / "NEW"));
 }
 
-TEST(LinuxFiles, TellsWhenTwoNamesLeadToOneFile) {
+// A name written stands for its entry exactly as spelt (a link there is replaced, not
+// followed); a name read leads where a read of it leads.
+TEST(LinuxFiles, TellsWhenTheFileToWriteIsOneOpenUnderAnotherName) {
   TempDirectory dir{"kolp-files"};
   writeFile(dir / "CATALOG", "report");
   writeFile(dir / "OTHER", "other");
+  writeFile(dir / "notes", "notes");
   fs::create_hard_link(dir / "CATALOG", dir / "HARDLINK");
   fs::create_symlink("CATALOG", dir / "SOFTLINK");
   LinuxFiles files(dir.path());
   EXPECT_TRUE(files.sameFile(named("CATALOG"), named("b:catalog")));
   EXPECT_TRUE(files.sameFile(named("CATALOG"), named("HARDLINK")));
-  EXPECT_TRUE(files.sameFile(named("SOFTLINK"), named("CATALOG")));
+  EXPECT_TRUE(files.sameFile(named("CATALOG"), named("SOFTLINK")));
+  EXPECT_FALSE(files.sameFile(named("SOFTLINK"), named("CATALOG")));
+  EXPECT_FALSE(files.sameFile(named("NOTES"), named("notes")));
+  EXPECT_TRUE(files.sameFile(named("notes"), named("NOTES")));
   EXPECT_FALSE(files.sameFile(named("CATALOG"), named("OTHER")));
   EXPECT_FALSE(files.sameFile(named("CATALOG"), named("MISSING")));
   // Names of no file at all are one only when spelt alike.
