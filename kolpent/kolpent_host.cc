@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/linux/command_line.h"
+#include "platform/linux/directory_links.h"
 #include "platform/linux/linux_terminal.h"
 
 extern char** environ;
@@ -59,8 +60,14 @@ HostEntry examine(int dirFd, const char* name) {
   HostEntry entry;
   entry.name = name;
   struct stat st {};
-  // Symbolic links are followed: the program opens a name the same way.
-  if (::fstatat(dirFd, name, &st, 0) != 0) return entry;
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return entry;
+  // A symbolic link is listed as the file it leads to only where the program reads it so: a
+  // regular file of this directory itself. Any other link is of kind other, and not listed.
+  if (S_ISLNK(st.st_mode)) {
+    std::optional<LinkedFile> linked = linkedFile(dirFd, name);
+    if (!linked) return entry;
+    st = linked->info;
+  }
   entry.stamp = stampOf(st);
   if (S_ISREG(st.st_mode)) {
     entry.kind = HostEntry::Kind::file;

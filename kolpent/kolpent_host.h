@@ -16,8 +16,9 @@ struct KolpentFailure {
 };
 
 // Reads the directory: every name but "." and "..", each with its kind, size and time of last
-// change, and the free space of its file system. A name that cannot be examined (a dangling
-// symbolic link, a name removed meanwhile) is of kind other. Throws KolpentFailure when the
+// change, and the free space of its file system. A symbolic link that leads to a regular file
+// of the directory itself has the kind, size and time of that file; any other link, and a
+// name that cannot be examined (removed meanwhile), is of kind other. Throws KolpentFailure when the
 // directory does not exist or cannot be read.
 ScannedDirectory scanDirectory(const std::string& path);
 

@@ -164,7 +164,7 @@ TEST(Kolpent, ListsOldDocumentsUnderNamesThatOpenThemThroughTheFileLayer) {
 // it spells, to a regular file that stands in this directory itself. kolpent lists exactly
 // those links, under the size of the file they lead to, and the program's file layer reads
 // exactly those; every other link is neither listed nor read.
-TEST(Kolpent, DISABLED_ListsAndReadsALinkOnlyWhenItLeadsToARegularFileOfTheDirectoryItself) {
+TEST(Kolpent, ListsAndReadsALinkOnlyWhenItLeadsToARegularFileOfTheDirectoryItself) {
   TempDirectory dir{"kolpent-run"};
   TempDirectory outside{"kolpent-run"};
   const std::string here = fs::canonical(dir.path()).string();
@@ -225,6 +225,9 @@ TEST(Kolpent, DISABLED_ListsAndReadsALinkOnlyWhenItLeadsToARegularFileOfTheDirec
     EXPECT_EQ(opened, c.counts ? FileFailure::none : FileFailure::notFound);
     if (opened == FileFailure::none) {
       EXPECT_EQ(readAll(*file), "..real\r\n\x1a");
+    } else {
+      EXPECT_EQ(files.failureReason(),
+                "cannot open " + std::string(c.link) + ": a link to no regular file of this directory");
     }
   }
 }

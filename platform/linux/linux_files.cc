@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "dos_names/dos_names.h"
+#include "platform/linux/directory_links.h"
 
 namespace kolp {
 
@@ -406,31 +405,12 @@ std::optional<std::string> LinuxFiles::resolveWith(const ShortFileName& name, Ex
   return std::nullopt;
 }
 
-// Opens an entry of the directory. A symbolic link is followed only while it stays inside
-// the directory: a document may well be a link to another file of the same directory, but a
-// listing line must never lead the program to read a file elsewhere. Where the kernel
-// cannot resolve a name under that rule, links are not followed at all.
-int LinuxFiles::openBeneath(const std::string& entry, int flags) {
-  flags |= O_CLOEXEC;
-  if ((flags & O_PATH) == 0) flags |= O_NOCTTY;  // a path handle takes no other flags
-  if (beneathWorks_) {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    long fd = ::syscall(SYS_openat2, directoryFd_, entry.c_str(), &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
-    // A kernel without the call, or a sandbox that refuses it: links are not followed.
-    if (errno == ENOSYS) beneathWorks_ = false;
-    if (errno != ENOSYS && errno != EPERM) return -1;
-  }
-  return ::openat(directoryFd_, entry.c_str(), flags | O_NOFOLLOW);
-}
-
 // How a document is opened, at the cost of the plain open, read and close that any reader of
 // the file pays: one open of the entry itself, then the read of the first chunk, which the
 // open must make anyway. Only a regular file of the directory is read as a whole:
-//   - the open does not follow a symbolic link; an entry that is one is opened again through
-//     the link, inside the directory only, and must lead to a regular file;
+//   - the open does not follow a symbolic link; for an entry that is one, the regular file of
+//     this directory it leads to is opened instead, by its own name, and a link that leads
+//     anywhere else opens nothing (the rule of directory_links.h, which kolpent lists by);
 //   - the open does not block and takes no terminal, so a pipe cannot hang the pass;
 //   - a directory, a pipe or a terminal cannot be read from a position, which the first read
 //     finds out: such an entry is not found;
@@ -443,17 +423,28 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
   int fd = -1;
   int failure = ENOENT;
   bool throughLink = false;
+  std::optional<std::string> linkTurnedAway;  // a link that leads to no file of this directory
   std::optional<std::string> entry = resolveWith(name, [&](const std::string& spelling) {
     fd = ::openat(directoryFd_, spelling.c_str(),
                   O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && errno == ELOOP) {
       throughLink = true;
-      fd = openBeneath(spelling, O_RDONLY | O_NONBLOCK);
+      std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
+      if (!linked) {
+        linkTurnedAway = spelling;
+        return false;
+      }
+      fd = ::openat(directoryFd_, linked->entry.c_str(),
+                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     }
     if (fd >= 0) return true;
     if (errno != ENOENT) failure = errno;
     return false;
   });
+  if (!entry && linkTurnedAway && failure == ENOENT) {
+    lastFailure_ = {"cannot open", *linkTurnedAway, 0, "a link to no regular file of this directory"};
+    return FileFailure::notFound;
+  }
   if (!entry) {
     lastFailure_ = {"cannot open", hostName(name), failure};
     return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);

@@ -57,7 +57,6 @@ class LinuxFiles : public HostFiles {
   // in capitals or in small letters, each with its entry; made by one scan of the directory
   // at first use.
   const std::unordered_map<std::string, std::string>& listedNames();
-  int openBeneath(const std::string& entry, int flags);
 
   // The failures of an open or a create, noted with the host's words for them.
   FileFailure directoryUnavailable();
@@ -69,7 +68,6 @@ class LinuxFiles : public HostFiles {
   FailureNote lastFailure_;
   std::optional<std::unordered_map<std::string, std::string>> listed_;
   int directoryScans_ = 0;
-  bool beneathWorks_ = true;  // the kernel resolves names held inside the directory
 };
 
 }  // namespace kolp
