@@ -261,16 +261,20 @@ class LinuxReadFile : public LinuxOpenFile {
     next_ = 0;
     if (endSeen_) return FileFailure::none;
     // Past its first chunk only a regular file is read on; anything else has given all it
-    // will give the program.
-    if (!identityKnown_) {
+    // will give the program. Its status also tells whether it may have holes.
+    if (!statusSeen_) {
       struct stat info {};
       if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
         endSeen_ = true;
         return FileFailure::none;
       }
+      statusSeen_ = true;
       identityKnown_ = true;
       setIdentity(identityOf(info));
+      // Fewer blocks on the disk than its length needs: a sparse file (or a packed one).
+      mayHaveHoles_ = static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
     }
+    if (mayHaveHoles_ && skippedHole()) return FileFailure::none;
     ssize_t got;
     do {
       got = ::pread(fd_, chunk_.data(), chunk_.size(), consumed_);
@@ -284,7 +288,33 @@ class LinuxReadFile : public LinuxOpenFile {
     return FileFailure::none;
   }
 
+  // A chunk that would begin in a hole of a sparse file (a disk image, a database) begins at
+  // the data after it instead, and one block of zero bytes, the last block of the hole,
+  // stands for the whole hole: zero bytes are dropped inside a line, so a run of them reads
+  // like any other, and the hole costs no read however large it is. A hole that runs to the
+  // end of the file ends the data with that block. False when the chunk begins in data, or
+  // the host cannot tell: then it is read as it stands.
+  bool skippedHole() {
+    off_t data = ::lseek(fd_, consumed_, SEEK_DATA);
+    if (data < 0) {
+      if (errno != ENXIO) return false;
+      off_t end = ::lseek(fd_, 0, SEEK_END);
+      if (end <= consumed_) return false;  // at the end, which the read finds
+      endSeen_ = true;
+    } else {
+      off_t dataBlock = data / blockSize * blockSize;
+      if (dataBlock <= consumed_) return false;
+      consumed_ = dataBlock - blockSize;
+    }
+    std::memset(chunk_.data(), 0, blockSize);
+    held_ = blockSize;
+    next_ = 0;
+    return true;
+  }
+
   bool identityKnown_;  // looked up on the open file already
+  bool statusSeen_ = false;  // past the first chunk: the file is a regular one
+  bool mayHaveHoles_ = false;
   FileFailure heldFailure_ = FileFailure::none;
   off_t consumed_ = 0;  // bytes of the file before the chunk
   // Only the bytes read into it are ever looked at, so it is not cleared at each open.

@@ -77,7 +77,7 @@ std::vector<std::string> linesOf(HostFiles& host, const char* name) {
 // Data at the start, in the middle and near the end of 20 GB, a CR before one hole and its
 // LF after it, and a hole to the end: only the data are read, and the lines are those of the
 // same data with real zero bytes between them.
-TEST(LinuxFilesLongReads, DISABLED_SkipsTheHolesOfASparseFileAndReadsTheSameLines) {
+TEST(LinuxFilesLongReads, SkipsTheHolesOfASparseFileAndReadsTheSameLines) {
   TempDirectory dir{"kolp-sparse"};
   const std::map<off_t, std::string> pieces = {
       {0, "A"}, {10 * gigabyte, "B\r\nC\r"}, {15 * gigabyte + 4096, "\nD\r\n"}};
@@ -111,7 +111,7 @@ std::string catalogOfRun(HostFiles& files, const std::function<std::string()>& c
 // A 20 GB sparse disk image among the documents, whose one line of data lies past its holes:
 // the pass costs what the data cost and gives the catalog that the same directory gives with
 // the holes as a few real zero bytes.
-TEST(LinuxFilesLongReads, DISABLED_ASparseDiskImageOfTwentyGigabytesCostsNoMoreThanItsData) {
+TEST(LinuxFilesLongReads, ASparseDiskImageOfTwentyGigabytesCostsNoMoreThanItsData) {
   TempDirectory dir{"kolp-sparse"};
   const std::string listing =
       "A        TXT        6  12-24-26  10:00a\r\n"
