@@ -65,6 +65,7 @@ PassResult runIndexPassHere() {
   LinuxFiles disk(".");
   FileSet files(disk);
   Console console(display, keyboard);
+  files.keepAliveWith(console);  // as the program does
   SystemClock clock;
   ErrorTrap trap;
   Runtime rt{console, files, trap, clock};

@@ -36,6 +36,9 @@ namespace {
 RunOutcome runProgram(Platform& platform) {
   Console console(platform.display, platform.keyboard);
   FileSet files(platform.files);
+  // A long read (one document of many megabytes) keeps the screen current and the run
+  // answerable to an end request, as the index pass does at every listing line.
+  files.keepAliveWith(console);
   ErrorTrap trap;
   Runtime rt{console, files, trap, platform.clock};
   Printer printer(platform.printer, console);

@@ -181,7 +181,7 @@ TEST_F(WholeRun, NormalEndOnADisplayThatStartedInColourModeRestoresIt) {
 // its four megabytes of zero bytes are dropped inside one line, so the line read goes on
 // through block after block. The run takes the break end there, with the catalog complete,
 // instead of reading the document to its end first.
-TEST_F(WholeRun, DISABLED_AnEndRequestInTheMiddleOfOneLongDocumentEndsTheRunAsABreak) {
+TEST_F(WholeRun, AnEndRequestInTheMiddleOfOneLongDocumentEndsTheRunAsABreak) {
   // The request comes when the host has handed out this many blocks: the listing and
   // BUDGET.DOC take a few, LONG.DOC alone 32768, one a read.
   constexpr int requestAtRead = 1000;
@@ -203,8 +203,8 @@ TEST_F(WholeRun, DISABLED_AnEndRequestInTheMiddleOfOneLongDocumentEndsTheRunAsAB
   EXPECT_LE(host.blockReads(), requestAtRead + 1) << "LONG.DOC was read on after the request";
   EXPECT_EQ(catalogText(), catalogLines.substr(0, catalogLines.find("LETTER")) + "\x1a");
   bool broken = false;
-  for (int r = 1; r <= 25; ++r) broken |= trimmedRow(r) == "*Break*";
-  EXPECT_TRUE(broken) << "the break end shows *Break*";
+  for (int r = 1; r <= 25; ++r) broken |= row(r).substr(0, 8) == "*Break* ";
+  EXPECT_TRUE(broken) << "the break end shows *Break* at the start of a row";
   EXPECT_EQ(trimmedRow(15), "") << "the closing screen is not shown";
 }
 

@@ -9,10 +9,11 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "base/text_ops.h"
+#include "runtime/keep_alive.h"
 
 namespace kolp {
 
-class Console {
+class Console : public KeepAlive {
  public:
   // The display follows the console's frame from here to the console's end.
   Console(TextDisplay& display, Keyboard& keyboard);
@@ -68,9 +69,10 @@ class Console {
   void stopTone();
   // Shows the screen on the display now.
   void flush();
-  // Called during long work (the index pass): shows the screen when the display is due for
-  // a refresh, and ends the run as a break does when the host has asked it to end.
-  void keepAlive();
+  // Called during long work (the index pass, printing, a long line read): shows the screen
+  // when the display is due for a refresh, and ends the run as a break does when the host has
+  // asked it to end.
+  void keepAlive() override;
 
   // The state, for the ends of the run and for tests.
   const Frame& frame() const { return frame_; }

@@ -72,9 +72,10 @@ using InputRoom = std::array<std::uint8_t, inputBlocks * blockSize>;
 
 class TextFile {
  public:
+  // `keepAlive`, for an input file: called before each block read after the first ones.
   TextFile(FileNumber number, FileMode mode, const ShortFileName& name,
-           std::unique_ptr<HostFile> host)
-      : number_(number), mode_(mode), name_(name), host_(std::move(host)) {}
+           std::unique_ptr<HostFile> host, KeepAlive* keepAlive = nullptr)
+      : number_(number), mode_(mode), name_(name), host_(std::move(host)), keepAlive_(keepAlive) {}
 
   FileNumber number() const { return number_; }
   FileMode mode() const { return mode_; }
@@ -102,6 +103,7 @@ class TextFile {
   FileMode mode_;
   ShortFileName name_;
   std::unique_ptr<HostFile> host_;
+  KeepAlive* keepAlive_;
   // Output: starts as zero bytes and keeps the previous block's bytes as it is refilled:
   // what follows the Ctrl-Z in a written file's last block is whatever the buffer held.
   Block blockBuffer_{};
@@ -132,6 +134,8 @@ FileFailure TextFile::fillInput() {
 std::optional<std::uint8_t> TextFile::peekByte() {
   if (dataUsedUp_) return std::nullopt;
   if (next_ == count_) {
+    // A read that goes on past the first blocks may be long: the run stays answerable.
+    if (keepAlive_ != nullptr) keepAlive_->keepAlive();
     raiseIfFailed(fillInput(), *host_);
     if (dataUsedUp_) return std::nullopt;
   }
@@ -239,7 +243,7 @@ int FileSet::tryOpenInput(FileNumber n, const Text& name) {
       return fileAlreadyOpen;
     }
   }
-  auto file = std::make_unique<TextFile>(n, FileMode::input, *shortName, std::move(host));
+  auto file = std::make_unique<TextFile>(n, FileMode::input, *shortName, std::move(host), keepAlive_);
   // The first blocks are read at once, so a disk fault on the first shows in the open and the
   // end of an empty file is known right away. A failed open leaves the number free.
   if (FileFailure failure = file->readFirstBlocks(); failure != FileFailure::none) {

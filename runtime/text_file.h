@@ -9,6 +9,7 @@
 
 #include "platform/host_files.h"
 #include "base/text_ops.h"
+#include "runtime/keep_alive.h"
 
 namespace kolp {
 
@@ -62,6 +63,10 @@ class FileSet {
 
   bool isOpen(FileNumber n) const;
 
+  // Long work to keep alive while a read goes on: called before each block that an end test
+  // or a line read reads after the first blocks of a file, so it may end the run there.
+  void keepAliveWith(KeepAlive& work) { keepAlive_ = &work; }
+
  private:
   // The file open under n, or nothing (any n).
   TextFile* find(FileNumber n) const;
@@ -78,6 +83,7 @@ class FileSet {
   std::vector<std::unique_ptr<TextFile>> open_;
   // The host's words for the failure of the last input open, kept for openInput's error.
   std::string openFailureReason_;
+  KeepAlive* keepAlive_ = nullptr;
 };
 
 }  // namespace kolp

@@ -9,6 +9,7 @@
 #include "testing/memory_files.h"
 #include "testing/raised_code.h"
 #include "base/run_error.h"
+#include "runtime/program_end.h"
 
 namespace kolp {
 namespace {
@@ -578,6 +579,43 @@ TEST(TextFile, AReadFaultShowsWhereItsBlockIsFirstNeededHoweverManyBlocksAReadHa
     EXPECT_EQ(code, 72);
     EXPECT_EQ(read, 8);
   }
+}
+
+// Long work kept alive by a read: called before each block read after the first ones (the
+// host here hands out one block a read), and free to end the run there.
+TEST(TextFile, KeepsLongWorkAliveBeforeEachFurtherBlockItReads) {
+  struct CountingWork : KeepAlive {
+    void keepAlive() override {
+      ++calls;
+      if (calls == endAtCall) throw ProgramEnd{EndKind::breakEnd};
+    }
+    int calls = 0;
+    int endAtCall = 0;
+  } work;
+  MemoryFiles disk;
+  disk.put("SHORT", "A\r\n\x1a");
+  disk.put("LONG", "A" + std::string(10 * blockSize, '\0') + "B\r\n..next\r\n\x1a");  // 11 blocks
+  FileSet files(disk);
+  files.keepAliveWith(work);
+  files.openInput(1, "SHORT");
+  EXPECT_EQ(readAllLines(files, 1), std::vector<std::string>{"A"});
+  EXPECT_EQ(work.calls, 0) << "a file read whole with its first block";
+  files.closeFile(1);
+
+  int readsBefore = disk.blockReads();
+  files.openInput(1, "LONG");
+  EXPECT_EQ(readAllLines(files, 1), (std::vector<std::string>{"AB", "..next"}));
+  EXPECT_EQ(work.calls, disk.blockReads() - readsBefore - 1);
+  EXPECT_GE(work.calls, 10);
+  files.closeFile(1);
+
+  work.calls = 0;
+  work.endAtCall = 4;
+  files.openInput(1, "LONG");
+  readsBefore = disk.blockReads();
+  EXPECT_THROW(files.readLine(1), ProgramEnd);
+  EXPECT_EQ(disk.blockReads() - readsBefore, 3) << "no block is read after the end";
+  files.closeAll();
 }
 
 TEST(TextFile, ACtrlZEndsTheTextWhateverTheReadAheadHoldsAfterIt) {

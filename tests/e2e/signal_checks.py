@@ -190,10 +190,11 @@ def gone(pid):
 
 
 def expect_gone_within(pid, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline and not gone(pid):
-        time.sleep(0.01)
+    start = time.monotonic()
+    while time.monotonic() < start + seconds and not gone(pid):
+        time.sleep(0.005)
     expect(gone(pid), "kolp still runs %.1f s after %s" % (seconds, what))
+    print("kolp was gone %.0f ms after %s" % ((time.monotonic() - start) * 1000, what))
 
 
 def expect_catalog_of_a_only(workdir):
@@ -201,8 +202,9 @@ def expect_catalog_of_a_only(workdir):
     with open(os.path.join(workdir, "CATALOG"), "rb") as f:
         data = f.read()
     expect(len(data) > 0 and len(data) % 128 == 0, "CATALOG is %d bytes, not whole blocks" % len(data))
-    text = data[:data.find(b"\x1a")]
-    expect(data.find(b"\x1a") >= 0 and len(data) - len(text) <= 128, "CATALOG has no Ctrl-Z at its end")
+    end = data.find(b"\x1a")
+    expect(end >= 0 and len(data) - end <= 128, "CATALOG has no Ctrl-Z in its last block")
+    text = data[:end]
     entries = [line for line in text.split(b"\r\n") if line[12:13] == b":"]
     expect(entries == [b"A       .TXT:a"], "CATALOG entries %r" % entries)
 
