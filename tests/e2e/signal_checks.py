@@ -210,7 +210,9 @@ def expect_catalog_of_a_only(workdir):
 
 
 def check_during_long_read(kolp, signal_number, workdir):
-    """In the middle of the read of one large document: the end within a second."""
+    """In the middle of the read of one large document, the signal comes (or, without one, the
+    terminal window is closed): the run ends within a second as a break does, and leaves no
+    process behind."""
     write_long_read_directory(workdir)
     pane = KolpPane(kolp, workdir)
     try:
@@ -218,30 +220,16 @@ def check_during_long_read(kolp, signal_number, workdir):
         answer_no_twice(pane)
         pane.wait_for(lambda: reading(pid, ZEROS), "kolp to read %s" % ZEROS)
         time.sleep(0.2)
-        expect(reading(pid, ZEROS), "the read of %s was over before the signal" % ZEROS)
-        os.kill(pid, signal_number)
-        expect_gone_within(pid, 1.0, "the signal")
-        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "A.TXT", "Z.TXT", ZEROS], signal_number)
-        expect(pane.shows("*Break*"), "no *Break* on the screen")
-        expect(not pane.shows("Print Report"), "the pass was over before the signal")
-        expect_catalog_of_a_only(workdir)
-    finally:
-        pane.close()
-
-
-def check_window_closed_during_long_read(kolp, _, workdir):
-    """The terminal window closed in the middle of the read: the run ends within a second, as
-    a break does, and leaves no process behind."""
-    write_long_read_directory(workdir)
-    pane = KolpPane(kolp, workdir)
-    try:
-        pid = pane.pid()
-        answer_no_twice(pane)
-        pane.wait_for(lambda: reading(pid, ZEROS), "kolp to read %s" % ZEROS)
-        time.sleep(0.2)
-        expect(reading(pid, ZEROS), "the read of %s was over before the window closed" % ZEROS)
-        pane.run_tmux("kill-pane", "-t", "check")  # the pseudo-terminal hangs up
-        expect_gone_within(pid, 1.0, "the window closed")
+        expect(reading(pid, ZEROS), "the read of %s was over too soon" % ZEROS)
+        if signal_number is None:
+            pane.run_tmux("kill-pane", "-t", "check")  # the pseudo-terminal hangs up
+            expect_gone_within(pid, 1.0, "the window closed")
+        else:
+            os.kill(pid, signal_number)
+            expect_gone_within(pid, 1.0, "the signal")
+            expect_nothing_left(pane, workdir, pid, ["DIRLIST", "A.TXT", "Z.TXT", ZEROS], signal_number)
+            expect(pane.shows("*Break*"), "no *Break* on the screen")
+            expect(not pane.shows("Print Report"), "the pass was over before the signal")
         expect_catalog_of_a_only(workdir)
     finally:
         pane.close()
@@ -403,7 +391,7 @@ CHECKS = {
     "term_client_slow": (check_client_slow, signal.SIGTERM),
     "term_during_long_read": (check_during_long_read, signal.SIGTERM),
     "hup_during_long_read": (check_during_long_read, signal.SIGHUP),
-    "window_closed_during_long_read": (check_window_closed_during_long_read, None),
+    "window_closed_during_long_read": (check_during_long_read, None),
 }
 
 
