@@ -186,7 +186,11 @@ def reading(pid, name):
 
 
 def gone(pid):
-    return not os.path.exists("/proc/%d" % pid) or tmux_harness.state_of(pid) == "Z"
+    """Whether the process has ended (a zombie has); it may go while it is looked at."""
+    try:
+        return tmux_harness.state_of(pid) == "Z"
+    except OSError:
+        return True
 
 
 def expect_gone_within(pid, seconds, what):
