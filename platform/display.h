@@ -47,11 +47,6 @@ class TextDisplay {
   // True when enough time has passed since the last show that long work should show the
   // screen again (about 60 times a second on a terminal). Must be cheap: it is asked often.
   virtual bool refreshDue() = 0;
-  // The frame the caller draws on, kept alive by it until it names another or nullptr. A
-  // display that keeps its screen current during long work (a terminal, asked by the file
-  // layer between two reads) shows that frame as it stands then, so that what was drawn
-  // after the last show does not wait for the next one. Others need not look at it.
-  virtual void follow(const Frame* frame) { (void)frame; }
   // Starts a tone; it plays while the program goes on.
   virtual void sound(Tone tone) = 0;
   // Silences a tone that is still sounding.

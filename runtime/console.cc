@@ -28,11 +28,7 @@ constexpr std::uint8_t blank = ' ';
 }  // namespace
 
 Console::Console(TextDisplay& display, Keyboard& keyboard)
-    : display_(display), keyboard_(keyboard), mode_(display.startMode()) {
-  display_.follow(&frame_);
-}
-
-Console::~Console() { display_.follow(nullptr); }
+    : display_(display), keyboard_(keyboard), mode_(display.startMode()) {}
 
 void Console::prepare() {
   mode_ = display_.startMode();

@@ -15,9 +15,7 @@ namespace kolp {
 
 class Console : public KeepAlive {
  public:
-  // The display follows the console's frame from here to the console's end.
   Console(TextDisplay& display, Keyboard& keyboard);
-  ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 

@@ -82,21 +82,6 @@ void LinuxTerminal::show(const Frame& frame) {
 
 bool LinuxTerminal::refreshDue() { return raw_.redrawPending() || keeper_.refreshDue(coarseNowMs()); }
 
-void LinuxTerminal::follow(const Frame* frame) { followed_ = frame; }
-
-bool LinuxTerminal::keepCurrent() {
-  // Asked after every few KiB of a long read: mostly a coarse clock and two flags.
-  std::int64_t now = coarseNowMs();
-  if (now - lastLookMs_ >= refreshIntervalMs || raw_.redrawPending()) {
-    lastLookMs_ = now;
-    bool redraw = raw_.takeRedraw();
-    const Frame* latest = followed_ != nullptr ? followed_ : keeper_.sent();
-    if (latest != nullptr) send(keeper_.catchUp(*latest, redraw, now));
-    readInput(0);  // without waiting; notices a terminal that has hung up, too
-  }
-  return raw_.endRequested();
-}
-
 // A terminal has one sound, its bell; it stands in for both tones and cannot be cut short.
 void LinuxTerminal::sound(Tone) { raw_.writeAll("\a"); }
 

@@ -13,7 +13,6 @@
 #include "platform/keyboard.h"
 #include "platform/linux/ansi_renderer.h"
 #include "platform/linux/key_decoder.h"
-#include "platform/linux/long_work.h"
 #include "platform/linux/raw_terminal.h"
 #include "platform/linux/screen_keeper.h"
 
@@ -24,7 +23,7 @@ namespace kolp {
 std::optional<std::string> terminalProblem(bool streamsAreTerminals, std::optional<std::string> typeProblem,
                                            std::optional<WindowSize> size);
 
-class LinuxTerminal : public TextDisplay, public Keyboard, public LongWorkMonitor {
+class LinuxTerminal : public TextDisplay, public Keyboard {
  public:
   // Asked by main before anything else happens: standard input and output must be a
   // terminal that can move its cursor, of at least 80 columns and 25 rows. The one-line
@@ -39,7 +38,6 @@ class LinuxTerminal : public TextDisplay, public Keyboard, public LongWorkMonito
 
   void show(const Frame& frame) override;
   bool refreshDue() override;
-  void follow(const Frame* frame) override;
   void sound(Tone tone) override;
   void stopTone() override;
   DisplayMode startMode() override;
@@ -51,13 +49,6 @@ class LinuxTerminal : public TextDisplay, public Keyboard, public LongWorkMonito
   bool endRequested() override;
   // The signal that asked the run to end (see RawTerminal::endSignal), 0 when none did.
   int endSignal() const { return raw_.endSignal(); }
-
-  // For long work (see long_work.h): every refresh interval, the screen is brought up to the
-  // frame followed (what the program drew since the last show), drawn whole after a stop or
-  // a change of window size (raw mode is then set again too), and the keys typed meanwhile
-  // are taken into the key decoder, where a Ctrl-C becomes the pending break. Those keys
-  // wait there for the next key read, as they would have waited in the terminal.
-  bool keepCurrent() override;
 
   // A frame shown within this long of the last one makes refreshDue false.
   static constexpr int refreshIntervalMs = ScreenKeeper::refreshIntervalMs;
@@ -75,8 +66,6 @@ class LinuxTerminal : public TextDisplay, public Keyboard, public LongWorkMonito
   RawTerminal raw_;
   KeyDecoder decoder_;
   ScreenKeeper keeper_;
-  const Frame* followed_ = nullptr;
-  std::int64_t lastLookMs_ = 0;  // the last time keepCurrent looked at screen and keyboard
   DisplayMode mode_ = DisplayMode::text80Mono;
 };
 

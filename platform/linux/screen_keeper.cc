@@ -9,12 +9,4 @@ std::string ScreenKeeper::showNow(const Frame& frame, bool wholeScreen, std::int
   return bytes;
 }
 
-std::string ScreenKeeper::catchUp(const Frame& latest, bool wholeScreen, std::int64_t nowMs) {
-  if (!wholeScreen) {
-    if (!refreshDue(nowMs)) return {};
-    if (sent_ && *sent_ == latest) return {};
-  }
-  return showNow(latest, wholeScreen, nowMs);
-}
-
 }  // namespace kolp

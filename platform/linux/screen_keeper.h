@@ -1,7 +1,7 @@
 #pragma once
 // Decides what the terminal is sent to show the program's screen: the cells that changed
-// since the frame last sent, the whole screen when the terminal's screen is not known, and,
-// during long work, the frame drawn meanwhile once the refresh interval has passed. Knows no
+// since the frame last sent, or the whole screen when the terminal's screen is not known; and
+// when long work is due to show the screen again. Knows no
 // terminal and no clock: the times are handed in.
 
 #include <cstdint>
@@ -23,10 +23,6 @@ class ScreenKeeper {
   // The bytes that show `frame` now: what changed since the last frame sent, or the whole
   // screen with wholeScreen (after a stop or a change of window size) or when none was sent.
   std::string showNow(const Frame& frame, bool wholeScreen, std::int64_t nowMs);
-  // The bytes that bring the terminal up to `latest`, the frame the program draws on: the
-  // whole screen at once with wholeScreen; otherwise nothing while the last frame went out
-  // less than the refresh interval ago or when `latest` is what went out, else what changed.
-  std::string catchUp(const Frame& latest, bool wholeScreen, std::int64_t nowMs);
   // Whether the refresh interval has passed since the last frame went out.
   bool refreshDue(std::int64_t nowMs) const { return nowMs - sentMs_ >= refreshIntervalMs; }
   // The frame last sent, if any.

@@ -19,32 +19,25 @@ bool holds(const std::string& bytes, const std::string& text) {
 }
 
 // The clock is the milliseconds handed in; the keeper reads none of its own.
-TEST(ScreenKeeper, SendsWhatWasDrawnAfterTheLastShowOnceTheIntervalHasPassed) {
+TEST(ScreenKeeper, SendsOnlyWhatChangedAndIsDueAgainAfterTheInterval) {
   ScreenKeeper keeper(style);
   Frame frame;
   put(frame, 3, 20, "TITLE");
   EXPECT_TRUE(holds(keeper.showNow(frame, false, 1000), clearWindow));  // nothing sent yet
+  EXPECT_FALSE(keeper.refreshDue(1015));
+  EXPECT_TRUE(keeper.refreshDue(1016));
 
-  put(frame, 5, 20, "  7 Lines");  // drawn right after the show, then long work begins
-  EXPECT_EQ(keeper.catchUp(frame, false, 1005), "");
-  EXPECT_EQ(keeper.catchUp(frame, false, 1015), "");
-  std::string sent = keeper.catchUp(frame, false, 1016);
+  put(frame, 5, 20, "  7 Lines");  // drawn after the show, shown by the next one
+  std::string sent = keeper.showNow(frame, false, 1016);
   EXPECT_TRUE(holds(sent, "7") && holds(sent, "Lines")) << sent;
   EXPECT_FALSE(holds(sent, "TITLE"));  // only what changed
   EXPECT_FALSE(holds(sent, clearWindow));
   EXPECT_EQ(*keeper.sent(), frame);
-
-  // Nothing new: nothing sent, however long the work goes on.
-  EXPECT_EQ(keeper.catchUp(frame, false, 1040), "");
-  EXPECT_EQ(keeper.catchUp(frame, false, 90000), "");
-  // A change after a long quiet goes out at the first call.
-  put(frame, 5, 20, "  8");
-  EXPECT_TRUE(holds(keeper.catchUp(frame, false, 90001), "8"));
-  EXPECT_FALSE(keeper.refreshDue(90016));
-  EXPECT_TRUE(keeper.refreshDue(90017));
+  EXPECT_EQ(keeper.showNow(frame, false, 1040), "") << "nothing new, nothing sent";
+  EXPECT_FALSE(keeper.refreshDue(1055));
 }
 
-TEST(ScreenKeeper, DrawsTheWholeCurrentScreenAtOnceAfterAStopOrAResize) {
+TEST(ScreenKeeper, DrawsTheWholeScreenAfterAStopOrAResize) {
   ScreenKeeper keeper(style);
   Frame question;
   put(question, 10, 15, "Do You Want Program Documentation");
@@ -52,15 +45,13 @@ TEST(ScreenKeeper, DrawsTheWholeCurrentScreenAtOnceAfterAStopOrAResize) {
   Frame pass;
   put(pass, 3, 20, "TITLE");
   put(pass, 5, 20, "  2 Lines");
-  // The program moved on to the pass without a show; the terminal comes back from a stop
-  // within the interval: the whole screen as the program has it now, not the old question.
-  std::string sent = keeper.catchUp(pass, true, 5);
+  // The terminal comes back from a stop: the whole screen as the program has it now.
+  std::string sent = keeper.showNow(pass, true, 5);
   EXPECT_TRUE(holds(sent, clearWindow));
   EXPECT_TRUE(holds(sent, "TITLE"));
   EXPECT_TRUE(holds(sent, "2 Lines"));
   EXPECT_FALSE(holds(sent, "Documentation"));
   // Even an unchanged screen is drawn whole: the terminal's is unknown.
-  EXPECT_TRUE(holds(keeper.catchUp(pass, true, 6), "TITLE"));
   EXPECT_TRUE(holds(keeper.showNow(pass, true, 7), clearWindow));
   EXPECT_EQ(keeper.showNow(pass, false, 8), "");
 }

@@ -280,7 +280,7 @@ def check_long_work(pane):
 
 
 def check_term_during_work(pane):
-    """SIGTERM in the middle of long work is reported by keepCurrent: the run ends as a break."""
+    """SIGTERM in the middle of long work ends the run at the next keepAlive, as a break."""
     start_work(pane)
     os.kill(pane.pid(), signal.SIGTERM)
     pane.expect_given_back()

@@ -1,7 +1,7 @@
 // A small program for the terminal checks: the real console on the real terminal. It draws a
 // few rows in colours and PC glyphs, asks one line with the line editor, then polls keys until
 // "q" (or aborts on "a", to show what a crash leaves). "w" starts long work as the file layer
-// does it: a row drawn right after a show, then nothing but the terminal's keepCurrent until
+// does it: a row drawn right after a show, then nothing but the console's keepAlive until
 // the file RECORD-FILE.stop appears or an end is requested. What happens goes to a record
 // file, one line each, written at once: "pid N", "answer <codes>", "key <codes>",
 // "work started", "work done|ended", "end normal|break".
@@ -55,30 +55,32 @@ void drawSampleScreen(Console& console) {
   console.printText("bottom row");
 }
 
-// Long work that draws once and then only keeps the screen current, as a long read does.
-void work(Console& console, LinuxTerminal& terminal, const std::string& stopPath,
+// Long work that draws once and then only keeps the run alive between its steps, as a long
+// read does: the console shows what was drawn when a refresh is due, and an end request ends
+// the run there as a break.
+void work(Console& console, const std::string& stopPath,
           const std::function<void(const std::string&)>& note) {
   console.flush();
   console.moveCursor(16, 1);
   console.printText("Working");  // within the refresh interval of the show: not sent yet
-  console.keepAlive();
   note("work started");
   auto lastLook = std::chrono::steady_clock::now();
-  for (;;) {
-    if (terminal.keepCurrent()) {
-      note("work ended");
-      break;
-    }
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastLook > std::chrono::milliseconds(100)) {
-      lastLook = now;
-      if (std::filesystem::exists(stopPath)) {
-        note("work done");
-        break;
+  try {
+    for (;;) {
+      console.keepAlive();
+      auto now = std::chrono::steady_clock::now();
+      if (now - lastLook > std::chrono::milliseconds(100)) {
+        lastLook = now;
+        if (std::filesystem::exists(stopPath)) {
+          note("work done");
+          return;
+        }
       }
     }
+  } catch (const ProgramEnd&) {
+    note("work ended");
+    throw;
   }
-  console.keepAlive();  // the end request ends the run here, as after a read of the pass
 }
 
 int run(const char* recordPath) {
@@ -105,7 +107,7 @@ int run(const char* recordPath) {
       note("key " + codes(key));
       if (key == Text("q")) break;
       if (key == Text("a")) std::abort();
-      if (key == Text("w")) work(console, terminal, std::string(recordPath) + ".stop", note);
+      if (key == Text("w")) work(console, std::string(recordPath) + ".stop", note);
     }
     console.moveCursor(14, 1);
     console.printText("Done");
