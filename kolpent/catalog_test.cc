@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/program_state.h"
+#include "base/utf8_text.h"
 #include "driver/fixed_texts.h"
 #include "indexer/listing_reader.h"
 #include "kolpent/kolpent_host.h"
@@ -65,6 +66,17 @@ TEST(CatalogOfADirectory, GivesDocumentsWrittenOnAPcTheCatalogTheyAlwaysGave) {
   EXPECT_EQ(upToClosingCtrlZ(catalogOf(testdata / "pc-documents")),
             readFile(testdata / "pc-documents.catalog"));
   EXPECT_EQ(upToClosingCtrlZ(catalogOf(KOLPENT_EXAMPLES)), readFile(testdata / "examples.catalog"));
+}
+
+// WordStar's high bits and soft line ends make no well-formed UTF-8 at the start of any of
+// these files, nor does the one stray PC character of an e-mail written with line feeds.
+TEST(CatalogOfADirectory, TakesNoDocumentWrittenOnAPcForAUtf8Text) {
+  const fs::path testdata = KOLPENT_TESTDATA;
+  for (const auto& entry : fs::directory_iterator(testdata / "pc-documents")) {
+    EXPECT_FALSE(isUtf8Text(readFile(entry.path()))) << entry.path().filename();
+  }
+  EXPECT_FALSE(isUtf8Text(readFile(testdata / "PATERSON.TXT")));
+  EXPECT_FALSE(isUtf8Text(readFile(testdata / "CPMZ100.NOT")));
 }
 
 }  // namespace
