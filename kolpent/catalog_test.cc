@@ -58,6 +58,9 @@ std::string upToClosingCtrlZ(const std::string& catalog) {
   return catalog.substr(0, ctrlZ + 1);
 }
 
+// The documents of the example directory that were written on Linux: line feeds, UTF-8.
+const std::set<std::string> linuxWrittenExamples = {"comite.txt", "salenote.txt", "vanquote.txt"};
+
 // The catalogs that documents written on a PC (CR LF line ends, WordStar's high bits and
 // soft line ends 141 10, Ctrl-Z and block padding as found) gave before files written on
 // Linux were read as such: recorded then, and kept byte for byte up to the closing Ctrl-Z.
@@ -65,7 +68,8 @@ TEST(CatalogOfADirectory, GivesDocumentsWrittenOnAPcTheCatalogTheyAlwaysGave) {
   const fs::path testdata = KOLPENT_TESTDATA;
   EXPECT_EQ(upToClosingCtrlZ(catalogOf(testdata / "pc-documents")),
             readFile(testdata / "pc-documents.catalog"));
-  EXPECT_EQ(upToClosingCtrlZ(catalogOf(KOLPENT_EXAMPLES)), readFile(testdata / "examples.catalog"));
+  EXPECT_EQ(upToClosingCtrlZ(catalogOf(KOLPENT_EXAMPLES, linuxWrittenExamples)),
+            readFile(testdata / "examples.catalog"));
 }
 
 // WordStar's high bits and soft line ends make no well-formed UTF-8 at the start of any of
