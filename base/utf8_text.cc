@@ -54,13 +54,24 @@ bool isUtf8Text(std::string_view fileStart) {
   // Only a window that the 4,096 bytes end may end inside a character.
   const bool endIsACut = ctrlZAt == std::string_view::npos && window.size() == utf8DecisionBytes;
   window = window.substr(0, ctrlZAt);
+  // Without a byte above 127 there is no long character: most files are told by this one
+  // pass over their bytes, which keeps no count of where it is.
+  std::uint8_t allBits = 0;
+  for (char byte : window) allBits |= static_cast<std::uint8_t>(byte);
+  if (allBits < 0x80) return false;
   bool longCharacter = false;
-  while (!window.empty()) {
-    const Utf8Character c = firstUtf8Character(window);
+  std::size_t at = 0;
+  while (at < window.size()) {
+    // Most bytes of a text are ASCII, each a character of its own.
+    if (static_cast<std::uint8_t>(window[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const Utf8Character c = firstUtf8Character(window.substr(at));
     if (c.kind == Utf8Character::Kind::invalid) return false;
     if (c.kind == Utf8Character::Kind::cut) return endIsACut && longCharacter;
-    longCharacter = longCharacter || c.length > 1;
-    window.remove_prefix(c.length);
+    longCharacter = true;
+    at += c.length;
   }
   return longCharacter;
 }
