@@ -98,7 +98,8 @@ class TextFile {
   // byte needs its room; `taken` tells how many went in before a failed block write, after
   // which the buffer stays full.
   FileFailure putBytes(std::string_view bytes, std::size_t& taken);
-  FileFailure writeLastBlock() { return host_->writeBlock(blockBuffer_); }
+  // Writes the buffer as the last block, whole, after the Ctrl-Z has been put.
+  FileFailure writeLastBlock();
 
  private:
   // Reads the next blocks into the room from byte `from` on, which leaves the bytes before it
@@ -114,8 +115,6 @@ class TextFile {
   FileMode mode_;
   ShortFileName name_;
   std::unique_ptr<HostFile> host_;
-  // Output: starts as zero bytes and keeps the previous block's bytes as it is refilled:
-  // what follows the Ctrl-Z in a written file's last block is whatever the buffer held.
   Block blockBuffer_{};
   int held_ = 0;  // output: bytes held in blockBuffer_
   // Input: the blocks read ahead, `count_` bytes of them, the next unread one at `next_`.
@@ -258,6 +257,13 @@ FileFailure TextFile::putBytes(std::string_view bytes, std::size_t& taken) {
   return FileFailure::none;
 }
 
+FileFailure TextFile::writeLastBlock() {
+  // The rest of the last block after the Ctrl-Z is Ctrl-Z bytes, the old convention for a
+  // text file's last block: a reader that goes past the first Ctrl-Z finds no leftover text.
+  std::fill(blockBuffer_.begin() + held_, blockBuffer_.end(), ctrlZ);
+  return host_->writeBlock(blockBuffer_);
+}
+
 FileSet::FileSet(HostFiles& host) : host_(host) {}
 
 // Files still open here were not closed by the program; they are let go without their last
@@ -347,7 +353,7 @@ void FileSet::closeFile(FileNumber n) {
   std::unique_ptr<TextFile> file = release(found);
   if (file->mode() == FileMode::input) return;
   // A written file is always whole blocks long: the Ctrl-Z, then the buffer as the last
-  // block, whole; bytes after the Ctrl-Z are whatever the buffer held.
+  // block, whole.
   std::size_t taken = 0;
   raiseIfFailed(file->putBytes(std::string_view("\x1a", 1), taken), file->hostFile());
   raiseIfFailed(file->writeLastBlock(), file->hostFile());

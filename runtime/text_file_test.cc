@@ -305,7 +305,7 @@ TEST(TextFile, WritesTheCtrlZAndAWholeLastBlock) {
   files.writeLine(2, "X");
   EXPECT_EQ(disk.contents("CATALOG"), "");  // nothing reaches the disk before a block is full
   files.closeFile(2);
-  EXPECT_EQ(disk.contents("CATALOG"), "X\r\n\x1a" + std::string(124, '\0'));
+  EXPECT_EQ(disk.contents("CATALOG"), "X\r\n" + std::string(125, '\x1a'));
   EXPECT_FALSE(files.isOpen(2));
 }
 
@@ -318,8 +318,8 @@ TEST(TextFile, AFullLastBlockIsFollowedByABlockStartingWithTheCtrlZ) {
   files.writeText(2, Text(block));
   EXPECT_EQ(disk.contents("CATALOG"), "");
   files.closeFile(2);
-  // The filler after the Ctrl-Z is what the buffer still held: the rest of the first block.
-  EXPECT_EQ(disk.contents("CATALOG"), block + "\x1a" + block.substr(1));
+  // The filler after the Ctrl-Z is Ctrl-Z bytes, whatever the buffer held before.
+  EXPECT_EQ(disk.contents("CATALOG"), block + std::string(blockSize, '\x1a'));
 }
 
 // A block goes to the disk only when a byte arrives for a full buffer: a text or a line that
@@ -732,7 +732,7 @@ TEST(TextFile, AnotherWriteFaultKeepsTheTextForTheClose) {
   EXPECT_TRUE(files.isOpen(2));
   files.closeFile(2);
   EXPECT_EQ(disk.contents("CATALOG"),
-            std::string(blockSize, 'M') + "\x1a" + std::string(blockSize - 1, 'M'));
+            std::string(blockSize, 'M') + std::string(blockSize, '\x1a'));
 }
 
 TEST(TextFile, CloseAllClosesTheNewestFileFirstAndGoesOnAfterAFailure) {

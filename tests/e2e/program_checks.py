@@ -144,16 +144,9 @@ def catalog_lines(date, entries):
 
 def written_file(lines):
     """The bytes of a PC text file the program writes: the lines with CR LF, the Ctrl-Z, then
-    the rest of its 128-byte block buffer, which keeps what the previous block left there."""
+    Ctrl-Z bytes to the end of its last 128-byte block."""
     data = b"".join(line + b"\r\n" for line in lines) + CTRL_Z
-    buffer, held, out = bytearray(BLOCK), 0, bytearray()
-    for byte in data:
-        if held == BLOCK:
-            out += buffer
-            held = 0
-        buffer[held] = byte
-        held += 1
-    return bytes(out + buffer)
+    return data + CTRL_Z * (-len(data) % BLOCK)
 
 
 def printout(lines):
