@@ -7,7 +7,8 @@
 // the text after the two dots.
 //
 // Checked: each description is at most 65 characters, holds no code above 127, does not
-// begin with a blank and is no longer than the text it was made of; every call writes
+// begin with a blank and is no longer than the text it was made of, and the same but the
+// length for the description the text makes as the text of a UTF-8 document; every call writes
 // exactly one entry and counts it; and the closed catalog is the page header, the entries
 // "name:description" with their CR LF, a form-feed line and the next header after every 56th,
 // the Ctrl-Z, and filler to whole 128-byte blocks.
@@ -58,9 +59,12 @@ bool nextRecord(const std::uint8_t* data, std::size_t size, std::size_t& at, Rec
   return true;
 }
 
-void checkDescription(const Text& description, const Text& madeOf) {
+void checkDescription(const Text& description, const Text& madeOf, TextEncoding encoding) {
   require(description.length() <= descriptionWidth, "a description is at most 65 characters");
-  require(description.length() <= madeOf.length(), "a description is no longer than its text");
+  // Spelled in ASCII, a UTF-8 text may grow: the sign of two bytes for a copyright is (C).
+  if (encoding == TextEncoding::pc) {
+    require(description.length() <= madeOf.length(), "a description is no longer than its text");
+  }
   for (char c : description.bytes()) {
     require(static_cast<std::uint8_t>(c) <= 127, "a description holds no code above 127");
   }
@@ -82,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (nextRecord(data, size, at, record)) {
     const Text& madeOf = record.keywordForm ? record.textAfterKeyword : record.line;
     Text description = cleanText(madeOf);
-    checkDescription(description, madeOf);
+    checkDescription(description, madeOf, TextEncoding::pc);
+    checkDescription(cleanText(madeOf, TextEncoding::utf8), madeOf, TextEncoding::utf8);
     if (record.keywordForm) {
       cleanDescription(f.state, f.rt, candidateName, record.line, record.keywordPosition);
     } else {

@@ -1,9 +1,11 @@
 // readLine over arbitrary file bytes. The input is the whole file, as the disk holds it.
 //
 // Checked for every input: each line holds at most 255 characters, no zero byte, no Ctrl-Z,
-// and a carriage return only right after a line feed; the lines, put together, are the data
-// (the bytes before the first Ctrl-Z, the last block completed with zero bytes) with only
-// zero bytes, line-ending CRs and the LF after such a CR left out; the read ends after at most
+// a carriage return only right after a line feed, and a line feed only after a stored line
+// feed, CR or, in a file that is not UTF-8, byte 141 (in the line or at the end of the line
+// before it, cut at 255); the lines, put together, are the data (the bytes before the first
+// Ctrl-Z, the last block completed with zero bytes) with only zero bytes and line ends (a CR,
+// a CR and its LF, an LF) left out; the read ends after at most
 // one line per data byte; once atEnd is true, readLine raises 62 "Input past end"; and the
 // lines are the same whether the host hands out one block a read, three, or a read-ahead.
 
@@ -22,6 +24,7 @@ constexpr int maxLineLength = 255;
 constexpr std::uint8_t carriageReturn = 13;
 constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t ctrlZ = 26;
+constexpr std::uint8_t softLineEnd = 141;
 
 // The bytes the program can read: the file completed with zero bytes to whole blocks and cut
 // before its first Ctrl-Z.
@@ -32,7 +35,8 @@ std::string dataOf(const std::string& bytes) {
   return data;
 }
 
-void checkLine(const std::string& line) {
+// `before` is the line read before this one, if any.
+void checkLine(const std::string& line, const std::string* before, TextEncoding encoding) {
   require(line.size() <= maxLineLength, "a line holds at most 255 characters");
   for (std::size_t i = 0; i < line.size(); ++i) {
     auto code = static_cast<std::uint8_t>(line[i]);
@@ -41,6 +45,17 @@ void checkLine(const std::string& line) {
     if (code == carriageReturn) {
       require(i > 0 && static_cast<std::uint8_t>(line[i - 1]) == lineFeed,
               "a stored CR follows a stored LF");
+    }
+    if (code == lineFeed) {
+      std::uint8_t previous = 0;
+      if (i > 0) {
+        previous = static_cast<std::uint8_t>(line[i - 1]);
+      } else if (before != nullptr && before->size() == maxLineLength) {
+        previous = static_cast<std::uint8_t>(before->back());
+      }
+      require(previous == lineFeed || previous == carriageReturn ||
+                  (previous == softLineEnd && encoding == TextEncoding::pc),
+              "a stored LF follows a soft line end or a stored LF or CR");
     }
   }
 }
@@ -73,7 +88,7 @@ void checkNothingLostOrAdded(const std::string& data, const std::string& joined,
   std::size_t crsLeftOut = count(kept, '\r') - count(joined, '\r');
   std::size_t lfsLeftOut = count(kept, '\n') - count(joined, '\n');
   require(crsLeftOut <= lines, "each line end takes at most one CR");
-  require(lfsLeftOut <= crsLeftOut, "an LF is left out only after a line-ending CR");
+  require(lfsLeftOut <= lines, "each line end takes at most one LF");
 }
 
 // Every line of the file, read the way the program reads, with the host handing out at most
@@ -82,11 +97,12 @@ std::vector<std::string> readEveryLine(FuzzRuntime& f, const std::string& data,
                                        int blocksAtOnce) {
   f.disk.serveBlocksAtOnce(blocksAtOnce);
   f.files.openInput(file, "DOC.TXT");
+  const TextEncoding encoding = f.files.encoding(file);
   std::vector<std::string> lines;
   while (!f.files.atEnd(file)) {
     require(lines.size() < data.size(), "the read ends within one line per data byte");
     Text line = f.files.readLine(file);
-    checkLine(line.bytes());
+    checkLine(line.bytes(), lines.empty() ? nullptr : &lines.back(), encoding);
     lines.push_back(line.bytes());
   }
   require(f.files.atEnd(file), "the end, once reached, stays");

@@ -1,9 +1,11 @@
 #include "indexer/description_cleaner.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "base/run_error.h"
+#include "indexer/ascii_transliteration.h"
 #include "report/catalog_writer.h"
 
 namespace kolp {
@@ -28,12 +30,15 @@ char printable(char byte) {
 
 }  // namespace
 
-// The text is cut to its first 65 characters, each is made printable, and the blanks in
-// front are dropped, those made from control codes and soft blanks included. A text that is
-// 65 blanks is blank through the whole width and becomes the empty description, like every
-// shorter all-blank text.
-Text cleanText(const Text& text) {
-  std::string cleaned = text.bytes().substr(0, descriptionWidth);
+// The text of a UTF-8 document is spelled in ASCII first, so the 65 characters are counted in
+// ASCII and no code above 127 is left to lose its high bit. The text is cut to its first 65
+// characters, each is made printable, and the blanks in front are dropped, those made from
+// control codes and soft blanks included. A text that is 65 blanks is blank through the whole
+// width and becomes the empty description, like every shorter all-blank text.
+Text cleanText(const Text& text, TextEncoding encoding) {
+  std::string cleaned =
+      encoding == TextEncoding::utf8 ? transliterateToAscii(text.bytes()) : text.bytes();
+  cleaned.resize(std::min<std::size_t>(cleaned.size(), descriptionWidth));
   for (char& byte : cleaned) byte = printable(byte);
   const std::size_t first = cleaned.find_first_not_of(' ');
   if (first == std::string::npos) return Text();
@@ -41,20 +46,20 @@ Text cleanText(const Text& text) {
 }
 
 void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
-                      const Text& text) {
+                      const Text& text, TextEncoding encoding) {
   rt.atStep(7200);  // cut the text and make its characters printable
-  Text description = cleanText(text);
+  Text description = cleanText(text, encoding);
   writeCatalogEntry(state, rt, candidateName, description);
 }
 
 void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
-                      const Text& line, int keywordPosition) {
+                      const Text& line, int keywordPosition, TextEncoding encoding) {
   rt.atStep(7190);  // drop the line up to and including its keyword
   int keywordEnd = keywordPosition + keywordLength - 1;
   // A keyword that would reach past the end of the line is refused as rightOf refuses it.
   int count = line.length() - keywordEnd;
   if (count < 0) raiseError(illegalFunctionCall);
-  cleanDescription(state, rt, candidateName, rightOf(line, count));
+  cleanDescription(state, rt, candidateName, rightOf(line, count), encoding);
 }
 
 }  // namespace kolp

@@ -10,17 +10,20 @@ namespace kolp {
 // The widest description: with a 12-character name and the colon an entry fills 78 columns.
 constexpr int descriptionWidth = 65;
 
-// The description that a found text makes: cut to 65 characters, control codes made blanks,
-// high-bit codes made plain, leading blanks dropped.
-Text cleanText(const Text& text);
+// The description that a found text makes: the text of a UTF-8 document first spelled in
+// ASCII; then cut to 65 characters, control codes made blanks, high-bit codes made plain,
+// leading blanks dropped.
+Text cleanText(const Text& text, TextEncoding encoding = TextEncoding::pc);
 
-// Comment form: the text after the two dots. Writes exactly one catalog entry.
+// Comment form: the text after the two dots, read as the document is. Writes exactly one
+// catalog entry.
 void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
-                      const Text& text);
+                      const Text& text, TextEncoding encoding = TextEncoding::pc);
 
 // Keyword form: the whole document line and the position where its 8-character keyword
 // begins (1 or more); the description is what follows the keyword. Writes exactly one entry.
 void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
-                      const Text& line, int keywordPosition);
+                      const Text& line, int keywordPosition,
+                      TextEncoding encoding = TextEncoding::pc);
 
 }  // namespace kolp

@@ -13,6 +13,11 @@ using namespace std::string_literals;
 
 std::string blanks(int n) { return std::string(n, ' '); }
 std::string letters(int n) { return std::string(n, 'L'); }
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
 
 TEST(DescriptionCleaner, MakesAPrintableDescriptionOfAtMostSixtyFiveCharacters) {
   const struct {
@@ -122,6 +127,44 @@ TEST(DescriptionCleaner, WritesOneEntryForEveryTextItIsGiven) {
   h.files.closeAll();
   EXPECT_TRUE(h.catalogIs(expected));
   EXPECT_EQ(h.state.filesIndexed, 5);
+}
+
+// A UTF-8 text is spelled in ASCII before the rules above: the 65 characters are ASCII ones,
+// and the blanks that Unicode has lead like any other blank.
+TEST(DescriptionCleaner, SpellsTheTextOfAUtf8DocumentInAsciiBeforeItIsCut) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string description;
+  } cases[] = {
+      {"accents and a dash", " R\u00e9union du comit\u00e9 \u2014 budget 2027", "Reunion du comite - budget 2027"},
+      {"Unicode blanks in front", "\u00a0\u2003\u3000Title", "Title"},
+      {"invisible characters in front", "\ufeff\u200bTitle\u200d", "Title"},
+      {"a C1 control and a tab inside", "A\u0085B\tC", "A B C"},
+      {"the delete code", "A\x7f" "B", "A B"},
+      {"a text that grows past 65 characters", repeated("\u00a9", 30), repeated("(C)", 30).substr(0, 65)},
+      {"a letter as the 65th character", letters(64) + "\u00e9", letters(64) + "e"},
+      {"a letter as the 66th character", letters(65) + "\u00e9", letters(65)},
+      {"a spelling cut by the 65th character", letters(64) + "\u00e6", letters(64) + "a"},
+      {"65 blanks of three bytes each", repeated("\u2003", 65), ""},
+      {"bytes that are no UTF-8", "A\x8d" "B\xff", "A?B?"},
+      {"a character cut short at the end", "caf\xc3", "caf?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(cleanText(Text(c.text), TextEncoding::utf8).bytes(), c.description);
+  }
+}
+
+// The keyword's position counts bytes: the keyword and everything before it go, then the rest
+// is spelled in ASCII.
+TEST(DescriptionCleaner, DropsTheKeywordOfAUtf8LineByItsBytePosition) {
+  IndexPassHarness h;
+  startCatalog(h.state, h.rt);
+  cleanDescription(h.state, h.rt, "MEMO    .TXT", Text("N\u00e9 Subject: Caf\u00e9"), 5,
+                   TextEncoding::utf8);
+  h.files.closeAll();
+  EXPECT_TRUE(h.catalogIs(pageHeader(1) + "MEMO    .TXT:Cafe\r\n"));
 }
 
 TEST(DescriptionCleaner, RefusesAKeywordPositionThatRunsPastTheLine) {

@@ -31,6 +31,18 @@ struct FinderCase {
   std::vector<std::string> descriptions;
 };
 
+// The pass over a listing that names MEMO.TXT, the case's document: one entry per
+// description, in order.
+void expectFound(const FinderCase& c, const std::string& listing) {
+  SCOPED_TRACE(c.what);
+  IndexPassHarness h;
+  h.disk.put("DIRLIST", listing);
+  h.disk.put("MEMO.TXT", c.document);
+  h.runPass();
+  EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
+  EXPECT_EQ(h.state.filesIndexed, static_cast<int>(c.descriptions.size()));
+}
+
 TEST(DescriptionFinder, FindsCommentAndKeywordLinesByTheirRules) {
   const FinderCase cases[] = {
       {"an empty document", "", {}},
@@ -65,15 +77,38 @@ TEST(DescriptionFinder, FindsCommentAndKeywordLinesByTheirRules) {
        std::string(120, 'x') + "\r\nSUBJECT: across the block end\r\n\x1a",
        {"across the block end"}},
   };
-  for (const FinderCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    IndexPassHarness h;
-    h.disk.put("DIRLIST", "MEMO     TXT     1024   4-22-88  10:00a\r\n\x1a");
-    h.disk.put("MEMO.TXT", c.document);
-    h.runPass();
-    EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
-    EXPECT_EQ(h.state.filesIndexed, static_cast<int>(c.descriptions.size()));
-  }
+  for (const FinderCase& c : cases) expectFound(c, "MEMO     TXT     1024   4-22-88  10:00a\r\n\x1a");
+}
+
+// n lines of ordinary text as written on Linux.
+std::string linuxLines(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "text\n";
+  return text;
+}
+
+// Documents written on Linux: a line feed ends each line, so the lines are counted as a user
+// sees them, and a UTF-8 description is spelled in ASCII.
+TEST(DescriptionFinder, FindsTheDescriptionsOfDocumentsWrittenOnLinux) {
+  const FinderCase cases[] = {
+      {"a comment line on line 2", "Hello\n..Second-line comment\n", {"Second-line comment"}},
+      {"a memo", "From: x\nTo: y\nSubject: LF memo subject\nDate: today\n\nBody\n", {"LF memo subject"}},
+      {"an accented subject", "Subject: R\u00e9union du comit\u00e9 \u2014 budget 2027\n",
+       {"Reunion du comite - budget 2027"}},
+      {"141 inside a character", "Subject: T\u014dky\u014d\nDate: today\n", {"Tokyo"}},
+      {"a comment line on line 5", linuxLines(4) + "..fifth\n", {"fifth"}},
+      {"a comment line on line 6", linuxLines(5) + "..sixth\n", {}},
+      {"blank lines before a comment line", "\n\n\n\n..after four blank lines\n", {"after four blank lines"}},
+      {"keywords on lines 20 and 21", linuxLines(19) + "Subject: twenty\nSubject: twenty-one\n",
+       {"twenty"}},
+      {"a UTF-8 memo with CR LF line ends", "Subject: Caf\u00e9 \u00ab Le Ch\u00e2teau \u00bb\r\n",
+       {"Cafe << Le Chateau >>"}},
+      {"no line end at all", "Subject: R\u00e9sum\u00e9", {"Resume"}},
+      // A PC document's high bits, in a file that is no UTF-8, are read as before.
+      {"a PC memo beside them", "Subject: Caf\xe9\x8d\nau lait\r\n\x1a", {"Cafi\r au lait"}},
+  };
+  // The listing is written on Linux too.
+  for (const FinderCase& c : cases) expectFound(c, "MEMO     TXT     1024   4-22-88  10:00a\n");
 }
 
 TEST(DescriptionFinder, FindsTheDescriptionsOfRealDocuments) {

@@ -244,10 +244,11 @@ TEST(Kolpent, ListsTheExampleDirectoryWithItsAliases) {
   std::vector<std::string> columns;
   for (const auto& line : namingLines(lines)) columns.push_back(line.substr(0, 12));
   const std::vector<std::string> expected = {
-      "ARCHIVE     ", "BUDGET~1 NOT", "CALC     C  ", "DIRLIST     ", "LETTER1  DOC", "LETTER~1 DOC",
-      "LONGSUBJ DOC", "MEMO     TXT", "MEMO0312 TXT", "MEMO~1   TXT", "MINUTES  WS ",
-      "NOTES    DAT", "OUTLINE  WS ", "PROPOSAL DOC", "QUARTE~1 TXT", "README      ",
-      "REPORT   TXT", "SETUP    BAT", "TALLY    EXE", "TWOSUBJ  TXT"};
+      "ARCHIVE     ", "BUDGET~1 NOT", "CALC     C  ", "COMITE   TXT", "DIRLIST     ",
+      "LETTER1  DOC", "LETTER~1 DOC", "LONGSUBJ DOC", "MEMO     TXT", "MEMO0312 TXT",
+      "MEMO~1   TXT", "MINUTES  WS ", "NOTES    DAT", "OUTLINE  WS ", "PROPOSAL DOC",
+      "QUARTE~1 TXT", "README      ", "REPORT   TXT", "SALENOTE TXT", "SETUP    BAT",
+      "TALLY    EXE", "TWOSUBJ  TXT", "VANQUOTE TXT"};
   EXPECT_EQ(columns, expected);
   EXPECT_EQ(namingLines(lines)[0].substr(12, 6), " <DIR>");
 }

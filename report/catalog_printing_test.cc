@@ -118,7 +118,8 @@ TEST_F(CatalogPrinting, EmptyLineAtThePaperPromptStartsPrinting) {
 TEST_F(CatalogPrinting, LinesReachThePrinterAsTheyAreReadBack) {
   writeCatalog(header +
                "A       .TXT:ONE\rTWO\r\n"             // a carriage return ends the line
-               "B       .TXT:X\nY\r\n"                  // a lone line feed stays inside it
+               "B       .TXT:X\nY\r\n"                  // so does a line feed
+               "B       .TXT:X\x8d\nY\r\n"              // but not a soft line end
                "C       .TXT:X" + std::string(1, '\0') + "Y\r\n"  // a zero byte is dropped
                "D       .TXT:END\x1aHERE\r\n"           // a Ctrl-Z ends the read-back
                "E       .TXT:NEVER\r\n");
@@ -127,7 +128,8 @@ TEST_F(CatalogPrinting, LinesReachThePrinterAsTheyAreReadBack) {
   EXPECT_EQ(offer(), 0);
   EXPECT_EQ(port.bytes(), header +
                               "A       .TXT:ONE\r\nTWO\r\n"
-                              "B       .TXT:X\nY\r\n"
+                              "B       .TXT:X\r\nY\r\n"
+                              "B       .TXT:X\x8d\nY\r\n"
                               "C       .TXT:XY\r\n"
                               "D       .TXT:END\r\n"
                               "\x0c\r\n");

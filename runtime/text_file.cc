@@ -5,11 +5,13 @@
 #include <cassert>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/run_error.h"
+#include "base/utf8_text.h"
 #include "runtime/short_file_name.h"
 
 namespace kolp {
@@ -31,6 +33,7 @@ constexpr int maxLineLength = 255;
 constexpr std::uint8_t ctrlZ = 26;
 constexpr std::uint8_t carriageReturn = 13;
 constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t softLineEnd = 141;  // WordStar's, before a line feed
 
 // The one place where a host failure becomes a run-time error code.
 int errorCodeFor(FileFailure failure) {
@@ -66,9 +69,11 @@ ShortFileName parseOrRaise(const Text& name) {
 }  // namespace
 
 // The read-ahead of an input file: 32 blocks, the 4 KiB that the host reads at once, so
-// that most documents come in one read.
+// that most documents come in one read. It is also the start of a file that tells whether it
+// is a UTF-8 text.
 constexpr int inputBlocks = 32;
 using InputRoom = std::array<std::uint8_t, inputBlocks * blockSize>;
+static_assert(sizeof(InputRoom) == utf8DecisionBytes);
 
 class TextFile {
  public:
@@ -83,7 +88,10 @@ class TextFile {
   const HostFile& hostFile() const { return *host_; }
 
   // Input side.
-  FileFailure readFirstBlocks() { return fillInput(); }
+  // Reads the first blocks and tells from them how the file is read. Gives the failure of
+  // the first read; a later one shows where its block is first needed.
+  FileFailure readFirstBlocks();
+  TextEncoding encoding() const { return encoding_; }
   bool atEnd() { return !peekByte(); }
   Text readLine();
 
@@ -91,9 +99,14 @@ class TextFile {
   // byte needs its room; `taken` tells how many went in before a failed block write, after
   // which the buffer stays full.
   FileFailure putBytes(std::string_view bytes, std::size_t& taken);
-  FileFailure writeLastBlock() { return host_->writeBlock(blockBuffer_); }
+  // Writes the buffer as the last block, whole, after the Ctrl-Z has been put.
+  FileFailure writeLastBlock();
 
  private:
+  // Reads the next blocks into the room from byte `from` on, which leaves the bytes before it
+  // at hand; a read that ends within a block or brings nothing is the end of the file.
+  FileFailure readInto(int from);
+  // Reads the next blocks in place of those used up.
   FileFailure fillInput();
   // The next data byte, left unread; nothing when the data are used up. Raises a disk fault
   // met reading the next blocks.
@@ -104,8 +117,6 @@ class TextFile {
   ShortFileName name_;
   std::unique_ptr<HostFile> host_;
   KeepAlive* keepAlive_;
-  // Output: starts as zero bytes and keeps the previous block's bytes as it is refilled:
-  // what follows the Ctrl-Z in a written file's last block is whatever the buffer held.
   Block blockBuffer_{};
   int held_ = 0;  // output: bytes held in blockBuffer_
   // Input: the blocks read ahead, `count_` bytes of them, the next unread one at `next_`.
@@ -114,20 +125,58 @@ class TextFile {
   int count_ = 0;
   int next_ = 0;
   bool dataUsedUp_ = false;  // input: past the end or at the Ctrl-Z, for good
+  bool fileEnded_ = false;   // input: the last read reached the end of the file
+  // Input: a fault met reading ahead at the open, for the read that would have met it.
+  FileFailure laterFailure_ = FileFailure::none;
+  TextEncoding encoding_ = TextEncoding::pc;
+  // Input: the last data byte taken, zero bytes aside, when it was stored in a line; -1 when
+  // it ended one (or none was taken yet).
+  int lastStored_ = -1;
 };
 
-FileFailure TextFile::fillInput() {
+FileFailure TextFile::readInto(int from) {
+  std::span<std::uint8_t> room = std::span(input_).subspan(static_cast<std::size_t>(from));
   int bytesRead = 0;
-  if (FileFailure failure = host_->readBlocks(input_, bytesRead); failure != FileFailure::none) {
+  if (FileFailure failure = host_->readBlocks(room, bytesRead); failure != FileFailure::none) {
     return failure;
   }
   // A block that lies partly past the end of the file is completed with zero bytes, as the
   // whole block a PC reads: the line read drops them, but they still make a line.
   const int count = std::max(bytesRead, 0);
-  count_ = (count + blockSize - 1) / blockSize * blockSize;
-  std::fill(input_.begin() + count, input_.begin() + count_, std::uint8_t{0});
+  const int whole = (count + blockSize - 1) / blockSize * blockSize;
+  std::fill(room.begin() + count, room.begin() + whole, std::uint8_t{0});
+  count_ = from + whole;
+  fileEnded_ = count != whole || count == 0;
+  return FileFailure::none;
+}
+
+FileFailure TextFile::fillInput() {
   next_ = 0;
+  count_ = 0;
+  if (laterFailure_ != FileFailure::none) return laterFailure_;
+  if (!fileEnded_) {
+    if (FileFailure failure = readInto(0); failure != FileFailure::none) return failure;
+  }
   if (count_ == 0) dataUsedUp_ = true;
+  return FileFailure::none;
+}
+
+FileFailure TextFile::readFirstBlocks() {
+  if (FileFailure failure = fillInput(); failure != FileFailure::none) return failure;
+  // Whether the file is a UTF-8 text is told from its first 4,096 bytes before any Ctrl-Z,
+  // so the open reads on until it holds them, however few blocks a read hands out. A fault
+  // met meanwhile is kept for the read that would have met it.
+  auto start = [&] {
+    return std::string_view(reinterpret_cast<const char*>(input_.data()), static_cast<std::size_t>(count_));
+  };
+  while (!fileEnded_ && count_ < static_cast<int>(input_.size()) &&
+         start().find(static_cast<char>(ctrlZ)) == std::string_view::npos) {
+    if (FileFailure failure = readInto(count_); failure != FileFailure::none) {
+      laterFailure_ = failure;
+      break;
+    }
+  }
+  encoding_ = isUtf8Text(start()) ? TextEncoding::utf8 : TextEncoding::pc;
   return FileFailure::none;
 }
 
@@ -148,19 +197,28 @@ std::optional<std::uint8_t> TextFile::peekByte() {
   return byte;
 }
 
-// The line-end rule of a PC text file, the one place it is written.
+// The line-end rule of a text file, the one place it is written. A CR ends the line, and a
+// line feed does too, so a Linux file reads line by line as a PC file does. The line feed
+// of WordStar's soft line end (141, zero bytes aside, in a file that is not UTF-8, where 141
+// is part of a character) is stored instead and the line goes on, and so is every line feed
+// that follows a stored line feed or CR, and a CR that follows a stored line feed in the same
+// line: what follows a soft line end reads as it always has on a PC.
 Text TextFile::readLine() {
   if (atEnd()) raiseError(inputPastEnd);
   std::array<char, maxLineLength> line;
   int length = 0;
   while (length < maxLineLength) {
-    // The ordinary bytes at hand are copied as one run; a zero byte, a CR, the Ctrl-Z and the
-    // end of the blocks at hand are looked at one by one below.
+    // The ordinary bytes at hand are copied as one run; a zero byte, a CR, a line feed, the
+    // Ctrl-Z and the end of the blocks at hand are looked at one by one below.
     const std::uint8_t* from = input_.data() + next_;
     const int room = std::min(count_ - next_, maxLineLength - length);
     int run = 0;
-    while (run < room && from[run] != 0 && from[run] != carriageReturn && from[run] != ctrlZ) ++run;
+    while (run < room && from[run] != 0 && from[run] != carriageReturn && from[run] != lineFeed &&
+           from[run] != ctrlZ) {
+      ++run;
+    }
     std::memcpy(line.data() + length, from, static_cast<std::size_t>(run));
+    if (run > 0) lastStored_ = from[run - 1];
     length += run;
     next_ += run;
     if (length == maxLineLength) break;
@@ -168,14 +226,20 @@ Text TextFile::readLine() {
     if (!byte) break;
     ++next_;
     if (*byte == 0) continue;  // zero bytes are dropped
-    // A CR ends the line, except right after a line feed (or a run of them), where it is
-    // stored like any other byte: a line feed on its own never splits the text.
     bool afterLineFeed = length > 0 && static_cast<std::uint8_t>(line[length - 1]) == lineFeed;
     if (*byte == carriageReturn && !afterLineFeed) {
       if (peekByte() == lineFeed) ++next_;
+      lastStored_ = -1;
+      break;
+    }
+    bool softLineEndBefore = lastStored_ == softLineEnd && encoding_ == TextEncoding::pc;
+    bool afterStoredLineEnd = lastStored_ == lineFeed || lastStored_ == carriageReturn;
+    if (*byte == lineFeed && !softLineEndBefore && !afterStoredLineEnd) {
+      lastStored_ = -1;
       break;
     }
     line[length++] = static_cast<char>(*byte);
+    lastStored_ = *byte;
   }
   return Text(std::string_view(line.data(), static_cast<std::size_t>(length)));
 }
@@ -195,6 +259,13 @@ FileFailure TextFile::putBytes(std::string_view bytes, std::size_t& taken) {
     taken += run;
   }
   return FileFailure::none;
+}
+
+FileFailure TextFile::writeLastBlock() {
+  // The rest of the last block after the Ctrl-Z is Ctrl-Z bytes, the old convention for a
+  // text file's last block: a reader that goes past the first Ctrl-Z finds no leftover text.
+  std::fill(blockBuffer_.begin() + held_, blockBuffer_.end(), ctrlZ);
+  return host_->writeBlock(blockBuffer_);
 }
 
 FileSet::FileSet(HostFiles& host) : host_(host) {}
@@ -286,7 +357,7 @@ void FileSet::closeFile(FileNumber n) {
   std::unique_ptr<TextFile> file = release(found);
   if (file->mode() == FileMode::input) return;
   // A written file is always whole blocks long: the Ctrl-Z, then the buffer as the last
-  // block, whole; bytes after the Ctrl-Z are whatever the buffer held.
+  // block, whole.
   std::size_t taken = 0;
   raiseIfFailed(file->putBytes(std::string_view("\x1a", 1), taken), file->hostFile());
   raiseIfFailed(file->writeLastBlock(), file->hostFile());
@@ -306,6 +377,12 @@ Text FileSet::readLine(FileNumber n) {
   TextFile& file = openFile(n);
   if (file.mode() != FileMode::input) raiseError(inputPastEnd);
   return file.readLine();
+}
+
+TextEncoding FileSet::encoding(FileNumber n) {
+  TextFile& file = openFile(n);
+  if (file.mode() != FileMode::input) raiseError(badFileMode);
+  return file.encoding();
 }
 
 bool FileSet::atEnd(FileNumber n) {

@@ -1,6 +1,7 @@
 #pragma once
-// Sequential PC text files: lines end in CR LF, a Ctrl-Z ends the text, data move in 128-byte
-// blocks. Files are open under a FileNumber from 1 to 127; every failure raises a RunError.
+// Sequential text files, written on a PC or on Linux: lines end in CR LF, a CR or a line feed,
+// a Ctrl-Z ends the text, data move in 128-byte blocks. Files are open under a FileNumber from
+// 1 to 127; every failure raises a RunError.
 
 #include <memory>
 #include <string>
@@ -19,6 +20,11 @@ using FileNumber = int;
 constexpr int noRunError = 0;
 
 enum class FileMode { input, output };
+
+// How an input file's bytes above 127 are read: as PC codes, where WordStar sets the high bit
+// of a word's last letter and 141 before a line feed is its soft line end, or as the UTF-8 of a
+// text written on Linux. Told once, from the file's start, when it is opened.
+enum class TextEncoding { pc, utf8 };
 
 // One open file with its block buffer.
 class TextFile;
@@ -52,6 +58,8 @@ class FileSet {
   // The next line, without its line end, at most 255 characters. Raises 62 (no data left,
   // or an output file), 52 (not open), or a disk fault.
   Text readLine(FileNumber n);
+  // How the input file open under n is read. Raises 54 (an output file), 52 (not open).
+  TextEncoding encoding(FileNumber n);
   // True when no data byte remains. Raises 54 (an output file), 52 (not open), a disk fault.
   bool atEnd(FileNumber n);
   // Writes the text's bytes unchanged. Raises 54 (an input file), 52 (not open), 61 (disk

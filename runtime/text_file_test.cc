@@ -74,13 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"only zero bytes", "\0\0\0"s, {""}},
         ReadCase{"300 characters", x255 + y45 + "\r\n\x1a", {x255, y45}},
         ReadCase{"exactly 255 characters", x255 + "\r\n\x1a", {x255, ""}},
-        ReadCase{"a line feed alone", "A\nB\r\n\x1a", {"A\nB"}},
-        ReadCase{"a CR after a line feed", "A\n\rB\r\n\x1a", {"A\n\rB"}},
-        ReadCase{"a CR after a run of line feeds", "A\n\n\rB\r\nC\r\n\x1a", {"A\n\n\rB", "C"}},
-        ReadCase{"a line starting with a line feed", "A\r\n\nB\r\n\x1a", {"A", "\nB"}},
         ReadCase{"a zero byte", "A\0B\r\n\x1a"s, {"AB"}},
         ReadCase{"text after the Ctrl-Z", "A\r\nB\x1a" "C\r\n", {"A", "B"}},
-        ReadCase{"a line feed at the end", "A\n", {"A\n"}},
         ReadCase{"a CR without its line feed", "A\rB\r\n\x1a", {"A", "B"}},
         ReadCase{"empty lines", "\r\n\r\n\x1a", {"", ""}},
         // The line feed of a CR LF is taken even when it starts the next block.
@@ -112,6 +107,43 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a file ending within the second read-ahead",
                  std::string(4000, '\0') + std::string(100, 'T') + "\r\n", {std::string(100, 'T'), ""}}));
 
+// Files written on Linux end their lines in a line feed; WordStar's soft line end, 141 and a
+// line feed, keeps the line going in a file that is not UTF-8, and so does every line feed or
+// CR after it, as on a PC.
+INSTANTIATE_TEST_SUITE_P(
+    LineFeeds, TextFileReading,
+    ::testing::Values(
+        ReadCase{"Linux lines", "one\ntwo\nthree\n\x1a", {"one", "two", "three"}},
+        ReadCase{"a blank Linux line", "one\n\ntwo\n\x1a", {"one", "", "two"}},
+        ReadCase{"a line feed after a CR LF", "A\r\n\nB\r\n\x1a", {"A", "", "B"}},
+        ReadCase{"a CR after a line feed", "A\n\rB\n\x1a", {"A", "", "B"}},
+        // Without a Ctrl-Z the zero bytes that complete the last block are one more line.
+        ReadCase{"a padded Linux file", "one\ntwo\n", {"one", "two", ""}},
+        ReadCase{"a whole block of Linux lines", std::string(127, 'L') + "\n", {std::string(127, 'L')}},
+        ReadCase{"a Linux line across blocks", std::string(127, 'P') + "\nQ\n\x1a",
+                 {std::string(127, 'P'), "Q"}},
+        ReadCase{"a soft line end", "A\x8d\nB\r\n\x1a", {"A\x8d\nB"}},
+        ReadCase{"zero bytes in a soft line end", "A\x8d\0\0\nB\r\n\x1a"s, {"A\x8d\nB"}},
+        ReadCase{"a soft line end at the end", "A\x8d\n", {"A\x8d\n"}},
+        ReadCase{"line feeds after a soft line end", "A\x8d\n\n\nB\nC\n\x1a", {"A\x8d\n\n\nB", "C"}},
+        ReadCase{"a CR after a soft line end", "A\x8d\n\rB\r\n\x1a", {"A\x8d\n\rB"}},
+        ReadCase{"CRs and line feeds after a soft line end", "A\x8d\n\r\n\rB\r\nC\r\n\x1a",
+                 {"A\x8d\n\r\n\rB", "C"}},
+        ReadCase{"a CR after a CR after a soft line end", "A\x8d\n\r\rB\r\n\x1a", {"A\x8d\n\r", "B"}},
+        ReadCase{"141 not before a line feed", "A\x8d" "B\nC\n\x1a", {"A\x8d" "B", "C"}},
+        // The line cut at 255 characters: the line feed right after it ends the line that
+        // follows, empty, unless it belongs to a soft line end.
+        ReadCase{"a line feed right after the cut", x255 + "\nB\n\x1a", {x255, "", "B"}},
+        ReadCase{"a soft line end split by the cut", std::string(254, 'X') + "\x8d\nB\r\n\x1a",
+                 {std::string(254, 'X') + "\x8d", "\nB"}},
+        ReadCase{"a soft line end's line feed as the 255th character",
+                 std::string(253, 'X') + "\x8d\n\nB\r\n\x1a",
+                 {std::string(253, 'X') + "\x8d\n", "\nB"}},
+        // In a UTF-8 text 141 is the last byte of characters such as \u014d (C5 8D).
+        ReadCase{"141 ending a UTF-8 character", "Ky\xc5\x8d\nT\xc5\x8dky\xc5\x8d\n\x1a",
+                 {"Ky\xc5\x8d", "T\xc5\x8dky\xc5\x8d"}},
+        ReadCase{"the same bytes in a PC file", "Ky\xc5\x8d\nna\xefve\r\n\x1a", {"Ky\xc5\x8d\nna\xefve"}}));
+
 // Lines of 98 characters and their CR LF, one shorter line at the end, `size` bytes in all
 // (none or at least 2).
 std::vector<std::string> fillerLines(std::size_t size) {
@@ -136,9 +168,10 @@ void checkTheBytesThatNeedALook(std::initializer_list<std::size_t> offsets, int 
     char byte;
     Effect effect;
   } bytes[] = {
-      {'\0', Effect::dropped}, {'\r', Effect::endsLine}, {'\x1a', Effect::endsText},
+      {'\0', Effect::dropped}, {'\r', Effect::endsLine}, {'\n', Effect::endsLine},
+      {'\x1a', Effect::endsText},
       // Other control codes, and codes that only look like them in some bits, are text.
-      {'\n', Effect::kept}, {'\t', Effect::kept}, {'\x0c', Effect::kept}, {'\x19', Effect::kept},
+      {'\t', Effect::kept}, {'\x0c', Effect::kept}, {'\x19', Effect::kept},
       {'\x1b', Effect::kept}, {'\x1f', Effect::kept}, {' ', Effect::kept}, {'\x80', Effect::kept},
       {'\x8d', Effect::kept}, {'\x9a', Effect::kept}, {'\xa0', Effect::kept}, {'\xff', Effect::kept},
   };
@@ -183,14 +216,45 @@ TEST(TextFile, FindsTheBytesThatNeedALookWhenTheHostHandsOutManyBlocksAtOnce) {
   checkTheBytesThatNeedALook({0, 330, 380}, 3);
 }
 
-TEST(TextFile, ALineFeedRightBeforeTheCrLfKeepsTheLineGoing) {
-  for (std::size_t offset : {0, 100, 124}) {
+TEST(TextFile, ASoftLineEndRightBeforeTheCrLfKeepsTheLineGoing) {
+  for (std::size_t offset : {0, 100, 123}) {
     SCOPED_TRACE(offset);
     MemoryFiles disk;
-    disk.put("DOC", std::string(offset, '\0') + "AB\n\r\nC\r\nD\r\n\x1a");
+    disk.put("DOC", std::string(offset, '\0') + "AB\x8d\n\r\nC\r\nD\r\n\x1a");
     FileSet files(disk);
     files.openInput(1, "DOC");
-    EXPECT_EQ(readAllLines(files, 1), (std::vector<std::string>{"AB\n\r\nC", "D"}));
+    EXPECT_EQ(readAllLines(files, 1), (std::vector<std::string>{"AB\x8d\n\r\nC", "D"}));
+  }
+}
+
+// The start of a file that tells whether it is a UTF-8 text is its first 4,096 bytes, however
+// few blocks a read of the host hands out; what lies after them or after the Ctrl-Z does not
+// count.
+TEST(TextFile, TellsAUtf8TextByTheFirst4096BytesHoweverManyBlocksAReadHandsOut) {
+  const std::string e = "\xc3\xa9";  // \u00e9
+  const struct {
+    const char* what;
+    std::string bytes;
+    TextEncoding encoding;
+  } cases[] = {
+      {"ASCII", "Subject: plain\n", TextEncoding::pc},
+      {"a long character in the last block of the start", std::string(4000, 'a') + e + "\n",
+       TextEncoding::utf8},
+      {"a long character past the start", std::string(4096, 'a') + e + "\n", TextEncoding::pc},
+      {"a bad byte in the last block of the start", e + std::string(4090, 'a') + "\xff\n",
+       TextEncoding::pc},
+      {"a bad byte past the start", e + std::string(4100, 'a') + "\xff\n", TextEncoding::utf8},
+      {"a bad byte after the Ctrl-Z", e + "\n\x1a" + std::string(200, 'a') + "\xff", TextEncoding::utf8},
+  };
+  for (int blocksAtOnce : {1, 3, 32}) {
+    for (const auto& c : cases) {
+      MemoryFiles disk;
+      disk.serveBlocksAtOnce(blocksAtOnce);
+      disk.put("DOC", c.bytes);
+      FileSet files(disk);
+      files.openInput(1, "DOC");
+      EXPECT_EQ(files.encoding(1), c.encoding) << c.what << ", " << blocksAtOnce << " blocks a read";
+    }
   }
 }
 
@@ -242,7 +306,7 @@ TEST(TextFile, WritesTheCtrlZAndAWholeLastBlock) {
   files.writeLine(2, "X");
   EXPECT_EQ(disk.contents("CATALOG"), "");  // nothing reaches the disk before a block is full
   files.closeFile(2);
-  EXPECT_EQ(disk.contents("CATALOG"), "X\r\n\x1a" + std::string(124, '\0'));
+  EXPECT_EQ(disk.contents("CATALOG"), "X\r\n" + std::string(125, '\x1a'));
   EXPECT_FALSE(files.isOpen(2));
 }
 
@@ -255,8 +319,8 @@ TEST(TextFile, AFullLastBlockIsFollowedByABlockStartingWithTheCtrlZ) {
   files.writeText(2, Text(block));
   EXPECT_EQ(disk.contents("CATALOG"), "");
   files.closeFile(2);
-  // The filler after the Ctrl-Z is what the buffer still held: the rest of the first block.
-  EXPECT_EQ(disk.contents("CATALOG"), block + "\x1a" + block.substr(1));
+  // The filler after the Ctrl-Z is Ctrl-Z bytes, whatever the buffer held before.
+  EXPECT_EQ(disk.contents("CATALOG"), block + std::string(blockSize, '\x1a'));
 }
 
 // A block goes to the disk only when a byte arrives for a full buffer: a text or a line that
@@ -581,8 +645,8 @@ TEST(TextFile, AReadFaultShowsWhereItsBlockIsFirstNeededHoweverManyBlocksAReadHa
   }
 }
 
-// Long work kept alive by a read: called before each block read after the first ones (the
-// host here hands out one block a read), and free to end the run there.
+// Long work kept alive by a read: called before each block read after the 4 KiB the open
+// reads (the host here hands out one block a read), and free to end the run there.
 TEST(TextFile, KeepsLongWorkAliveBeforeEachFurtherBlockItReads) {
   struct CountingWork : KeepAlive {
     void keepAlive() override {
@@ -594,7 +658,7 @@ TEST(TextFile, KeepsLongWorkAliveBeforeEachFurtherBlockItReads) {
   } work;
   MemoryFiles disk;
   disk.put("SHORT", "A\r\n\x1a");
-  disk.put("LONG", "A" + std::string(10 * blockSize, '\0') + "B\r\n..next\r\n\x1a");  // 11 blocks
+  disk.put("LONG", "A" + std::string(40 * blockSize, '\0') + "B\r\n..next\r\n\x1a");  // 41 blocks
   FileSet files(disk);
   files.keepAliveWith(work);
   files.openInput(1, "SHORT");
@@ -605,8 +669,9 @@ TEST(TextFile, KeepsLongWorkAliveBeforeEachFurtherBlockItReads) {
   int readsBefore = disk.blockReads();
   files.openInput(1, "LONG");
   EXPECT_EQ(readAllLines(files, 1), (std::vector<std::string>{"AB", "..next"}));
-  EXPECT_EQ(work.calls, disk.blockReads() - readsBefore - 1);
-  EXPECT_GE(work.calls, 10);
+  const int readAtOpen = 4096 / blockSize;
+  EXPECT_EQ(work.calls, disk.blockReads() - readsBefore - readAtOpen);
+  EXPECT_GE(work.calls, 9);
   files.closeFile(1);
 
   work.calls = 0;
@@ -637,11 +702,13 @@ TEST(TextFile, RefusesOperationsOnTheWrongModeOrANumberNotOpen) {
   files.openOutput(2, "CATALOG");
   EXPECT_EQ(raisedCode([&] { files.atEnd(2); }), 54);
   EXPECT_EQ(raisedCode([&] { files.readLine(2); }), 62);
+  EXPECT_EQ(raisedCode([&] { files.encoding(2); }), 54);
   EXPECT_EQ(raisedCode([&] { files.writeText(3, "X"); }), 54);
   EXPECT_EQ(raisedCode([&] { files.writeLine(3, "X"); }), 54);
   for (FileNumber n : {1, 0, 200}) {
     EXPECT_EQ(raisedCode([&] { files.atEnd(n); }), 52);
     EXPECT_EQ(raisedCode([&] { files.readLine(n); }), 52);
+    EXPECT_EQ(raisedCode([&] { files.encoding(n); }), 52);
     EXPECT_EQ(raisedCode([&] { files.writeText(n, "X"); }), 52);
     EXPECT_EQ(raisedCode([&] { files.writeLine(n, "X"); }), 52);
     EXPECT_EQ(raisedCode([&] { files.closeFile(n); }), 0);
@@ -705,7 +772,7 @@ TEST(TextFile, AnotherWriteFaultKeepsTheTextForTheClose) {
   EXPECT_TRUE(files.isOpen(2));
   files.closeFile(2);
   EXPECT_EQ(disk.contents("CATALOG"),
-            std::string(blockSize, 'M') + "\x1a" + std::string(blockSize - 1, 'M'));
+            std::string(blockSize, 'M') + std::string(blockSize, '\x1a'));
 }
 
 TEST(TextFile, CloseAllClosesTheNewestFileFirstAndGoesOnAfterAFailure) {

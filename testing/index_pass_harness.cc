@@ -73,6 +73,10 @@ std::pair<int, StepNumber> IndexPassHarness::runPassToError() {
   if (bytes->size() != wholeBlocks) {
     return ::testing::AssertionFailure() << "CATALOG is " << bytes->size() << " bytes, not " << wholeBlocks;
   }
+  if (bytes->find_first_not_of('\x1a', expected.size()) != std::string::npos) {
+    return ::testing::AssertionFailure() << "CATALOG's filler is not Ctrl-Z bytes only: "
+                                         << ::testing::PrintToString(bytes->substr(expected.size()));
+  }
   return ::testing::AssertionSuccess();
 }
 

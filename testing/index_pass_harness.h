@@ -35,7 +35,7 @@ class IndexPassHarness : public TestRuntime {
   // fatal end does. Gives the error's code and the step that was running (0, 0 when the pass
   // ended without one).
   std::pair<int, StepNumber> runPassToError();
-  // The catalog as written and closed: its lines, the Ctrl-Z, the filler to whole blocks.
+  // The catalog as written and closed: its lines, the Ctrl-Z, Ctrl-Z bytes to whole blocks.
   ::testing::AssertionResult catalogIs(const std::string& lines) const;
   std::string row(int number) const { return rowText(console.frame(), number); }
 };

@@ -74,9 +74,9 @@ std::vector<std::string> linesOf(HostFiles& host, const char* name) {
   return lines;
 }
 
-// Data at the start, in the middle and near the end of 20 GB, a CR before one hole and its
-// LF after it, and a hole to the end: only the data are read, and the lines are those of the
-// same data with real zero bytes between them.
+// Data at the start, in the middle and near the end of 20 GB, a CR before one hole and an LF
+// after it (the zero bytes between make them two line ends), and a hole to the end: only the
+// data are read, and the lines are those of the same data with real zero bytes between them.
 TEST(LinuxFilesLongReads, SkipsTheHolesOfASparseFileAndReadsTheSameLines) {
   TempDirectory dir{"kolp-sparse"};
   const std::map<off_t, std::string> pieces = {
@@ -84,7 +84,7 @@ TEST(LinuxFilesLongReads, SkipsTheHolesOfASparseFileAndReadsTheSameLines) {
   writeSparseFile(dir / "DISK.IMG", pieces, 20 * gigabyte);
   writeFile(dir / "DENSE.IMG", denseEquivalent(pieces, true));
   LinuxFiles host(dir.path());
-  const std::vector<std::string> expected = {"AB", "C", "\nD", ""};
+  const std::vector<std::string> expected = {"AB", "C", "", "D", ""};
   EXPECT_EQ(linesOf(host, "DENSE.IMG"), expected);
 
   std::int64_t before = bytesReadSoFar();

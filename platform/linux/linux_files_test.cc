@@ -546,7 +546,7 @@ TEST(LinuxFiles, CarriesTheProgramsTextFilesToDiskAndBack) {
   files.openOutput(2, "CATALOG");
   files.writeLine(2, "MEMO.TXT: a memo");
   files.closeAll();
-  EXPECT_EQ(readFile(dir / "CATALOG"), "MEMO.TXT: a memo\r\n\x1a" + std::string(109, '\0'));
+  EXPECT_EQ(readFile(dir / "CATALOG"), "MEMO.TXT: a memo\r\n" + std::string(110, '\x1a'));
   files.openInput(1, "catalog");
   EXPECT_EQ(files.readLine(1), Text("MEMO.TXT: a memo"));
   EXPECT_TRUE(files.atEnd(1));

@@ -144,16 +144,9 @@ def catalog_lines(date, entries):
 
 def written_file(lines):
     """The bytes of a PC text file the program writes: the lines with CR LF, the Ctrl-Z, then
-    the rest of its 128-byte block buffer, which keeps what the previous block left there."""
+    Ctrl-Z bytes to the end of its last 128-byte block."""
     data = b"".join(line + b"\r\n" for line in lines) + CTRL_Z
-    buffer, held, out = bytearray(BLOCK), 0, bytearray()
-    for byte in data:
-        if held == BLOCK:
-            out += buffer
-            held = 0
-        buffer[held] = byte
-        held += 1
-    return bytes(out + buffer)
+    return data + CTRL_Z * (-len(data) % BLOCK)
 
 
 def printout(lines):
@@ -797,6 +790,36 @@ def check_kolpent_links(options):
         expect(entries == [b"ABSSELF .TXT:real", b"REAL    .TXT:real", b"RELSELF .TXT:real"],
                "CATALOG entries %r" % entries)
 
+def check_kolpent_linux_text(options):
+    """kolpent on documents written on Linux (line feeds, UTF-8) beside a PC file: the entries
+    a user expects, and a CATALOG that ends in Ctrl-Z bytes only, which grep takes for text."""
+    documents = {
+        "A.TXT": b"Hello\n..Second-line comment\n",
+        "C.TXT": b"From: x\nTo: y\nSubject: LF memo subject\nDate: today\n\nBody\n",
+        "reunion.txt": "Subject: Réunion du comité — budget 2027\n".encode("utf-8"),
+        "PC.DOC": b"To: Staff\r\nSUBJECT: Sales\x8d\nNorth and South \xc1\r\n\x1a",
+    }
+    with Directory(documents) as directory, Pane([options.kolpent, directory.path]) as pane:
+        to_print_offer(pane)
+        pane.keys("n")
+        pane.expect_given_back(status=0)
+        catalog = directory.read("CATALOG")
+        text, _, filler = catalog.partition(CTRL_Z)
+        entries = [line for line in text.split(b"\r\n") if line[12:13] == b":"]
+        expect(entries == [b"A       .TXT:Second-line comment",
+                           b"C       .TXT:LF memo subject",
+                           b"PC      .DOC:Sales\r North and South A",
+                           b"REUNION .TXT:Reunion du comite - budget 2027"],
+               "catalog entries:\n%s" % b"\n".join(entries).decode("latin-1"))
+        expect(len(catalog) % BLOCK == 0 and filler == CTRL_Z * len(filler),
+               "CATALOG does not end in Ctrl-Z bytes only: %r" % catalog[-BLOCK:])
+        found = subprocess.run(["grep", "comite", directory.file("CATALOG")],
+                               capture_output=True, check=False)
+        expect(found.returncode == 0 and
+               found.stdout == b"REUNION .TXT:Reunion du comite - budget 2027\r\n",
+               "grep on CATALOG: status %d, %r %r"
+               % (found.returncode, found.stdout, found.stderr))
+
 
 def check_kolpent_missing_directory(options):
     """kolpent on a directory that does not exist: a clear message, a non-zero status, and
@@ -823,6 +846,7 @@ CHECKS = {
     "missing_dirlist": check_missing_dirlist, "small_window": check_small_window,
     "not_a_terminal": check_not_a_terminal, "term_dumb": check_term_dumb, "print": check_print,
     "print_full_page": check_print_full_page, "kolpent": check_kolpent,
+    "kolpent_linux_text": check_kolpent_linux_text,
     "kolpent_missing": check_kolpent_missing_directory,
     "kolpent_user_catalog": check_kolpent_beside_user_catalog,
     "kolpent_links": check_kolpent_links,

@@ -1,0 +1,89 @@
+#include "indexer/ascii_transliteration.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/utf8_text.h"
+
+namespace kolp {
+
+namespace {
+
+// The characters spelled out by hand, in the order of their code points.
+struct Spelling {
+  char32_t first;
+  char32_t last;
+  std::string_view ascii;
+};
+
+constexpr Spelling spellings[] = {
+    {0x0080, 0x00A0, " "},  // the C1 controls and the no-break space
+    {0x00A1, 0x00A1, "!"},    {0x00A3, 0x00A3, "GBP"},  {0x00A9, 0x00A9, "(C)"},
+    {0x00AB, 0x00AB, "<<"},   {0x00AE, 0x00AE, "(R)"},  {0x00B7, 0x00B7, "."},
+    {0x00BB, 0x00BB, ">>"},   {0x00BF, 0x00BF, "?"},    {0x00C6, 0x00C6, "AE"},
+    {0x00D0, 0x00D0, "D"},    {0x00D7, 0x00D7, "x"},    {0x00D8, 0x00D8, "O"},
+    {0x00DE, 0x00DE, "TH"},   {0x00DF, 0x00DF, "ss"},   {0x00E6, 0x00E6, "ae"},
+    {0x00F0, 0x00F0, "d"},    {0x00F7, 0x00F7, "/"},    {0x00F8, 0x00F8, "o"},
+    {0x00FE, 0x00FE, "th"},   {0x0110, 0x0110, "D"},    {0x0111, 0x0111, "d"},
+    {0x0126, 0x0126, "H"},    {0x0127, 0x0127, "h"},    {0x0131, 0x0131, "i"},
+    {0x0132, 0x0132, "IJ"},   {0x0133, 0x0133, "ij"},   {0x0138, 0x0138, "k"},
+    {0x013F, 0x013F, "L"},    {0x0140, 0x0140, "l"},    {0x0141, 0x0141, "L"},
+    {0x0142, 0x0142, "l"},    {0x0149, 0x0149, "'n"},   {0x014A, 0x014A, "N"},
+    {0x014B, 0x014B, "n"},    {0x0152, 0x0152, "OE"},   {0x0153, 0x0153, "oe"},
+    {0x0166, 0x0166, "T"},    {0x0167, 0x0167, "t"},    {0x017F, 0x017F, "s"},
+    {0x1E9E, 0x1E9E, "SS"},
+    {0x2000, 0x200A, " "},  // the spaces of typesetting
+    {0x200B, 0x200D, ""},   // zero-width space and joiners
+    {0x2010, 0x2015, "-"},  // hyphens and dashes
+    {0x2018, 0x201B, "'"},  {0x201C, 0x201F, "\""}, {0x2022, 0x2022, "*"},
+    {0x2026, 0x2026, "..."}, {0x202F, 0x202F, " "},  {0x2032, 0x2032, "'"},
+    {0x2033, 0x2033, "\""}, {0x2039, 0x2039, "<"},   {0x203A, 0x203A, ">"},
+    {0x205F, 0x205F, " "},  {0x2060, 0x2060, ""},    {0x20AC, 0x20AC, "EUR"},
+    {0x2122, 0x2122, "TM"}, {0x2212, 0x2212, "-"},   {0x3000, 0x3000, " "},
+    {0xFEFF, 0xFEFF, ""},   // the byte-order mark
+};
+
+// The accented Latin letters, in the order of their code points, from the Unicode data.
+struct LatinLetter {
+  char32_t codePoint;
+  char letter;
+};
+
+constexpr LatinLetter latinLetters[] = {
+#include "latin_letters.inc"  // beside this file
+};
+
+constexpr std::string_view unknown = "?";
+
+// The ASCII characters are spelled as themselves, from this table.
+constexpr std::array<char, 128> asciiCharacters = [] {
+  std::array<char, 128> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) table[c] = static_cast<char>(c);
+  return table;
+}();
+
+std::string_view spellingOf(char32_t c) {
+  if (c < asciiCharacters.size()) return std::string_view(&asciiCharacters[c], 1);
+  for (const Spelling& s : spellings) {
+    if (c >= s.first && c <= s.last) return s.ascii;
+  }
+  const auto* letter = std::lower_bound(
+      std::begin(latinLetters), std::end(latinLetters), c,
+      [](const LatinLetter& l, char32_t code) { return l.codePoint < code; });
+  if (letter != std::end(latinLetters) && letter->codePoint == c) return std::string_view(&letter->letter, 1);
+  return unknown;
+}
+
+}  // namespace
+
+std::string transliterateToAscii(std::string_view utf8) {
+  std::string ascii;
+  while (!utf8.empty()) {
+    const Utf8Character c = firstUtf8Character(utf8);
+    ascii += c.kind == Utf8Character::Kind::valid ? spellingOf(c.codePoint) : unknown;
+    utf8.remove_prefix(c.length);
+  }
+  return ascii;
+}
+
+}  // namespace kolp

@@ -1,0 +1,100 @@
+#include "indexer/ascii_transliteration.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kolp {
+namespace {
+
+struct Case {
+  std::string utf8;
+  std::string ascii;
+};
+
+void expectSpelled(const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(transliterateToAscii(c.utf8), c.ascii) << ::testing::PrintToString(c.utf8);
+  }
+}
+
+TEST(AsciiTransliteration, KeepsAsciiAsItIs) {
+  expectSpelled({
+      {"", ""},
+      {"Budget 1986, 2nd draft!", "Budget 1986, 2nd draft!"},
+      {"tab\there\x01\x1f\x7f", "tab\there\x01\x1f\x7f"},  // for the cleaning that follows
+  });
+}
+
+TEST(AsciiTransliteration, MakesUnicodeBlanksBlanksAndDropsTheInvisibleOnes) {
+  expectSpelled({
+      {"a\u0080b\u0085c\u009fd\u00a0e", "a b c d e"},
+      {"1\u2000" "2\u2005" "3\u200a" "4\u202f" "5\u205f" "6\u3000" "7", "1 2 3 4 5 6 7"},
+      {"\ufeffzero\u200bwidth\u200cjoin\u200ders\u2060", "zerowidthjoiners"},
+  });
+}
+
+TEST(AsciiTransliteration, GivesAnAccentedLatinLetterTheLetterItsDecompositionBeginsWith) {
+  expectSpelled({
+      {"é Ç ñ ǎ ẅ", "e C n a w"},
+      {"Réunion du comité", "Reunion du comite"},
+      {"ÀÁÂÃÄÅ àáâãäå ÿ", "AAAAAA aaaaaa y"},                       // Latin-1
+      {"Ā ą Č ď Ę ğ Ĥ ĩ Ķ ľ Ń ő Ŕ ş Ť ų Ŵ ŷ Ÿ ź Ž", "A a C d E g H i K l N o R s T u W y Y z Z"},
+      {"Ơ ư Ǎ ǜ Ǻ ȁ Ȓ ș Ț ȧ ȳ", "O u A u A a R s T a y"},             // Latin Extended-B
+      {"Ḁ ḉ Ḉ ṩ ẞ ẙ Ạ ỹ", "A c C s SS y A y"},  // through two levels: Ḉ is Ç with an acute
+      // No canonical decomposition to an ASCII letter: a letter of its own, a ligature of
+      // compatibility, or one outside the two blocks.
+      {"ɏ ɐ Ǆ ǉ ẛ ỿ ℌ ｅ", "? ? ? ? ? ? ? ?"},
+  });
+}
+
+TEST(AsciiTransliteration, SpellsOutTheLatinLettersWithoutAnAccent) {
+  expectSpelled({
+      {"Æ æ Œ œ ß ẞ Ø ø Ð ð Þ þ", "AE ae OE oe ss SS O o D d TH th"},
+      {"Đ đ Ħ ħ ı Ł ł Ŀ ŀ Ŋ ŋ Ŧ ŧ ĸ ſ Ĳ ĳ ŉ", "D d H h i L l L l N n T t k s IJ ij 'n"},
+      {"Straße in Łódź", "Strasse in Lodz"},
+  });
+}
+
+TEST(AsciiTransliteration, SpellsDashesQuotesAndSignsInAscii) {
+  expectSpelled({
+      {"\u2010\u2011\u2012\u2013\u2014\u2015\u2212", "-------"},
+      {"\u2018\u2019\u201a\u201b\u2032", "'''''"},
+      {"\u201c\u201d\u201e\u201f\u2033", "\"\"\"\"\""},
+      {"… • · « » ‹ ›", "... * . << >> < >"},
+      {"€ £ © ® ™ × ÷ ¡ ¿", "EUR GBP (C) (R) TM x / ! ?"},
+      {"Réunion du comité — budget 2027", "Reunion du comite - budget 2027"},
+      {"“Quoted” ‘text’ isn’t", "\"Quoted\" 'text' isn't"},
+  });
+}
+
+TEST(AsciiTransliteration, MakesAnyOtherCharacterAndEveryIllFormedStretchAQuestionMark) {
+  expectSpelled({
+      {"¢ ¥ § ‰ ← 中文 😀", "? ? ? ? ? ?? ?"},
+      {"\xff" "A\x80" "B\xc0\xaf", "?A?B??"},  // stray bytes, an overlong form
+      {"\xed\xa0\x80", "???"},                // a surrogate
+      // A character cut short, as by the 255-character line limit: one mark for it.
+      {"budget \xe2\x80", "budget ?"},
+      {"caf\xc3", "caf?"},
+      {"\xe2\x80" "A", "?A"},
+  });
+}
+
+std::string repeated(const std::string& s, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
+}
+
+// The spelling may be longer than the bytes: the cut to the width of a description comes
+// after it.
+TEST(AsciiTransliteration, GivesTheWholeTextHoweverItGrows) {
+  expectSpelled({
+      {repeated("©", 30), repeated("(C)", 30)},
+      {repeated("€", 24), repeated("EUR", 24)},
+  });
+}
+
+}  // namespace
+}  // namespace kolp

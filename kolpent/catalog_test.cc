@@ -1,0 +1,142 @@
+// The catalogs of whole directories of real documents, listed the way kolpent lists them and
+// read through the Linux file layer: what a user gets from `kolpent DIRECTORY`.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "base/program_state.h"
+#include "base/utf8_text.h"
+#include "driver/fixed_texts.h"
+#include "indexer/listing_reader.h"
+#include "kolpent/kolpent_host.h"
+#include "kolpent/listing.h"
+#include "platform/linux/linux_files.h"
+#include "runtime/runtime.h"
+#include "testing/fixed_clock.h"
+#include "testing/recorded_display.h"
+#include "testing/scripted_keyboard.h"
+#include "testing/temp_directory.h"
+
+namespace kolp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The CATALOG that the index pass writes, dated 04-22-1988, for a copy of the directory
+// (without the names left out) in which kolpent's own code has made DIRLIST.
+std::string catalogOf(const fs::path& source, const std::set<std::string>& leftOut = {}) {
+  TempDirectory dir{"kolp-catalog"};
+  for (const auto& entry : fs::directory_iterator(source)) {
+    if (leftOut.count(entry.path().filename().string()) != 0) continue;
+    fs::copy(entry.path(), dir.path() / entry.path().filename(), fs::copy_options::recursive);
+  }
+  replaceDirlist(dir.str(), dirlistBytes(scanDirectory(dir.str())));
+
+  RecordedDisplay display;
+  ScriptedKeyboard keyboard;
+  LinuxFiles disk(dir.str());
+  FileSet files(disk);
+  Console console(display, keyboard);
+  FixedClock clock{{4, 22, 1988}};
+  ErrorTrap trap;
+  Runtime rt{console, files, trap, clock};
+  ProgramState state;
+  console.prepare();
+  setInitialValues(state, rt);
+  buildFixedTexts(state, rt);
+  runIndexPass(state, rt);
+  files.closeAll();
+  return readFile(dir.path() / "CATALOG");
+}
+
+// A catalog up to and including its closing Ctrl-Z: what a reader of the file sees.
+std::string upToClosingCtrlZ(const std::string& catalog) {
+  const std::size_t ctrlZ = catalog.find('\x1a');
+  EXPECT_NE(ctrlZ, std::string::npos) << "a catalog without its Ctrl-Z";
+  return catalog.substr(0, ctrlZ + 1);
+}
+
+// The documents of the example directory that were written on Linux: line feeds, UTF-8.
+const std::set<std::string> linuxWrittenExamples = {"comite.txt", "salenote.txt", "vanquote.txt"};
+
+// The catalogs that documents written on a PC (CR LF line ends, WordStar's high bits and
+// soft line ends 141 10, Ctrl-Z and block padding as found) gave before files written on
+// Linux were read as such: recorded then, and kept byte for byte up to the closing Ctrl-Z.
+TEST(CatalogOfADirectory, GivesDocumentsWrittenOnAPcTheCatalogTheyAlwaysGave) {
+  const fs::path testdata = KOLPENT_TESTDATA;
+  EXPECT_EQ(upToClosingCtrlZ(catalogOf(testdata / "pc-documents")),
+            readFile(testdata / "pc-documents.catalog"));
+  EXPECT_EQ(upToClosingCtrlZ(catalogOf(KOLPENT_EXAMPLES, linuxWrittenExamples)),
+            readFile(testdata / "examples.catalog"));
+}
+
+// The header of a catalog's first page, dated 04-22-1988.
+const std::string firstPageHeader =
+    " \r\n \r\n   FILE IDENTIFICATION LIST / IN FILE ORDER, As of 04-22-1988      Page  1\r\n \r\n";
+
+// Documents written on Linux, with line feeds and UTF-8: the issue's three examples and two
+// real e-mails whose lines end in a line feed alone.
+TEST(CatalogOfADirectory, GivesDocumentsWrittenOnLinuxTheEntriesTheirLinesMake) {
+  TempDirectory source{"kolp-linux-documents"};
+  writeFile(source.path() / "A.TXT", "Hello\n..Second-line comment\n");
+  writeFile(source.path() / "C.TXT", "From: x\nTo: y\nSubject: LF memo subject\nDate: today\n\nBody\n");
+  writeFile(source.path() / "reunion.txt", "Subject: R\u00e9union du comit\u00e9 \u2014 budget 2027\n");
+  const fs::path testdata = KOLPENT_TESTDATA;
+  fs::copy_file(testdata / "CPMZ100.NOT", source.path() / "CPMZ100.NOT");
+  fs::copy_file(testdata / "PATERSON.TXT", source.path() / "PATERSON.TXT");
+  EXPECT_EQ(upToClosingCtrlZ(catalogOf(source.path())),
+            firstPageHeader +
+                "A       .TXT:Second-line comment\r\n"
+                "C       .TXT:LF memo subject\r\n"
+                "CPMZ100 .NOT:[Nick Bush <OC.SITGO at CU20C>: KERMIT-80 on Z-100's]\r\n"
+                "CPMZ100 .NOT:KERMIT-80 on Z-100's\r\n"
+                "PATERSON.TXT:RE: Source code to MS-DOS 1.0\r\n"
+                "REUNION .TXT:Reunion du comite - budget 2027\r\n"
+                "\x1a");
+}
+
+// The example directory as the README shows its catalog: the PC-written documents as they
+// always were, and the three written on Linux among them. The rest of the last block after
+// the closing Ctrl-Z is Ctrl-Z bytes, so a reader that does not stop at the first one finds
+// no leftover text.
+TEST(CatalogOfADirectory, GivesTheExampleDirectoryTheCatalogTheReadmeShows) {
+  const std::string catalog = catalogOf(KOLPENT_EXAMPLES);
+  EXPECT_EQ(upToClosingCtrlZ(catalog),
+            firstPageHeader +
+                "BUDGET~1.NOT:Notes on the 1986 budget of the garden club\r\n"
+                "COMITE  .TXT:Reunion du comite - budget 2027\r\n"
+                "LETTER1 .DOC:Late delivery of order 4471 (fruit tree stock)\r\n"
+                "LETTER~1.DOC:Plants for the spring sale\r\n"
+                "LONGSUBJ.DOC:Proposal to restore the Fenwick grist mill, its race, its wheel \r\n"
+                "MEMO    .TXT:Count sheets for Eastgate\r\n"
+                "MEMO0312.TXT:Spring inventory count, March 28 and 29\r\n"
+                "MEMO~1  .TXT:things to bring to the picnic\r\n"
+                "MINUTES .WS :Minutes of the board meeting, 14 March 1986\r\n"
+                "OUTLINE .WS :Outline for the staff newsletter, April issue\r\n"
+                "PROPOSAL.DOC:Proposal to Hartwell & Byrne for a second delivery van\r\n"
+                "QUARTE~1.TXT:Quarterly report, January to March 1986\r\n"
+                "README  .   :What this directory holds\r\n"
+                "SALENOTE.TXT:Jobs for the spring plant sale: who sets up, sells and clears up\r\n"
+                "TWOSUBJ .TXT:Quote for 5,000 price lists\r\n"
+                "TWOSUBJ .TXT:Paper stock for the bakery menus\r\n"
+                "VANQUOTE.TXT:Quotes for the second delivery van\r\n"
+                "\x1a");
+  EXPECT_EQ(catalog.size() % blockSize, 0u);
+  EXPECT_EQ(catalog.find_first_not_of('\x1a', upToClosingCtrlZ(catalog).size()), std::string::npos);
+}
+
+// WordStar's high bits and soft line ends make no well-formed UTF-8 at the start of any of
+// these files, nor does the one stray PC character of an e-mail written with line feeds.
+TEST(CatalogOfADirectory, TakesNoDocumentWrittenOnAPcForAUtf8Text) {
+  const fs::path testdata = KOLPENT_TESTDATA;
+  for (const auto& entry : fs::directory_iterator(testdata / "pc-documents")) {
+    EXPECT_FALSE(isUtf8Text(readFile(entry.path()))) << entry.path().filename();
+  }
+  EXPECT_FALSE(isUtf8Text(readFile(testdata / "PATERSON.TXT")));
+  EXPECT_FALSE(isUtf8Text(readFile(testdata / "CPMZ100.NOT")));
+}
+
+}  // namespace
+}  // namespace kolp
