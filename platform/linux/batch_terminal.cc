@@ -13,7 +13,7 @@
 namespace kolp {
 namespace {
 
-constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction previousActions[std::size(endSignals)];
 volatile std::sig_atomic_t endSignalSeen = 0;
 bool handlersInstalled = false;

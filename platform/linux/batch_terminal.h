@@ -6,8 +6,8 @@
 //
 // The screen shows nothing. Where standard error is a terminal, a progress line there
 // gives the counts of the index pass as the screen shows them, at most ten times a second.
-// SIGINT, SIGTERM and SIGHUP ask the run to end, which it does as a break does: every file
-// is closed complete.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT ask the run to end, which it does as a break does:
+// every file is closed complete.
 
 #include <cstdint>
 #include <optional>

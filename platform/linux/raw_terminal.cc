@@ -41,9 +41,11 @@ bool exitHookInstalled = false;
 RawTerminal* current = nullptr;
 
 // Signals whose default action ends the process with a core dump: the terminal is given
-// back, then the signal takes its default course. SIGQUIT is among them: Ctrl-\ quits.
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-constexpr int noteSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP};
+// back, then the signal takes its default course.
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// SIGQUIT (Ctrl-\) is a request to end like SIGTERM and SIGHUP: a quit that left CATALOG
+// without its Ctrl-Z and last block would lose what the run has written.
+constexpr int noteSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP};
 constexpr int handledCount = std::size(crashSignals) + std::size(noteSignals);
 struct sigaction previousActions[handledCount];
 
@@ -99,6 +101,7 @@ extern "C" void onNoteSignal(int signal) {
       break;
     case SIGTERM:
     case SIGHUP:
+    case SIGQUIT:
       if (endFlag == 0) endFlag = signal;  // the first one is the one the run ends for
       break;
     case SIGWINCH:
@@ -195,7 +198,7 @@ RawTerminal::RawTerminal(std::string_view resetBytes) {
   // as the terminal's interrupt key it would send SIGINT to the whole foreground group, and
   // a script that runs the program would die with it. ISIG stays for the other two keys
   // that signal: Ctrl-Z suspends (the handler gives the terminal back while stopped) and
-  // Ctrl-\ quits (the crash handler gives it back first), both as the user set them.
+  // Ctrl-\ quits (the run ends as on SIGTERM, files complete), both as the user set them.
   // Output processing is left as it was: the screen is drawn with cursor moves only.
   rawSettings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   rawSettings.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);

@@ -3,8 +3,8 @@
 // echo, Ctrl-C among them (the terminal sends no SIGINT for it); Ctrl-Z and Ctrl-\ still
 // raise their signals. The settings the terminal had are saved once and given back on every
 // way out: the normal end, a break or fatal report (both end through the normal end of
-// main), SIGTERM and SIGHUP (which end the run the same way), std::exit, and as far as
-// possible a crash or Ctrl-\. Ctrl-Z gives the terminal back while the program is stopped and
+// main), SIGTERM, SIGHUP and SIGQUIT (Ctrl-\; they end the run the same way), std::exit, and
+// as far as possible a crash. Ctrl-Z gives the terminal back while the program is stopped and
 // takes it again when it continues.
 //
 // The signal handlers only note what happened in flags and wake a waiting read through a
@@ -38,10 +38,10 @@ class RawTerminal {
   // True once after SIGINT (sent from outside: Ctrl-C is a key) since the last call.
   bool takeBreak();
   bool breakPending() const;
-  // True once SIGTERM or SIGHUP has arrived, or the terminal has gone away.
+  // True once SIGTERM, SIGHUP or SIGQUIT has arrived, or the terminal has gone away.
   bool endRequested() const;
-  // The signal that asked the end (SIGTERM or SIGHUP; SIGHUP too when the terminal has gone
-  // away), 0 when no end was asked.
+  // The signal that asked the end (SIGTERM, SIGHUP or SIGQUIT; SIGHUP too when the terminal
+  // has gone away), 0 when no end was asked.
   int endSignal() const;
   // True once after the program continued from a stop (raw mode is then set again here) or
   // the window changed size: the whole screen must be drawn again.

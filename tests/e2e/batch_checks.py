@@ -153,10 +153,11 @@ def closed_complete(path):
 
 
 def check_signals(options):
-    """SIGTERM, SIGINT and SIGHUP in the middle of a long batch pass: CATALOG closed
-    complete with the entries written so far, status 143, 130 and 129, no count line."""
+    """SIGTERM, SIGINT, SIGHUP and SIGQUIT in the middle of a long batch pass: CATALOG closed
+    complete with the entries written so far, status 143, 130, 129 and 131, no count line."""
     listed = 300000
-    for number, status in [(signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129)]:
+    for number, status in [(signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129),
+                           (signal.SIGQUIT, 131)]:
         path = long_pass_directory(listed)
         try:
             child = subprocess.Popen([options.kolp, "--batch"], cwd=path, stdin=subprocess.DEVNULL,

@@ -387,6 +387,7 @@ def check_client_slow(kolp, signal_number, workdir):
 CHECKS = {
     "term_at_prompt": (check_at_prompt, signal.SIGTERM),
     "hup_at_prompt": (check_at_prompt, signal.SIGHUP),
+    "quit_at_prompt": (check_at_prompt, signal.SIGQUIT),
     "term_during_pass": (check_during_pass, signal.SIGTERM),
     "hup_during_pass": (check_during_pass, signal.SIGHUP),
     "term_while_printing": (check_while_printing, signal.SIGTERM),

@@ -173,10 +173,13 @@ def check_sigint(pane):
 
 
 def check_quit(pane):
-    """Ctrl-\\ quits as it does everywhere (SIGQUIT), with the terminal given back."""
+    """Ctrl-\\ quits as it does everywhere (SIGQUIT): the run ends as on SIGTERM, files
+    complete, the terminal given back."""
     pane.literal("ab")
     pane.keys("C-\\")
-    pane.expect_given_back(status=-signal.SIGQUIT)
+    pane.expect_given_back()
+    expect(pane.rows()[10].startswith("*Break*"), "row 11: %r" % pane.rows()[10])
+    expect(pane.record()[-1] == "end break", "record: %r" % pane.record())
 
 
 def check_sigterm(pane):
