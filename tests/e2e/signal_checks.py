@@ -214,9 +214,9 @@ def expect_catalog_of_a_only(workdir):
 
 
 def check_during_long_read(kolp, signal_number, workdir):
-    """In the middle of the read of one large document, the signal comes (or, without one, the
-    terminal window is closed): the run ends within a second as a break does, and leaves no
-    process behind."""
+    """In the middle of the read of one large document, the screen shows the counts drawn
+    before it; then the signal comes (or, without one, the terminal window is closed): the run
+    ends within a second as a break does, and leaves no process behind."""
     write_long_read_directory(workdir)
     pane = KolpPane(kolp, workdir)
     try:
@@ -225,6 +225,12 @@ def check_during_long_read(kolp, signal_number, workdir):
         pane.wait_for(lambda: reading(pid, ZEROS), "kolp to read %s" % ZEROS)
         time.sleep(0.2)
         expect(reading(pid, ZEROS), "the read of %s was over too soon" % ZEROS)
+        # The count of the listing line being read was drawn after the last screen sent;
+        # the long read itself shows it.
+        rows = pane.rows()
+        expect(rows[4].startswith(" " * 19 + "  2 Directory File Lines Processed")
+               and rows[6].startswith(" " * 27 + "  1 Files Indexed"),
+               "the counts are not on the screen during the read:\n%s" % "\n".join(rows))
         if signal_number is None:
             pane.run_tmux("kill-pane", "-t", "check")  # the pseudo-terminal hangs up
             expect_gone_within(pid, 1.0, "the window closed")
