@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
-from tmux_harness import CheckFailed, Pane, expect  # noqa: E402
+from tmux_harness import Pane, expect, run_check  # noqa: E402
 from program_checks import (CTRL_Z, BLOCK, PRINT_PROMPT, Directory, at, answer, to_print_offer,  # noqa: E402
                             SMALL_DIRLIST, SMALL_DOCUMENTS)
 
@@ -268,13 +268,7 @@ def main():
     options = parser.parse_args()
     options.kolp = os.path.abspath(options.kolp)
     options.kolpent = os.path.abspath(options.kolpent)
-    try:
-        CHECKS[options.check](options)
-    except CheckFailed as failure:
-        print("FAILED %s: %s" % (options.check, failure))
-        return 1
-    print("passed", options.check)
-    return 0
+    return run_check(options.check, lambda: CHECKS[options.check](options))
 
 
 if __name__ == "__main__":

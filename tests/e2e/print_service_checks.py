@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
-from tmux_harness import CheckFailed, Pane, expect  # noqa: E402
+from tmux_harness import CheckFailed, Pane, expect, run_check  # noqa: E402
 from program_checks import (CLOSING, PAPER_PROMPT, SMALL_DIRLIST, SMALL_DOCUMENTS,  # noqa: E402
                             SMALL_ENTRIES, Directory, answer, at, catalog_lines, expect_catalog,
                             printout, to_print_offer, today)
@@ -311,14 +311,10 @@ def main():
     parser.add_argument("check", choices=list(CHECKS))
     options = parser.parse_args()
     options.kolp = os.path.abspath(options.kolp)
-    try:
+    def check():
         with PrintService(os.path.join(options.work, options.check)) as service:
             CHECKS[options.check](options, service)
-    except CheckFailed as failure:
-        print("FAILED %s: %s" % (options.check, failure))
-        return 1
-    print("passed", options.check)
-    return 0
+    return run_check(options.check, check)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
-from tmux_harness import CheckFailed, Pane, expect  # noqa: E402
+from tmux_harness import Pane, expect, run_check  # noqa: E402
 
 CTRL_Z = b"\x1a"
 BLOCK = 128
@@ -863,13 +863,7 @@ def main():
     options = parser.parse_args()
     for name in ["kolp", "kolpent"]:
         setattr(options, name, os.path.abspath(getattr(options, name)))
-    try:
-        CHECKS[options.check](options)
-    except CheckFailed as failure:
-        print("FAILED %s: %s" % (options.check, failure))
-        return 1
-    print("passed", options.check)
-    return 0
+    return run_check(options.check, lambda: CHECKS[options.check](options))
 
 
 if __name__ == "__main__":

@@ -39,6 +39,17 @@ def expect(condition, message):
         raise CheckFailed(message)
 
 
+def run_check(name, check):
+    """Runs one check of a script: "passed NAME" and 0, or "FAILED NAME: why" and 1."""
+    try:
+        check()
+    except CheckFailed as failure:
+        print("FAILED %s: %s" % (name, failure))
+        return 1
+    print("passed", name)
+    return 0
+
+
 def wrap(directory):
     """Runs inside the pane: the program between two `stty -g`, results to DIR/result.json."""
     with open(os.path.join(directory, "command.json")) as f:
