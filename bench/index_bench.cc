@@ -9,6 +9,9 @@
 //       reports its peak resident memory. Prints both and their difference.
 //   kolp_bench_index peak DIR
 //       The child of "memory": one pass in DIR, then prints VmHWM in KiB.
+//   kolp_bench_index make DIR COUNT
+//       Only makes DIR with COUNT listed documents, for readers timed from outside (see
+//       ripgrep_bench.py); prints the lines the pass counts and the entries it writes.
 //
 // Every pass is checked against what the generated directory must give (lines counted,
 // entries written), so a figure never comes from a pass that did the wrong work.
@@ -178,8 +181,14 @@ int main(int argc, char** argv) {
                   std::filesystem::absolute(args[3]), std::stoi(args[4]));
   }
   if (args.size() == 2 && args[0] == "peak") return peak(args[1]);
+  if (args.size() == 3 && args[0] == "make") {
+    BenchDirectory dir = makeBenchDirectory(std::filesystem::absolute(args[1]), std::stoi(args[2]));
+    std::printf("%d %d\n", dir.countedLines, dir.expectedEntries);
+    return 0;
+  }
   std::fprintf(stderr,
                "usage: kolp_bench_index speed DIR COUNT ROUNDS\n"
-               "       kolp_bench_index memory DIR COUNT DIR COUNT\n");
+               "       kolp_bench_index memory DIR COUNT DIR COUNT\n"
+               "       kolp_bench_index make DIR COUNT\n");
   return 2;
 }

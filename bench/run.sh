@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the program and its benchmarks in Release (build/bench) and prints the four figures,
+# Builds the program and its benchmarks in Release (build/bench) and prints the five figures,
 # each with its target and PASS or FAIL, after a description of the machine they ran on.
 # The generated directories (about 500 MB for 100,000 documents) are removed at the end.
 set -euo pipefail
@@ -7,6 +7,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build/bench"
 data="$build/data"
 "$here/scripts/install-deps"
+# ripgrep, the reader figure 5 compares the pass with, from Debian's package.
+if ! dpkg -s ripgrep >/dev/null 2>&1; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ripgrep >/dev/null
+fi
 
 # The printer is a plain file here, so that the print offer can be followed to its end.
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOLP_BUILD_TESTS=OFF \
@@ -32,5 +37,9 @@ echo "== 3. CPU while kolp waits ten seconds at each prompt and at the documenta
 python3 "$here/bench/terminal_bench.py" idle "$build/kolp" "$data/terminal"
 echo "== 4. start to the first prompt on a pseudo-terminal"
 python3 "$here/bench/terminal_bench.py" startup "$build/kolp" "$data/terminal"
+
+echo "== 5. the whole program's index pass against ripgrep, warm and cold, 100,000 documents"
+read -r lines entries < <("$bench" make "$data/large" 100000)
+python3 "$here/bench/ripgrep_bench.py" "$build/kolp" "$data/large" "$lines" "$entries" 7 3
 
 rm -rf "$data"
