@@ -36,16 +36,20 @@ bool probeOpen(Runtime& rt, const Text& candidateName) {
   return true;
 }
 
-bool admitFile(Runtime& rt, const Text& candidateName) {
-  if (!probeOpen(rt, candidateName)) return false;
-  rt.atStep(6200);  // the extension test
+bool hasExcludedExtension(const Text& candidateName) {
   // The last three characters, or the whole name when it is shorter, as rightOf gives them.
   std::string_view name = candidateName.bytes();
   std::string_view extension = name.substr(name.size() - std::min<std::size_t>(name.size(), 3));
   for (std::string_view excluded : excludedExtensions) {
-    if (extension == excluded) return false;
+    if (extension == excluded) return true;
   }
-  return true;
+  return false;
+}
+
+bool admitFile(Runtime& rt, const Text& candidateName) {
+  if (!probeOpen(rt, candidateName)) return false;
+  rt.atStep(6200);  // the extension test
+  return !hasExcludedExtension(candidateName);
 }
 
 }  // namespace kolp

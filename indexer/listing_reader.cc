@@ -35,6 +35,15 @@ void showLineCount(ProgramState& state, Runtime& rt) {
   rt.console.printLine(linesProcessedWords);
 }
 
+constexpr std::size_t nameFieldWidth = 12;
+
+std::string_view nameFieldOf(const Text& listingLine) {
+  return std::string_view(listingLine.bytes()).substr(0, nameFieldWidth);
+}
+
+// Summary lines begin with two blanks and are not counted.
+bool isSummaryLine(std::string_view nameField) { return nameField.substr(0, 2) == "  "; }
+
 // Header lines start with one blank, the entries of the directory and its parent with a dot;
 // neither names a file. An empty line names none either.
 bool namesAFile(std::string_view nameField) {
@@ -42,7 +51,6 @@ bool namesAFile(std::string_view nameField) {
   return !(nameField.front() == ' ' || nameField.front() == '.');
 }
 
-constexpr std::size_t nameFieldWidth = 12;
 constexpr std::size_t nameColumns = 8;
 constexpr std::size_t extensionColumns = 3;
 
@@ -62,6 +70,12 @@ Text candidateNameFrom(std::string_view field) {
 
 Text candidateNameOf(const Text& nameField) { return candidateNameFrom(nameField.bytes()); }
 
+std::optional<Text> probedNameOf(const Text& listingLine) {
+  std::string_view nameField = nameFieldOf(listingLine);
+  if (isSummaryLine(nameField) || !namesAFile(nameField)) return std::nullopt;
+  return candidateNameFrom(nameField);
+}
+
 void runIndexPass(ProgramState& state, Runtime& rt) {
   setUpPass(state, rt);
   for (;;) {
@@ -69,10 +83,10 @@ void runIndexPass(ProgramState& state, Runtime& rt) {
     if (rt.files.atEnd(listingFile)) return;
     rt.atStep(2210);  // read a listing line and take its name field
     Text listingLine = rt.files.readLine(listingFile);
-    std::string_view nameField = std::string_view(listingLine.bytes()).substr(0, nameFieldWidth);
+    std::string_view nameField = nameFieldOf(listingLine);
     rt.console.keepAlive();
     rt.atStep(2220);  // summary lines begin with two blanks and are not counted
-    if (nameField.substr(0, 2) == "  ") continue;
+    if (isSummaryLine(nameField)) continue;
     showLineCount(state, rt);
     rt.atStep(2240);  // lines that name no file are counted and passed over
     if (!namesAFile(nameField)) continue;

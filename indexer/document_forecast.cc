@@ -1,0 +1,43 @@
+#include "indexer/document_forecast.h"
+
+#include "indexer/file_admission.h"
+#include "indexer/listing_reader.h"
+#include "base/run_error.h"
+#include "runtime/short_file_name.h"
+
+namespace kolp {
+
+namespace {
+
+constexpr FileNumber forecastListing = 1;  // of the forecast's own file set
+
+}  // namespace
+
+DocumentForecast::DocumentForecast(HostFiles& host) : listing_(host) {}
+
+bool DocumentForecast::next(ShortFileName& name) {
+  if (!opened_) {
+    opened_ = true;
+    ended_ = listing_.tryOpenInput(forecastListing, "DIRLIST") != noRunError;
+  }
+  // A fault in the listing is not the forecast's to report: the pass meets it at its own step
+  // and ends the run there. Until then the forecast is only silent.
+  try {
+    while (!ended_ && !listing_.atEnd(forecastListing)) {
+      std::optional<Text> probed = probedNameOf(listing_.readLine(forecastListing));
+      if (!probed || hasExcludedExtension(*probed)) continue;
+      std::optional<ShortFileName> parsed = parseShortFileName(*probed);
+      // A malformed name or a device name opens nothing.
+      if (!parsed || parsed->device != ShortFileName::Device::none) continue;
+      name = *parsed;
+      return true;
+    }
+  } catch (const RunError&) {
+    // Nothing more is foretold.
+  }
+  ended_ = true;
+  listing_.closeAll();
+  return false;
+}
+
+}  // namespace kolp

@@ -1,0 +1,136 @@
+#include "indexer/document_forecast.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/numbered.h"
+#include "testing/index_pass_harness.h"
+#include "indexer/listing_reader.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_files.h"
+#include "testing/recorded_display.h"
+#include "testing/scripted_keyboard.h"
+#include "runtime/runtime.h"
+
+namespace kolp {
+namespace {
+
+std::string columnsOf(const ShortFileName& name) {
+  return std::string(name.columns.begin(), name.columns.end());
+}
+
+// The in-memory directory, noting every name opened for reading.
+class RecordingFiles : public HostFiles {
+ public:
+  explicit RecordingFiles(MemoryFiles& disk) : disk_(disk) {}
+  FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    opened.push_back(columnsOf(name));
+    return disk_.openForReading(name, file);
+  }
+  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    return disk_.createForWriting(name, file);
+  }
+  bool sameFile(const ShortFileName& a, const ShortFileName& b) override { return disk_.sameFile(a, b); }
+  std::vector<std::string> opened;
+
+ private:
+  MemoryFiles& disk_;
+};
+
+// The names the pass opens after DIRLIST, each with whether admission passes it over by its
+// extension, and the names the forecast gives for the same directory.
+struct Comparison {
+  std::vector<std::string> opened;
+  std::vector<std::string> foretold;
+};
+
+Comparison passAndForecast(MemoryFiles& disk) {
+  RecordingFiles recording(disk);
+  RecordedDisplay display;
+  ScriptedKeyboard keyboard;
+  FixedClock clock{{4, 22, 1988}};
+  Console console{display, keyboard};
+  FileSet files{recording};
+  ErrorTrap trap;
+  Runtime rt{console, files, trap, clock};
+  ProgramState state;
+  runIndexPass(state, rt);
+  files.closeAll();
+  Comparison result;
+  for (const std::string& name : recording.opened) {
+    if (name != "DIRLIST    ") result.opened.push_back(name);
+  }
+  disk.remove("CATALOG");
+  DocumentForecast forecast(disk);
+  ShortFileName name;
+  while (forecast.next(name)) result.foretold.push_back(columnsOf(name));
+  return result;
+}
+
+bool excludedColumns(const std::string& columns) {
+  static const char* excluded[] = {"EXE", "COM", "DCT", "OVR", "DAT", "DTA", "BAT", "DEF", "NDX", "BAS", "C  ", "SAV"};
+  for (const char* extension : excluded) {
+    if (columns.substr(8) == extension) return true;
+  }
+  return false;
+}
+
+TEST(DocumentForecast, ForetellsEveryDocumentThePassOpensAndSearchesInItsOrder) {
+  const std::string listings[] = {
+      withCrLf(fixture("TOOLS330.DIR")),
+      withCrLf(fixture("SIG1235.DIR")),
+      // Every kind of line: header, dot entries, a subdirectory, excluded extensions, a
+      // name without extension, short lines, a control character, a device, a summary line
+      // and a line of two blanks, a name listed twice and one that is not there.
+      "\r\n Volume in drive A is WORK\r\n Directory of  A:\\\r\n\r\n"
+      ".            <DIR>      4-22-88  10:00a\r\n"
+      "..           <DIR>      4-22-88  10:00a\r\n"
+      "ARCHIVE      <DIR>      4-22-88  10:00a\r\n" +
+          fileEntry("MEMO", "TXT") + "\r\n" + fileEntry("SETUP", "EXE") + "\r\n" +
+          fileEntry("SORT", "C") + "\r\n" + fileEntry("README", "") + "\r\n" + "NOTES\r\n" +
+          "\tTAB     TXT\r\n" + "LPT1:    TXT\r\n" + fileEntry("MEMO", "TXT") + "\r\n" +
+          fileEntry("GONE", "DOC") + "\r\n" + "  \r\n" +
+          "        9 File(s)  81234944 bytes free\r\n\x1a",
+  };
+  for (const std::string& listing : listings) {
+    MemoryFiles disk;
+    disk.put("DIRLIST", listing);
+    disk.put("MEMO.TXT", "Subject: the printer\r\n\x1a");
+    disk.put("SETUP.EXE", "MZ");
+    disk.put("SORT.C", "/* Subject: sorting */\r\n");
+    disk.put("README", "..read me first\r\n");
+    disk.putDirectory("ARCHIVE");
+    Comparison seen = passAndForecast(disk);
+    std::vector<std::string> searched;
+    for (const std::string& name : seen.opened) {
+      if (!excludedColumns(name)) searched.push_back(name);
+    }
+    EXPECT_EQ(seen.foretold, searched) << listing.substr(0, 200);
+    EXPECT_FALSE(seen.foretold.empty());
+  }
+}
+
+TEST(DocumentForecast, AListingThatCannotBeOpenedOrReadForetellsNothingMore) {
+  MemoryFiles missing;
+  DocumentForecast withoutListing(missing);
+  ShortFileName name;
+  EXPECT_FALSE(withoutListing.next(name));
+  EXPECT_FALSE(withoutListing.next(name));
+
+  MemoryFiles faulty;
+  std::string listing;
+  for (int k = 0; k < 40; ++k) listing += fileEntry(numbered("MEMO", k), "TXT") + "\r\n";
+  faulty.put("DIRLIST", listing);
+  faulty.failRead("DIRLIST", 2, FileFailure::mediaError);
+  DocumentForecast forecast(faulty);
+  int foretold = 0;
+  while (forecast.next(name)) ++foretold;
+  EXPECT_GT(foretold, 0);
+  EXPECT_LT(foretold, 40);
+  EXPECT_FALSE(forecast.next(name));
+}
+
+}  // namespace
+}  // namespace kolp
