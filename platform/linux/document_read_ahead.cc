@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/host_names.h"
+
 namespace kolp {
 
 OpenDescriptor& OpenDescriptor::operator=(OpenDescriptor&& other) noexcept {
@@ -28,16 +30,25 @@ void OpenDescriptor::close() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
-std::optional<OpenedDocument> DirectoryReader::open(const std::string& entry) {
+std::optional<OpenedDocument> DirectoryReader::openEntry(const std::string& entry, int& error) const {
   OpenDescriptor file(::openat(directoryFd_, entry.c_str(),
                                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) return std::nullopt;
+  if (file.get() < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  error = 0;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   // Storage starts on the first bytes now, while the worker opens the next documents of its
   // batch: on a cold cache many documents are then on their way at once.
   ::posix_fadvise(file.get(), 0, readAheadBytes, POSIX_FADV_WILLNEED);
-  return OpenedDocument{std::move(file), info.st_dev, info.st_ino};
+  return OpenedDocument{entry, std::move(file), info.st_dev, info.st_ino};
+}
+
+std::optional<OpenedDocument> DirectoryReader::open(const ShortFileName& name) {
+  int error = 0;
+  return openEntry(hostName(name), error);
 }
 
 std::optional<std::size_t> DirectoryReader::readStart(const OpenedDocument& document,
@@ -83,12 +94,11 @@ bool DocumentReadAhead::hasRoom() const {
          slots_[end_ % slots_.size()].state == SlotState::free;
 }
 
-void DocumentReadAhead::expect(const ShortFileName& name, const std::string& entry) {
+void DocumentReadAhead::expect(const ShortFileName& name) {
   if (!started_ && !stopping_) startWorkers();
   std::lock_guard<std::mutex> lock(mutex_);
   Slot& slot = slotOf(end_);
   slot.name = name;
-  slot.entry = entry;
   slot.state = SlotState::queued;
   ++end_;
   if (idleWorkers_ > 0) workToDo_.notify_one();
@@ -123,13 +133,14 @@ void DocumentReadAhead::work() {
     lock.unlock();
     std::vector<std::optional<OpenedDocument>> opened;
     opened.reserve(claimed.size());
-    for (std::size_t sequence : claimed) opened.push_back(reader_->open(slotOf(sequence).entry));
+    for (std::size_t sequence : claimed) opened.push_back(reader_->open(slotOf(sequence).name));
     for (std::size_t i = 0; i < claimed.size(); ++i) {
       std::optional<ReadyDocument> ready;
       if (opened[i]) {
         Slot& slot = slotOf(claimed[i]);
         if (std::optional<std::size_t> count = reader_->readStart(*opened[i], slot.start)) {
           ready.emplace();
+          ready->entry = std::move(opened[i]->entry);
           ready->file = std::move(opened[i]->file);
           ready->device = opened[i]->device;
           ready->inode = opened[i]->inode;
@@ -203,7 +214,8 @@ void DocumentReadAhead::forget(const std::string& entry) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (std::size_t sequence = first_; sequence < end_; ++sequence) {
     Slot& slot = slotOf(sequence);
-    if (slot.state != SlotState::free && slot.entry == entry) release(slot);
+    bool fromEntry = slot.state == SlotState::ready && slot.ready->entry == entry;
+    if (fromEntry || slot.state == SlotState::reading) release(slot);
   }
 }
 

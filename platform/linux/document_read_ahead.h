@@ -50,8 +50,10 @@ class OpenDescriptor {
   int fd_ = -1;
 };
 
-// A document a worker has opened: the open file and where it lies on the host.
+// A document a worker has opened: the directory entry its name led to, the open file and
+// where it lies on the host.
 struct OpenedDocument {
+  std::string entry;
   OpenDescriptor file;
   dev_t device = 0;
   ino_t inode = 0;
@@ -60,6 +62,7 @@ struct OpenedDocument {
 // A document made ready for the pass: opened, its first bytes read. When they are fewer than
 // readAheadBytes they are the whole document and `file` is closed already.
 struct ReadyDocument {
+  std::string entry;
   OpenDescriptor file;
   dev_t device = 0;
   ino_t inode = 0;
@@ -72,9 +75,10 @@ struct ReadyDocument {
 class DocumentReader {
  public:
   virtual ~DocumentReader() = default;
-  // Opens the directory entry and asks storage for its first bytes without waiting for them;
-  // nothing when the entry is not a regular file that opens at once without following a link.
-  virtual std::optional<OpenedDocument> open(const std::string& entry) = 0;
+  // Opens the document of that name and asks storage for its first bytes without waiting for
+  // them; nothing when the name leads to no regular file that opens at once without following
+  // a link.
+  virtual std::optional<OpenedDocument> open(const ShortFileName& name) = 0;
   // Reads the first bytes of an opened document into `room`; nothing when the read fails.
   virtual std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) = 0;
 };
@@ -82,12 +86,18 @@ class DocumentReader {
 // The documents of one host directory, read through its descriptor (which stays the caller's).
 // An entry is opened without following a link, without blocking and without taking a terminal,
 // and read only when the open file is a regular file: a pipe, a device or a terminal never
-// holds a worker up, and is left to the pass.
+// holds a worker up, and is left to the pass. A name leads to the entry of its exact
+// spelling here; the Linux file layer gives its own name rule.
 class DirectoryReader : public DocumentReader {
  public:
   explicit DirectoryReader(int directoryFd) : directoryFd_(directoryFd) {}
-  std::optional<OpenedDocument> open(const std::string& entry) override;
+  std::optional<OpenedDocument> open(const ShortFileName& name) override;
   std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) override;
+
+ protected:
+  // Opens one entry: the document, or nothing with the open's errno (0 when the entry opened
+  // but is not a regular file).
+  std::optional<OpenedDocument> openEntry(const std::string& entry, int& error) const;
 
  private:
   int directoryFd_;
@@ -111,16 +121,17 @@ class DocumentReadAhead {
 
   // True while the window takes another document.
   bool hasRoom() const;
-  // Puts a document behind the ones expected before it: the pass's name for it and the
-  // directory entry that name leads to. Only while hasRoom().
-  void expect(const ShortFileName& name, const std::string& entry);
+  // Puts a document behind the ones expected before it, under the pass's name for it. Only
+  // while hasRoom().
+  void expect(const ShortFileName& name);
   // The document the pass opens now under `name`, when it is the next one expected under that
   // name and a worker has made it ready; its first bytes are copied into `room`. Documents
   // expected before it are forgotten: the pass has gone past them. Waits while a worker is
   // reading it. Nothing when the name was not expected (nothing else changes then), or when
   // no worker has started on it or it was left to the pass (it is forgotten then as well).
   std::optional<ReadyDocument> take(const ShortFileName& name, DocumentStart room);
-  // Forgets every document expected under this entry: the file is being replaced.
+  // Forgets every document made ready from this directory entry, and every one being read
+  // (whose entry is not known yet): the file is being replaced.
   void forget(const std::string& entry);
   // Stops the workers and joins them. A worker finishes the documents it has opened and starts
   // no other; nothing is expected any more.
@@ -130,8 +141,7 @@ class DocumentReadAhead {
   enum class SlotState { free, queued, reading, ready, leftToPass, unwanted };
   struct Slot {
     SlotState state = SlotState::free;
-    ShortFileName name;
-    std::string entry;  // written by the pass only while the slot is free
+    ShortFileName name;  // written by the pass only while the slot is free
     // Written by its worker only while the slot is being read, looked at by the pass only
     // once it is ready.
     std::array<std::uint8_t, readAheadBytes> start;
