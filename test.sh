@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, then the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the package, then a short run of the
-# fuzz targets.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the unit and whole-pass tests built
+# with ThreadSanitizer (the read-ahead's worker threads), then the package, then a short run
+# of the fuzz targets.
 # Needs no terminal and no standard input.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -17,6 +18,14 @@ for variant in release sanitize; do
   echo "== $variant tests"
   ctest --test-dir "build/$variant" --output-on-failure -j"$jobs" </dev/null
 done
+
+# The read-ahead of documents runs on worker threads: the unit tests and the whole passes and
+# runs on the Linux file layer, built with clang's ThreadSanitizer, which fails a test on any
+# data race it sees.
+echo "== thread sanitizer build and tests"
+CXX=clang++ cmake -S . -B build/tsan -DKOLP_WERROR=ON -DKOLP_THREAD_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/tsan -j"$jobs" --target kolp_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/kolp_tests --gtest_brief=1 </dev/null
 
 # The install and the Debian package, built from a Release build as the README says: both
 # programs, both manual pages, the copyright file and the changelog; lintian shows no error.

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
 #include "driver/fixed_texts.h"
 #include "base/program_state.h"
+#include "indexer/document_forecast.h"
 #include "indexer/listing_reader.h"
 #include "platform/linux/linux_files.h"
 #include "platform/linux/system_clock.h"
@@ -63,6 +65,9 @@ PassResult runIndexPassHere() {
   DiscardingDisplay display;
   IdleKeyboard keyboard;
   LinuxFiles disk(".");
+  // The read-ahead as the program sets it up, by the same setting.
+  DocumentForecast forecast(disk);
+  if (auto settings = readAheadSettings(std::getenv("KOLP_READ_AHEAD"))) disk.readAhead(forecast, *settings);
   FileSet files(disk);
   Console console(display, keyboard);
   files.keepAliveWith(console);  // as the program does

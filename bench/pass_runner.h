@@ -15,7 +15,8 @@ struct PassResult {
 };
 
 // Runs the index pass over DIRLIST in the current directory, then closes every file as the
-// end of a run does.
+// end of a run does. The documents are read ahead as in the program, unless KOLP_READ_AHEAD
+// is 0.
 PassResult runIndexPassHere();
 
 // Opens each named file, reads its first 128-byte block and closes it. Returns the number of

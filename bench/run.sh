@@ -30,9 +30,13 @@ echo "compiler:   $(c++ --version | head -1)"
 echo "file system of $data: $(df -T "$data" | awk 'NR == 2 {print $2}')"
 
 echo "== 1. index pass over 100,000 listed documents against a plain open/read/close loop"
-"$bench" speed "$data/large" 100000 11
-echo "== 2. peak memory of the pass for 1,000 and 100,000 documents"
+# Both on one processor: the pass's own work per document, so without the read-ahead, whose
+# workers would only take turns with it there (figure 5 times the read-ahead).
+KOLP_READ_AHEAD=0 "$bench" speed "$data/large" 100000 11
+echo "== 2. peak memory of the pass for 1,000 and 100,000 documents, with the read-ahead"
 "$bench" memory "$data/small" 1000 "$data/large" 100000
+echo "== 2b. the same without the read-ahead (KOLP_READ_AHEAD=0)"
+KOLP_READ_AHEAD=0 "$bench" memory "$data/small" 1000 "$data/large" 100000
 echo "== 3. CPU while kolp waits ten seconds at each prompt and at the documentation screen"
 python3 "$here/bench/terminal_bench.py" idle "$build/kolp" "$data/terminal"
 echo "== 4. start to the first prompt on a pseudo-terminal"

@@ -1,14 +1,17 @@
 // kolp: catalogs the documents listed in DIRLIST in the current directory.
-// Builds the Linux platform, runs the program, tells how the run ended.
+// Builds the Linux platform with its read-ahead of documents, runs the program, tells how the
+// run ended.
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "driver/program_driver.h"
+#include "indexer/document_forecast.h"
 #include "platform/linux/batch_terminal.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/linux_files.h"
@@ -44,6 +47,12 @@ struct Ended {
 template <typename Terminal>
 Ended runWith(Terminal& terminal, kolp::PrinterPort& printer) {
   kolp::LinuxFiles files;
+  // The documents the index pass will search are read ahead on a few threads, foretold from
+  // DIRLIST by the pass's own rules; KOLP_READ_AHEAD=0 has the pass read one after the other.
+  kolp::DocumentForecast forecast(files);
+  if (auto settings = kolp::readAheadSettings(std::getenv("KOLP_READ_AHEAD"))) {
+    files.readAhead(forecast, *settings);
+  }
   kolp::SystemClock clock;
   kolp::Platform platform{terminal, terminal, files, printer, clock};
   Ended ended{kolp::runProgram(platform)};

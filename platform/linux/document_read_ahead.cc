@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -28,6 +31,26 @@ int OpenDescriptor::release() { return std::exchange(fd_, -1); }
 
 void OpenDescriptor::close() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+// At most 8 workers, one a processor on a smaller machine: more would only take turns on the
+// processors the pass needs. The window holds 256 documents, 1 MiB of first bytes, or fewer
+// where the limit of open files is low: a document read ahead holds its file until the pass
+// takes it, and the pass must still be able to create the report. A worker opens 16 documents
+// before it reads the first of them, so that on a cold cache storage has many reads at hand
+// at once (measured: 8 workers took 1.8 s cold over the benchmark's 100,000 documents opening
+// one at a time, 1.2 s opening eight at a time).
+std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
+  if (setting != nullptr && std::string_view(setting) == "0") return std::nullopt;
+  ReadAheadSettings settings;
+  unsigned processors = std::thread::hardware_concurrency();
+  settings.workers = static_cast<int>(std::clamp(processors, 1U, 8U));
+  rlimit files {};
+  std::size_t limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
+  settings.window = std::min<std::size_t>(256, limit / 8);
+  if (settings.window < 2) return std::nullopt;
+  settings.batch = std::clamp<std::size_t>(settings.window / 16, 1, 16);
+  return settings;
 }
 
 std::optional<OpenedDocument> DirectoryReader::openEntry(const std::string& entry, int& error) const {
@@ -88,34 +111,43 @@ void DocumentReadAhead::startWorkers() {
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-bool DocumentReadAhead::hasRoom() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return !stopping_ && end_ - first_ < slots_.size() &&
-         slots_[end_ % slots_.size()].state == SlotState::free;
-}
+// The pass alone moves the window, so it needs no lock to see how much of it is in use.
+std::size_t DocumentReadAhead::room() const { return stopping_ ? 0 : slots_.size() - (end_ - first_); }
 
-void DocumentReadAhead::expect(const ShortFileName& name) {
-  if (!started_ && !stopping_) startWorkers();
+// A slot the pass let go while a worker was reading it is free again only once the worker is
+// done with it; the window waits for it there.
+std::size_t DocumentReadAhead::expect(std::span<const ShortFileName> names) {
+  if (names.empty() || stopping_) return 0;
+  if (!started_) startWorkers();
   std::lock_guard<std::mutex> lock(mutex_);
-  Slot& slot = slotOf(end_);
-  slot.name = name;
-  slot.state = SlotState::queued;
-  ++end_;
-  if (idleWorkers_ > 0) workToDo_.notify_one();
+  std::size_t taken = 0;
+  for (; taken < names.size() && end_ - first_ < slots_.size(); ++taken) {
+    Slot& slot = slotOf(end_);
+    if (slot.state != SlotState::free) break;
+    slot.name = names[taken];
+    slot.state = SlotState::queued;
+    ++end_;
+  }
+  // One worker is woken; it wakes the next while work is left (see claim).
+  if (taken > 0 && idleWorkers_ > 0) workToDo_.notify_one();
+  return taken;
 }
 
 std::vector<std::size_t> DocumentReadAhead::claim(std::unique_lock<std::mutex>& lock) {
   std::vector<std::size_t> claimed;
   for (;;) {
     if (stopping_) return claimed;
-    nextRead_ = std::max(nextRead_, first_);
+    nextRead_ = std::max(nextRead_, first_.load());
     for (; nextRead_ < end_ && claimed.size() < settings_.batch; ++nextRead_) {
       Slot& slot = slotOf(nextRead_);
       if (slot.state != SlotState::queued) continue;
       slot.state = SlotState::reading;
       claimed.push_back(nextRead_);
     }
-    if (!claimed.empty()) return claimed;
+    if (!claimed.empty()) {
+      if (nextRead_ < end_ && idleWorkers_ > 0) workToDo_.notify_one();
+      return claimed;
+    }
     ++idleWorkers_;
     workToDo_.wait(lock);
     --idleWorkers_;
@@ -127,45 +159,45 @@ std::vector<std::size_t> DocumentReadAhead::claim(std::unique_lock<std::mutex>& 
 // no longer wants.
 void DocumentReadAhead::work() {
   std::unique_lock<std::mutex> lock(mutex_);
+  std::vector<std::optional<OpenedDocument>> opened;
+  std::vector<std::optional<ReadyDocument>> ready;
   for (;;) {
     std::vector<std::size_t> claimed = claim(lock);
     if (claimed.empty()) return;
     lock.unlock();
-    std::vector<std::optional<OpenedDocument>> opened;
-    opened.reserve(claimed.size());
+    opened.clear();
+    ready.clear();
     for (std::size_t sequence : claimed) opened.push_back(reader_->open(slotOf(sequence).name));
-    for (std::size_t i = 0; i < claimed.size(); ++i) {
-      std::optional<ReadyDocument> ready;
-      if (opened[i]) {
-        Slot& slot = slotOf(claimed[i]);
-        if (std::optional<std::size_t> count = reader_->readStart(*opened[i], slot.start)) {
-          ready.emplace();
-          ready->entry = std::move(opened[i]->entry);
-          ready->file = std::move(opened[i]->file);
-          ready->device = opened[i]->device;
-          ready->inode = opened[i]->inode;
-          ready->count = std::min(*count, readAheadBytes);
-          // A document that lies whole in its first bytes needs its file no more.
-          if (ready->wholeDocument()) ready->file.close();
-        }
-        opened[i].reset();
-      }
-      finish(claimed[i], std::move(ready));
-    }
+    for (std::size_t i = 0; i < claimed.size(); ++i) ready.push_back(readOpened(opened[i], slotOf(claimed[i])));
     lock.lock();
+    // The batch is handed over at once: one turn at the lock for all of it.
+    for (std::size_t i = 0; i < claimed.size(); ++i) finish(slotOf(claimed[i]), std::move(ready[i]));
+    if (passWaiting_) documentDone_.notify_all();
   }
 }
 
-void DocumentReadAhead::finish(std::size_t sequence, std::optional<ReadyDocument> ready) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Slot& slot = slotOf(sequence);
+std::optional<ReadyDocument> DocumentReadAhead::readOpened(std::optional<OpenedDocument>& opened, Slot& slot) {
+  if (!opened) return std::nullopt;
+  std::optional<std::size_t> count = reader_->readStart(*opened, slot.start);
+  if (!count) return std::nullopt;
+  std::optional<ReadyDocument> ready(std::in_place);
+  ready->entry = std::move(opened->entry);
+  ready->file = std::move(opened->file);
+  ready->device = opened->device;
+  ready->inode = opened->inode;
+  ready->count = std::min(*count, readAheadBytes);
+  // A document that lies whole in its first bytes needs its file no more.
+  if (ready->wholeDocument()) ready->file.close();
+  return ready;
+}
+
+void DocumentReadAhead::finish(Slot& slot, std::optional<ReadyDocument> ready) {
   if (slot.state == SlotState::unwanted) {
     slot.state = SlotState::free;
     return;  // what was read goes, its file closed
   }
   slot.ready = std::move(ready);
   slot.state = slot.ready ? SlotState::ready : SlotState::leftToPass;
-  documentDone_.notify_all();
 }
 
 void DocumentReadAhead::release(Slot& slot) {
@@ -185,28 +217,44 @@ void DocumentReadAhead::release(Slot& slot) {
   }
 }
 
+// Only the pass makes a slot expected or lets it go, so it looks for the name without the
+// lock; a name that was not expected, a program file between the documents, costs no turn at
+// the lock. Most often the document is the next one and a worker is done with it: no worker
+// touches it again, and the pass takes it without the lock too.
 std::optional<ReadyDocument> DocumentReadAhead::take(const ShortFileName& name, DocumentStart room) {
-  std::unique_lock<std::mutex> lock(mutex_);
   std::size_t found = first_;
+  SlotState state = SlotState::free;
   for (; found < end_; ++found) {
-    const Slot& slot = slotOf(found);
-    bool expected = slot.state != SlotState::free && slot.state != SlotState::unwanted;
-    if (expected && slot.name == name) break;
+    state = slotOf(found).state.load(std::memory_order_acquire);
+    bool expected = state != SlotState::free && state != SlotState::unwanted;
+    if (expected && slotOf(found).name == name) break;
   }
   if (found == end_) return std::nullopt;
+  Slot& slot = slotOf(found);
+  bool done = state == SlotState::ready || state == SlotState::leftToPass;
+  if (done && found == first_) {
+    first_ = found + 1;
+    return handOver(slot, room);
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
   for (std::size_t skipped = first_; skipped < found; ++skipped) release(slotOf(skipped));
   first_ = found + 1;
-  Slot& slot = slotOf(found);
   if (slot.state == SlotState::queued) {
     // No worker has started on it: the pass opens it at once rather than wait for one.
     slot.state = SlotState::free;
     return std::nullopt;
   }
+  passWaiting_ = true;
   documentDone_.wait(lock, [&] { return slot.state != SlotState::reading; });
+  passWaiting_ = false;
+  return handOver(slot, room);
+}
+
+std::optional<ReadyDocument> DocumentReadAhead::handOver(Slot& slot, DocumentStart room) {
   std::optional<ReadyDocument> ready = std::move(slot.ready);
   slot.ready.reset();
-  slot.state = SlotState::free;
   if (ready) std::copy_n(slot.start.begin(), ready->count, room.begin());
+  slot.state.store(SlotState::free, std::memory_order_release);
   return ready;
 }
 

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -103,13 +104,19 @@ class DirectoryReader : public DocumentReader {
   int directoryFd_;
 };
 
+struct ReadAheadSettings {
+  int workers = 1;           // threads, 1 or more
+  std::size_t window = 1;    // documents expected and not yet taken, at most
+  std::size_t batch = 1;     // documents a worker opens before it reads the first of them
+};
+
+// The read-ahead for this machine, by the setting KOLP_READ_AHEAD (given here, nullptr when
+// it is not set): "0" turns it off, and the pass reads one document after the other.
+std::optional<ReadAheadSettings> readAheadSettings(const char* setting);
+
 class DocumentReadAhead {
  public:
-  struct Settings {
-    int workers = 1;           // threads, 1 or more
-    std::size_t window = 1;    // documents expected and not yet taken, at most
-    std::size_t batch = 1;     // documents a worker opens before it reads the first of them
-  };
+  using Settings = ReadAheadSettings;
   // The workers start with the first document expected.
   DocumentReadAhead(Settings settings, std::unique_ptr<DocumentReader> reader);
   // Stops and joins the workers; whatever was made ready and not taken is closed.
@@ -119,11 +126,13 @@ class DocumentReadAhead {
 
   // The rest of the operations are for the one thread that runs the pass.
 
-  // True while the window takes another document.
-  bool hasRoom() const;
-  // Puts a document behind the ones expected before it, under the pass's name for it. Only
-  // while hasRoom().
-  void expect(const ShortFileName& name);
+  // How many more documents the window may take now.
+  std::size_t room() const;
+  // Puts documents behind the ones expected before them, under the pass's names for them, as
+  // many as the window takes (fewer than room() while a slot the pass let go is still being
+  // read), and sets a worker to them. Gives the number taken. Handed over a good number at a
+  // time, documents cost the pass one wake of a worker, not one each.
+  std::size_t expect(std::span<const ShortFileName> names);
   // The document the pass opens now under `name`, when it is the next one expected under that
   // name and a worker has made it ready; its first bytes are copied into `room`. Documents
   // expected before it are forgotten: the pass has gone past them. Waits while a worker is
@@ -140,7 +149,8 @@ class DocumentReadAhead {
  private:
   enum class SlotState { free, queued, reading, ready, leftToPass, unwanted };
   struct Slot {
-    SlotState state = SlotState::free;
+    // Changed under the lock, except by the pass taking a document a worker is done with.
+    std::atomic<SlotState> state{SlotState::free};
     ShortFileName name;  // written by the pass only while the slot is free
     // Written by its worker only while the slot is being read, looked at by the pass only
     // once it is ready.
@@ -152,7 +162,13 @@ class DocumentReadAhead {
   void work();
   // Claims up to one batch of queued documents, in order; empty when stopping.
   std::vector<std::size_t> claim(std::unique_lock<std::mutex>& lock);
-  void finish(std::size_t sequence, std::optional<ReadyDocument> ready);
+  // The first bytes of an opened document read into its slot; nothing when the read fails.
+  std::optional<ReadyDocument> readOpened(std::optional<OpenedDocument>& opened, Slot& slot);
+  // Hands a document over to the pass, or lets it go when the pass no longer wants it.
+  void finish(Slot& slot, std::optional<ReadyDocument> ready);
+  // The document of a slot a worker is done with, its first bytes copied into the room; the
+  // slot is free again.
+  std::optional<ReadyDocument> handOver(Slot& slot, DocumentStart room);
   // Lets a slot go; one being read is let go by its worker when it is done.
   void release(Slot& slot);
 
@@ -164,10 +180,12 @@ class DocumentReadAhead {
   std::condition_variable workToDo_;
   std::condition_variable documentDone_;
   // Documents are numbered in the order they are expected; slot n % window holds document n.
-  std::size_t first_ = 0;     // the oldest document not yet taken or forgotten
-  std::size_t end_ = 0;       // the number the next document expected gets
+  // Both moved by the pass only; the workers look at them under the lock.
+  std::atomic<std::size_t> first_{0};  // the oldest document not yet taken or forgotten
+  std::size_t end_ = 0;                // the number the next document expected gets
   std::size_t nextRead_ = 0;  // where the workers look for the next queued document
   int idleWorkers_ = 0;
+  bool passWaiting_ = false;  // for a document being read
   bool started_ = false;  // the pass's thread only
   bool stopping_ = false;
 };

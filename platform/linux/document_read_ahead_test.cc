@@ -123,10 +123,10 @@ TEST(DocumentReadAhead, HandsDocumentsOutInTheListingsOrderWhateverOrderTheyWere
   BackwardsReader& backwards = *reader;
   DocumentReadAhead readAhead({6, 8, 1}, std::move(reader));
   for (int k = 0; k < 8; ++k) {
-    ASSERT_TRUE(readAhead.hasRoom());
-    readAhead.expect(nameOf(std::to_string(k)));
+    ASSERT_EQ(readAhead.room(), static_cast<std::size_t>(8 - k));
+    readAhead.expect(std::vector{nameOf(std::to_string(k))});
   }
-  EXPECT_FALSE(readAhead.hasRoom());
+  EXPECT_EQ(readAhead.room(), 0u);
   ASSERT_TRUE(eventually([&] { return backwards.opens == 8; }));
   std::array<std::uint8_t, readAheadBytes> room{};
   for (int k = 0; k < 8; ++k) {
@@ -183,7 +183,7 @@ TEST(DocumentReadAhead, StopLetsTheReadsUnderWayFinishAndStartsNoOther) {
   auto reader = std::make_unique<GatedReader>();
   GatedReader& gated = *reader;
   auto readAhead = std::make_unique<DocumentReadAhead>(DocumentReadAhead::Settings{2, 16, 1}, std::move(reader));
-  for (int k = 0; k < 16; ++k) readAhead->expect(nameOf(std::to_string(k)));
+  for (int k = 0; k < 16; ++k) readAhead->expect(std::vector{nameOf(std::to_string(k))});
   gated.waitForReads(2);
   std::atomic<bool> stopped{false};
   std::thread stopper([&] {
@@ -195,7 +195,7 @@ TEST(DocumentReadAhead, StopLetsTheReadsUnderWayFinishAndStartsNoOther) {
   gated.letGo();
   stopper.join();
   EXPECT_EQ(gated.begunSoFar(), 2);
-  EXPECT_FALSE(readAhead->hasRoom());
+  EXPECT_EQ(readAhead->room(), 0u);
   std::array<std::uint8_t, readAheadBytes> room{};
   EXPECT_FALSE(readAhead->take(nameOf("5"), room));
   readAhead.reset();  // a second stop, by the destructor, does nothing more
@@ -205,7 +205,7 @@ TEST(DocumentReadAhead, ANameNotExpectedChangesNothingAndTheNamesPassedOverAreFo
   auto reader = std::make_unique<BackwardsReader>(0);
   BackwardsReader& counted = *reader;
   DocumentReadAhead readAhead({2, 4, 1}, std::move(reader));
-  for (int k = 0; k < 4; ++k) readAhead.expect(nameOf(std::to_string(k)));
+  for (int k = 0; k < 4; ++k) readAhead.expect(std::vector{nameOf(std::to_string(k))});
   ASSERT_TRUE(eventually([&] { return counted.opens == 4; }));
   std::array<std::uint8_t, readAheadBytes> room{};
   // A program file, which is never read ahead, between the documents.
@@ -217,15 +217,15 @@ TEST(DocumentReadAhead, ANameNotExpectedChangesNothingAndTheNamesPassedOverAreFo
   EXPECT_EQ(textOf(*third, room), "document 3");
   EXPECT_FALSE(readAhead.take(nameOf("1"), room));
   EXPECT_FALSE(readAhead.take(nameOf("2"), room));
-  EXPECT_TRUE(readAhead.hasRoom());
+  EXPECT_EQ(readAhead.room(), 4u);
 }
 
 TEST(DocumentReadAhead, TheSameNameListedTwiceIsReadAndTakenTwice) {
   auto reader = std::make_unique<ScriptedReader>();
   ScriptedReader& counted = *reader;
   DocumentReadAhead readAhead({1, 4, 2}, std::move(reader));
-  readAhead.expect(nameOf("MEMO    TXT"));
-  readAhead.expect(nameOf("MEMO    TXT"));
+  readAhead.expect(std::vector{nameOf("MEMO    TXT")});
+  readAhead.expect(std::vector{nameOf("MEMO    TXT")});
   ASSERT_TRUE(eventually([&] { return counted.opens() == 2; }));
   std::array<std::uint8_t, readAheadBytes> room{};
   std::optional<ReadyDocument> first = readAhead.take(nameOf("MEMO    TXT"), room);
@@ -241,7 +241,7 @@ TEST(DocumentReadAhead, WorkersTakeNoSignalsAndWhatTheyCannotOpenIsLeftToThePass
   auto reader = std::make_unique<ScriptedReader>();
   ScriptedReader& scripted = *reader;
   DocumentReadAhead readAhead({3, 8, 1}, std::move(reader));
-  readAhead.expect(nameOf("GONE"));
+  readAhead.expect(std::vector{nameOf("GONE")});
   std::array<std::uint8_t, readAheadBytes> room{};
   EXPECT_FALSE(readAhead.take(nameOf("GONE"), room));
   readAhead.stop();
@@ -305,8 +305,8 @@ TEST_F(DirectoryReadAhead, AShortDocumentComesWholeAndALongOneKeepsItsFileForThe
   for (std::size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('a' + i % 26);
   writeFile(directory_ / "REPORT.TXT", longText);
   auto readAhead = readAheadOf(4);
-  readAhead->expect(nameOf("MEMO    TXT"));
-  readAhead->expect(nameOf("REPORT  TXT"));
+  readAhead->expect(std::vector{nameOf("MEMO    TXT")});
+  readAhead->expect(std::vector{nameOf("REPORT  TXT")});
   waitForOpens(2);
   std::array<std::uint8_t, readAheadBytes> room{};
 
@@ -336,7 +336,7 @@ TEST_F(DirectoryReadAhead, APipeADirectoryALinkAndAMissingNameAreLeftToThePassWi
   std::filesystem::create_symlink("REAL.TXT", directory_ / "LINK.TXT");
   auto readAhead = readAheadOf(8);
   const char* entries[] = {"PIPE.TXT", "ARCHIVE", "LINK.TXT", "NOTHERE.TXT", "REAL.TXT"};
-  for (const char* entry : entries) readAhead->expect(nameOf(entry));
+  for (const char* entry : entries) readAhead->expect(std::vector{nameOf(entry)});
   waitForOpens(5);
   std::array<std::uint8_t, readAheadBytes> room{};
   for (int k = 0; k < 4; ++k) EXPECT_FALSE(readAhead->take(nameOf(entries[k]), room)) << entries[k];
@@ -350,7 +350,7 @@ TEST_F(DirectoryReadAhead, ADocumentChangedAfterItWasReadIsHandedOutAsItWasRead)
   auto reader = std::make_unique<WatchedReader>(directoryFd_);
   WatchedReader& watched = *reader;
   DocumentReadAhead readAhead({2, 4, 1}, std::move(reader));
-  readAhead.expect(nameOf("MEMO    TXT"));
+  readAhead.expect(std::vector{nameOf("MEMO    TXT")});
   watched.waitForReads(1);
   writeFile(directory_ / "MEMO.TXT", "Subject: as it is now\r\n");
   std::array<std::uint8_t, readAheadBytes> room{};
@@ -371,8 +371,8 @@ TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLef
     int next = 0;
     int taken = 0;
     for (int k = 0; k < 300; ++k) {
-      while (readAhead->hasRoom() && next < 300) {
-        readAhead->expect(nameOf(numbered("D", next)));
+      while (readAhead->room() > 0 && next < 300) {
+        readAhead->expect(std::vector{nameOf(numbered("D", next))});
         ++next;
       }
       if (k % 7 == 3) continue;  // passed over: forgotten when a later one is taken

@@ -111,7 +111,9 @@ class LinuxOpenFile : public HostFile {
  public:
   LinuxOpenFile(int fd, std::optional<FileIdentity> identity, const std::string& entry)
       : fd_(fd), entry_(entry), identity_(identity) {}
-  ~LinuxOpenFile() override { ::close(fd_); }
+  ~LinuxOpenFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
   LinuxOpenFile(const LinuxOpenFile&) = delete;
   LinuxOpenFile& operator=(const LinuxOpenFile&) = delete;
 
@@ -140,6 +142,12 @@ class LinuxOpenFile : public HostFile {
  protected:
   static FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
   void setIdentity(FileIdentity identity) { identity_ = identity; }
+  // Takes over a file a worker of the read-ahead opened.
+  void takeOver(int fd, FileIdentity identity, const std::string& entry) {
+    fd_ = fd;
+    identity_ = identity;
+    entry_ = entry;
+  }
   int fd_;
 
  private:
@@ -214,6 +222,17 @@ class LinuxReadFile : public LinuxOpenFile {
   }
   // A failure of the first read that is not about what the entry is: shown at the first block.
   void holdFailure(FileFailure failure) { heldFailure_ = failure; }
+
+  // The room of the first chunk, which a document read ahead is taken into.
+  DocumentStart firstChunkRoom() { return DocumentStart(chunk_.data(), chunk_.size()); }
+  // Takes over a document read ahead, its first chunk in the room already: its file, which
+  // is closed when the chunk holds the whole document.
+  void adopt(ReadyDocument& ready) {
+    takeOver(ready.file.release(), FileIdentity{ready.device, ready.inode}, ready.entry);
+    identityKnown_ = true;
+    noteRead(ready.count, chunk_.size());
+    firstCount_ = held_;
+  }
 
   // What is left of the chunk, as far as the room takes it (the chunk holds whole blocks up
   // to the end of the file), the next chunk read first when this one is used up and the end
@@ -356,6 +375,8 @@ FileFailure LinuxFiles::cannotCreate(const std::string& entry, int error) {
 }
 
 LinuxFiles::~LinuxFiles() {
+  // The workers read through the directory's descriptor: they stop first.
+  readAhead_.reset();
   if (directoryFd_ >= 0) ::close(directoryFd_);
 }
 
@@ -450,6 +471,12 @@ std::optional<std::string> LinuxFiles::resolveWith(const ShortFileName& name, Ex
 FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
   if (name.device != ShortFileName::Device::none) return FileFailure::notFound;
   if (directoryFd_ < 0) return directoryUnavailable();
+  FileFailure failure = takeReadAhead(name, file) ? FileFailure::none : openDocument(name, file);
+  expectMore();
+  return failure;
+}
+
+FileFailure LinuxFiles::openDocument(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
   int fd = -1;
   int failure = ENOENT;
   bool throughLink = false;
@@ -527,6 +554,8 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
     return cannotCreate(entry, error);
   }
   file = std::make_unique<LinuxWriteFile>(fd, info, entry);
+  // What was read ahead of the old file is not the new one's.
+  if (readAhead_) readAhead_->forget(entry);
   return FileFailure::none;
 }
 
@@ -545,6 +574,71 @@ bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& ope
          ::fstatat(directoryFd_, replaced.c_str(), &one, AT_SYMLINK_NOFOLLOW) == 0 &&
          ::fstatat(directoryFd_, opened.c_str(), &two, 0) == 0 && one.st_dev == two.st_dev &&
          one.st_ino == two.st_ino;
+}
+
+// The read-ahead of documents: its workers find a document by the same name rule and the
+// same scan of the directory as the pass, and what they cannot make ready is the pass's.
+
+// A worker's side of the name rule: each spelling is tried by opening it, as the pass does.
+// Whatever is not a missing entry (a link, a pipe, a file this user may not read) is left to
+// the pass, which then finds what the rule finds without the read-ahead. The table of listed
+// names is made before the first document is expected, and only read from then on.
+class LinuxFiles::AheadReader : public DirectoryReader {
+ public:
+  explicit AheadReader(LinuxFiles& files) : DirectoryReader(files.directoryFd_), files_(files) {}
+
+  std::optional<OpenedDocument> open(const ShortFileName& name) override {
+    std::optional<OpenedDocument> opened;
+    bool leftToPass = false;
+    files_.resolveWith(name, [&](const std::string& spelling) {
+      int error = 0;
+      opened = openEntry(spelling, error);
+      if (!opened && error != ENOENT) leftToPass = true;
+      return opened.has_value() || leftToPass;
+    });
+    if (leftToPass) return std::nullopt;
+    return opened;
+  }
+
+ private:
+  LinuxFiles& files_;
+};
+
+void LinuxFiles::readAhead(ExpectedDocuments& expected, const ReadAheadSettings& settings,
+                           const ReaderWrapper& wrap) {
+  if (directoryFd_ < 0) return;
+  expected_ = &expected;
+  readAheadWindow_ = settings.window;
+  std::unique_ptr<DocumentReader> reader = std::make_unique<AheadReader>(*this);
+  if (wrap) reader = wrap(std::move(reader));
+  readAhead_ = std::make_unique<DocumentReadAhead>(settings, std::move(reader));
+}
+
+// A document read ahead is taken into the file record the open would have made, its first
+// chunk read already.
+bool LinuxFiles::takeReadAhead(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
+  if (!readAhead_) return false;
+  auto opened = std::make_unique<LinuxReadFile>(-1, std::nullopt, std::string());
+  std::optional<ReadyDocument> ready = readAhead_->take(name, opened->firstChunkRoom());
+  if (!ready) return false;
+  opened->adopt(*ready);
+  file = std::move(opened);
+  return true;
+}
+
+// The window is topped up once half of it has been taken, so that a worker is woken for many
+// documents at a time. Names the window could not take yet wait for the next time.
+void LinuxFiles::expectMore() {
+  if (!readAhead_ || expecting_) return;
+  std::size_t room = readAhead_->room();
+  if (room == 0 || room < readAheadWindow_ / 2) return;
+  expecting_ = true;
+  listedNames();  // the one scan, made before any worker looks a name up
+  ShortFileName next;
+  while (comingNext_.size() < room && expected_->next(next)) comingNext_.push_back(next);
+  std::size_t taken = readAhead_->expect(comingNext_);
+  comingNext_.erase(comingNext_.begin(), comingNext_.begin() + static_cast<std::ptrdiff_t>(taken));
+  expecting_ = false;
 }
 
 }  // namespace kolp

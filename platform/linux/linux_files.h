@@ -8,13 +8,17 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "platform/expected_documents.h"
 #include "platform/host_files.h"
 #include "platform/host_names.h"
+#include "platform/linux/document_read_ahead.h"
 
 namespace kolp {
 
@@ -44,6 +48,13 @@ class LinuxFiles : public HostFiles {
   // How often the directory has been scanned for a match without regard to case.
   int directoryScans() const { return directoryScans_; }
 
+  // Reads ahead, on worker threads, the documents `expected` foretells, which it asks for as
+  // documents are opened; the pass opens each document as it would without (see
+  // document_read_ahead.h). The tests may wrap the workers' reader in one of their own.
+  using ReaderWrapper = std::function<std::unique_ptr<DocumentReader>(std::unique_ptr<DocumentReader>)>;
+  void readAhead(ExpectedDocuments& expected, const ReadAheadSettings& settings,
+                 const ReaderWrapper& wrap = nullptr);
+
  private:
   // The entry a name leads to, by the name rule (see resolveWith), or nothing. `info` is the
   // entry's own status (a link is not followed).
@@ -62,12 +73,26 @@ class LinuxFiles : public HostFiles {
   FileFailure directoryUnavailable();
   FileFailure cannotCreate(const std::string& entry, int error);
 
+  // The read-ahead (in linux_files.cc, after the rest): the workers' side of the name rule,
+  class AheadReader;
+  // the document read ahead under this name, when it is the next one expected,
+  bool takeReadAhead(const ShortFileName& name, std::unique_ptr<HostFile>& file);
+  // and the window topped up with the documents foretold next.
+  void expectMore();
+  // The open of a document by the pass itself.
+  FileFailure openDocument(const ShortFileName& name, std::unique_ptr<HostFile>& file);
+
   std::string directory_;
   int directoryFd_ = -1;
   int directoryError_ = 0;  // why the directory could not be opened
   FailureNote lastFailure_;
   std::optional<std::unordered_map<std::string, std::string>> listed_;
   int directoryScans_ = 0;
+  std::unique_ptr<DocumentReadAhead> readAhead_;
+  ExpectedDocuments* expected_ = nullptr;
+  bool expecting_ = false;  // the forecast opens DIRLIST through these files
+  std::size_t readAheadWindow_ = 0;
+  std::vector<ShortFileName> comingNext_;  // foretold, not yet taken by the window
 };
 
 }  // namespace kolp

@@ -1,0 +1,352 @@
+// Whole index passes and runs on the Linux file layer with its read-ahead, against the same
+// passes reading one document after the other.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/program_driver.h"
+#include "base/program_state.h"
+#include "indexer/document_forecast.h"
+#include "testing/numbered.h"
+#include "testing/index_pass_harness.h"
+#include "indexer/listing_reader.h"
+#include "testing/fixed_clock.h"
+#include "testing/recorded_display.h"
+#include "testing/recorded_printer.h"
+#include "testing/scripted_keyboard.h"
+#include "testing/temp_directory.h"
+#include "platform/linux/linux_files.h"
+#include "runtime/program_end.h"
+#include "runtime/runtime.h"
+
+namespace kolp {
+namespace {
+
+namespace fs = std::filesystem;
+
+int entriesIn(const char* folder) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// The descriptors this process has open and its threads, as /proc/self shows them.
+struct ProcessState {
+  int descriptors = entriesIn("/proc/self/fd");
+  int threads = entriesIn("/proc/self/task");
+};
+
+// How the files of a pass are read: one document after the other, or read ahead with these
+// settings, the workers' reader wrapped by a test's own when it gives one.
+struct Reading {
+  std::optional<ReadAheadSettings> readAhead;
+  LinuxFiles::ReaderWrapper wrap;
+};
+
+const Reading sequential{std::nullopt, nullptr};
+const Reading programsOwn{readAheadSettings(nullptr), nullptr};
+// A window of a few documents, so that it goes round many times in a small directory.
+const Reading narrowWindow{ReadAheadSettings{3, 6, 2}, nullptr};
+
+// What a pass leaves: CATALOG's bytes and the two counts on the screen.
+struct PassOutcome {
+  std::string catalog;
+  std::string linesRow;
+  std::string filesRow;
+  bool operator==(const PassOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PassOutcome& outcome) {
+  return out << outcome.linesRow << " / " << outcome.filesRow << "\n" << outcome.catalog;
+}
+
+PassOutcome runPassIn(const std::string& directory, const Reading& reading) {
+  LinuxFiles disk(directory);
+  DocumentForecast forecast(disk);
+  if (reading.readAhead) disk.readAhead(forecast, *reading.readAhead, reading.wrap);
+  RecordedDisplay display;
+  ScriptedKeyboard keyboard;
+  FixedClock clock{{4, 22, 1988}};
+  Console console{display, keyboard};
+  FileSet files{disk};
+  ErrorTrap trap;
+  Runtime rt{console, files, trap, clock};
+  ProgramState state;
+  runIndexPass(state, rt);
+  files.closeAll();
+  console.flush();
+  return {readFile(directory + "/CATALOG"), display.rowText(5), display.rowText(7)};
+}
+
+// A directory made at random from every kind of listing line and document the tests know:
+// memos, comment lines, WordStar soft line ends, keywords past the twentieth line, documents
+// longer than the 4 KiB read ahead (whose twenty lines reach past it), of exactly 4096 and
+// 4097 bytes, empty ones, programs and batch files, subdirectories, names not there, names
+// spelt on disk in other letter case and one spelt twice, links inside and outside the
+// directory, a pipe, the report and the listing themselves, the alias of a long name,
+// header, dot, summary, short and odd listing lines, and names listed twice.
+class GeneratedDirectory {
+ public:
+  GeneratedDirectory(const TempDirectory& dir, unsigned seed) : dir_(dir), random_(seed) {
+    listing_ = "\r\n Volume in drive C is MADE\r\n Directory of  C:\\MADE\r\n\r\n"
+               ".            <DIR>      4-22-88  10:00a\r\n"
+               "..           <DIR>      4-22-88  10:00a\r\n";
+    int count = 40 + static_cast<int>(random_() % 120);
+    for (int i = 0; i < count; ++i) addOne(i);
+    listing_ += numbered("       ", count) + " File(s)  81234944 bytes free\r\n";
+    if (random_() % 2 == 0) listing_ += "\x1a";
+    writeFile(dir_ / "DIRLIST", listing_);
+    if (random_() % 3 == 0) writeFile(dir_ / "CATALOG", "an old catalog\r\n\x1a");
+  }
+
+ private:
+  std::string line(const std::string& name, const std::string& extension) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%-8s %-3s %9u  4-22-88  10:00a", name.c_str(), extension.c_str(),
+                  static_cast<unsigned>(random_() % 90000));
+    return std::string(text) + "\r\n";
+  }
+  std::string words(int count) {
+    static const char* pool[] = {"quarterly", "figures", "garden", "club", "printer", "memo", "draft"};
+    std::string text;
+    for (int k = 0; k < count; ++k) text += std::string(k ? " " : "") + pool[random_() % 7];
+    return text;
+  }
+  std::string document() {
+    std::string text;
+    int lines = 1 + static_cast<int>(random_() % 30);
+    int width = random_() % 4 == 0 ? 250 : 60;  // twenty lines of 250 reach past 4 KiB
+    for (int n = 1; n <= lines; ++n) {
+      switch (random_() % 9) {
+        case 0: text += "Subject: " + words(3) + "\r\n"; break;
+        case 1: text += "SUBJECT: " + words(2) + " Subject: no\r\n"; break;
+        case 2: text += ".." + words(4) + "\r\n"; break;
+        case 3: text += words(5) + "\x8d\n" + words(3) + "\r\n"; break;
+        case 4: text += std::string(static_cast<std::size_t>(width), 'x') + "\r\n"; break;
+        default: text += words(6) + "\r\n"; break;
+      }
+    }
+    if (random_() % 2 == 0) text += "\x1a";
+    return text;
+  }
+  std::string name(int i) { return numbered("D", i); }
+
+  void addOne(int i) {
+    const std::string base = name(i);
+    switch (random_() % 22) {
+      case 0: case 1: case 2: case 3: case 4: case 5:
+        writeFile(dir_ / (base + ".TXT"), document());
+        listing_ += line(base, "TXT");
+        break;
+      case 6:
+        writeFile(dir_ / (base + ".txt"), document());  // in small letters on disk
+        listing_ += line(base, "TXT");
+        break;
+      case 7:
+        writeFile(dir_ / ("d" + base.substr(1) + ".Txt"), document());  // in mixed case
+        writeFile(dir_ / (base + ".txt"), "Subject: the spelling in small letters\r\n");
+        listing_ += line(base, "TXT");
+        break;
+      case 8: {
+        std::string sized(random_() % 2 == 0 ? 4096 : 4097, 'y');
+        sized.replace(0, 20, "Subject: sized file\r\n");
+        writeFile(dir_ / (base + ".DOC"), sized);
+        listing_ += line(base, "DOC");
+        break;
+      }
+      case 9: {
+        static const char* excluded[] = {"EXE", "COM", "BAT", "DAT", "C"};
+        std::string extension = excluded[random_() % 5];
+        writeFile(dir_ / (base + "." + extension), "Subject: never searched\r\n");
+        listing_ += line(base, extension);
+        break;
+      }
+      case 10:
+        fs::create_directory(dir_ / base);
+        listing_ += base + std::string(13 - base.size(), ' ') + "<DIR>      4-22-88  10:00a\r\n";
+        break;
+      case 11: listing_ += line(base, "TXT"); break;  // not there
+      case 12:
+        writeFile(dir_ / (base + ".TXT"), document());
+        fs::create_symlink(base + ".TXT", dir_ / (base + ".LNK"));
+        listing_ += line(base, "LNK");
+        break;
+      case 13:
+        fs::create_symlink("/etc/hostname", dir_ / (base + ".OUT"));
+        listing_ += line(base, "OUT");
+        break;
+      case 14:
+        ::mkfifo((dir_ / (base + ".FIF")).c_str(), 0600);
+        listing_ += line(base, "FIF");
+        break;
+      case 15: listing_ += line("CATALOG", ""); break;
+      case 16: listing_ += line("DIRLIST", ""); break;
+      case 17:
+        writeFile(dir_ / ("Long report number " + base + ".text"), document());
+        listing_ += line(numbered("LONGRE~", 1 + random_() % 2), "TEX");
+        break;
+      case 18:
+        writeFile(dir_ / base, random_() % 2 == 0 ? "" : document());  // no extension, maybe empty
+        listing_ += line(base, "");
+        break;
+      case 19: {
+        static const char* odd[] = {"", " header line\r\n", "  \r\n", "AB\r\n", "\tTAB     TXT\r\n",
+                                    "LPT1:    TXT\r\n", "MEMO\r\n", "  summary\r\n"};
+        std::string text = odd[random_() % 8];
+        listing_ += text.empty() ? "\r\n" : text;
+        break;
+      }
+      default:
+        // A name listed once more, later than its first listing.
+        if (i > 0) listing_ += line(name(static_cast<int>(random_() % static_cast<unsigned>(i))), "TXT");
+        break;
+    }
+  }
+
+  const TempDirectory& dir_;
+  std::mt19937 random_;
+  std::string listing_;
+};
+
+TEST(ReadAheadPass, CatalogIsByteForByteTheSequentialOnesOverManyGeneratedDirectories) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    TempDirectory dir{"kolp-read-ahead-pass"};
+    GeneratedDirectory made(dir, seed);
+    PassOutcome alone = runPassIn(dir.str(), sequential);
+    // The catalog each pass writes replaces the last one; the listing may name it.
+    EXPECT_EQ(runPassIn(dir.str(), programsOwn), alone) << "seed " << seed;
+    EXPECT_EQ(runPassIn(dir.str(), narrowWindow), alone) << "seed " << seed;
+    EXPECT_NE(alone.catalog.find(".TXT:"), std::string::npos) << "seed " << seed;
+  }
+}
+
+// Holds each read back for a while that has nothing to do with its place in the listing, so
+// that the workers finish documents in another order than the listing's; notes the order.
+class ScramblingReader : public DocumentReader {
+ public:
+  explicit ScramblingReader(std::unique_ptr<DocumentReader> inner) : inner_(std::move(inner)) {}
+  std::optional<OpenedDocument> open(const ShortFileName& name) override { return inner_->open(name); }
+  std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) override {
+    unsigned scramble = static_cast<unsigned>(document.inode * 2654435761U) % 5;
+    std::this_thread::sleep_for(std::chrono::microseconds(400 * scramble));
+    std::optional<std::size_t> count = inner_->readStart(document, room);
+    std::lock_guard<std::mutex> lock(mutex_);
+    order.push_back(document.entry);
+    return count;
+  }
+
+  static std::vector<std::string> order;
+  static std::mutex mutex_;
+
+ private:
+  std::unique_ptr<DocumentReader> inner_;
+};
+
+std::vector<std::string> ScramblingReader::order;
+std::mutex ScramblingReader::mutex_;
+
+TEST(ReadAheadPass, TheCatalogKeepsTheListingsOrderWhenReadsFinishInAnotherOrder) {
+  TempDirectory dir{"kolp-read-ahead-pass"};
+  std::string listing;
+  std::vector<std::string> listed;
+  for (int i = 0; i < 120; ++i) {
+    std::string name = numbered("MEMO", i);
+    writeFile(dir / (name + ".TXT"), numbered("Subject: memo number ", i) + "\r\n");
+    listing += name + std::string(9 - name.size(), ' ') + "TXT\r\n";
+    listed.push_back(name + ".TXT");
+  }
+  writeFile(dir / "DIRLIST", listing);
+  PassOutcome alone = runPassIn(dir.str(), sequential);
+  ScramblingReader::order.clear();
+  Reading scrambled{ReadAheadSettings{6, 24, 2}, [](std::unique_ptr<DocumentReader> inner) {
+                      return std::make_unique<ScramblingReader>(std::move(inner));
+                    }};
+  EXPECT_EQ(runPassIn(dir.str(), scrambled), alone);
+  EXPECT_NE(ScramblingReader::order, listed) << "the reads finished in the listing's order";
+  EXPECT_GT(ScramblingReader::order.size(), 60u) << "few documents were read ahead";
+}
+
+TEST(ReadAheadPass, LeavesNoDescriptorOpenAndNoWorkerRunningAfterThePass) {
+  TempDirectory dir{"kolp-read-ahead-pass"};
+  GeneratedDirectory made(dir, 7);
+  ProcessState before;
+  runPassIn(dir.str(), programsOwn);
+  runPassIn(dir.str(), narrowWindow);
+  ProcessState after;
+  EXPECT_EQ(after.descriptors, before.descriptors);
+  EXPECT_EQ(after.threads, before.threads);
+}
+
+// Asks the program to end (as SIGTERM does) once the pass has made this many checks for an
+// end request, one each listing line; the dialogue is answered first.
+class EndingKeyboard : public ScriptedKeyboard {
+ public:
+  explicit EndingKeyboard(int checks) : checksLeft_(checks) { type("n\r").type("n\r").type("n"); }
+  bool endRequested() override { return --checksLeft_ <= 0 || ScriptedKeyboard::endRequested(); }
+
+ private:
+  int checksLeft_;
+};
+
+struct EndedRun {
+  int exitStatus = -1;
+  std::string linesRow;
+  std::string catalog;
+};
+
+EndedRun runProgramIn(const std::string& directory, const Reading& reading, int checksBeforeEnd) {
+  LinuxFiles disk(directory);
+  DocumentForecast forecast(disk);
+  if (reading.readAhead) disk.readAhead(forecast, *reading.readAhead, reading.wrap);
+  RecordedDisplay display;
+  EndingKeyboard keyboard(checksBeforeEnd);
+  RecordedPrinter printer;
+  FixedClock clock{{4, 22, 1988}};
+  Platform platform{display, keyboard, disk, printer, clock};
+  EndedRun outcome;
+  outcome.exitStatus = exitStatusOf(runProgram(platform));
+  outcome.linesRow = display.rowText(5);
+  outcome.catalog = readFile(directory + "/CATALOG");
+  return outcome;
+}
+
+TEST(ReadAheadPass, AnEndRequestEndsThePassAtTheSameLineAndStopsTheWorkers) {
+  TempDirectory dir{"kolp-read-ahead-pass"};
+  std::string listing;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = numbered("D", i);
+    writeFile(dir / (name + ".TXT"), numbered("Subject: document ", i) + "\r\n" +
+                                         std::string(static_cast<std::size_t>(i % 7) * 1000, 'z'));
+    listing += name + std::string(9 - name.size(), ' ') + "TXT\r\n";
+  }
+  writeFile(dir / "DIRLIST", listing);
+  ProcessState before;
+  EndedRun alone = runProgramIn(dir.str(), sequential, 1500);
+  EndedRun ahead = runProgramIn(dir.str(), programsOwn, 1500);
+  ProcessState after;
+  EXPECT_EQ(ahead.exitStatus, alone.exitStatus);
+  EXPECT_EQ(ahead.linesRow, alone.linesRow);
+  EXPECT_NE(alone.linesRow.find("Directory File Lines Processed"), std::string::npos);
+  EXPECT_EQ(ahead.catalog, alone.catalog);
+  EXPECT_LT(ahead.catalog.size(), 3000u * 40) << "the pass did not end early";
+  EXPECT_EQ(after.descriptors, before.descriptors);
+  EXPECT_EQ(after.threads, before.threads);
+}
+
+}  // namespace
+}  // namespace kolp
