@@ -281,6 +281,52 @@ TEST(ReadAheadPass, TheCatalogKeepsTheListingsOrderWhenReadsFinishInAnotherOrder
   EXPECT_GT(ScramblingReader::order.size(), 60u) << "few documents were read ahead";
 }
 
+// Notes the names the workers are given.
+class RecordingReader : public DocumentReader {
+ public:
+  explicit RecordingReader(std::unique_ptr<DocumentReader> inner) : inner_(std::move(inner)) {}
+  std::optional<OpenedDocument> open(const ShortFileName& name) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      names.push_back(std::string(name.columns.begin(), name.columns.end()));
+    }
+    return inner_->open(name);
+  }
+  std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) override {
+    return inner_->readStart(document, room);
+  }
+
+  static std::vector<std::string> names;
+  static std::mutex mutex_;
+
+ private:
+  std::unique_ptr<DocumentReader> inner_;
+};
+
+std::vector<std::string> RecordingReader::names;
+std::mutex RecordingReader::mutex_;
+
+TEST(ReadAheadPass, WorkersNeverOpenAFileThatAdmissionPassesOverByItsExtension) {
+  TempDirectory dir{"kolp-read-ahead-pass"};
+  std::string listing;
+  for (const char* extension : {"EXE", "COM", "DCT", "OVR", "DAT", "DTA", "BAT", "DEF", "NDX", "BAS", "C", "SAV", "TXT"}) {
+    for (int i = 0; i < 3; ++i) {
+      std::string name = numbered("F", i) + extension;
+      writeFile(dir / (name + "." + extension), "Subject: " + name + "\r\n");
+      std::string columns = extension + std::string(3 - std::string(extension).size(), ' ');
+      listing += name + std::string(9 - name.size(), ' ') + columns + "       24   4-22-88  10:00a\r\n";
+    }
+  }
+  writeFile(dir / "DIRLIST", listing);
+  RecordingReader::names.clear();
+  Reading recorded{ReadAheadSettings{2, 8, 2}, [](std::unique_ptr<DocumentReader> inner) {
+                     return std::make_unique<RecordingReader>(std::move(inner));
+                   }};
+  EXPECT_EQ(runPassIn(dir.str(), recorded), runPassIn(dir.str(), sequential));
+  EXPECT_EQ(RecordingReader::names,
+            (std::vector<std::string>{"F0TXT   TXT", "F1TXT   TXT", "F2TXT   TXT"}));
+}
+
 TEST(ReadAheadPass, LeavesNoDescriptorOpenAndNoWorkerRunningAfterThePass) {
   TempDirectory dir{"kolp-read-ahead-pass"};
   GeneratedDirectory made(dir, 7);
