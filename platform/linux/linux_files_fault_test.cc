@@ -28,6 +28,7 @@
 #include <string>
 
 #include "driver/program_driver.h"
+#include "indexer/document_forecast.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_files.h"
 #include "testing/temp_directory.h"
@@ -126,9 +127,12 @@ bool mountSmallDisk(const std::string& at, Findings& found) {
 
 // What a user finds after a run: the fatal report or nothing, whether the closing screen
 // came, and the catalog's bytes.
+// With `readAhead` the program's own Linux files read the documents ahead, as in the program.
 void runProgramIn(const std::string& directory, const std::string& printKeys, Findings& found,
-                  HostFiles* files = nullptr) {
+                  HostFiles* files = nullptr, bool readAhead = false) {
   LinuxFiles linuxFiles(directory);
+  DocumentForecast forecast(linuxFiles);
+  if (readAhead) linuxFiles.readAhead(forecast, *readAheadSettings(nullptr));
   RecordedDisplay display;
   ScriptedKeyboard keyboard;
   keyboard.type("n\r").type("n\r").type(printKeys);
@@ -182,76 +186,87 @@ std::string catalogWithoutFaults(const std::map<std::string, std::string>& direc
     GTEST_SKIP() << "this user is refused the mount: " << (found)["refused"];            \
   }
 
+// The faults below do not depend on when a document is read: each test runs the program
+// reading its documents one after the other and with the read-ahead.
 TEST(LinuxFilesUnderFaults, RealDiskFillingUpKeepsTheWholePagesWrittenAndReportsTheEntryStep) {
-  TempDirectory dir{"kolp-faults"};
-  dir.openToEveryone();
-  std::map<std::string, std::string> directory = sixtyEntryDirectory();
-  Findings found = inChildProcess([&](Findings& f) {
-    if (!privateMounts(f) || !mountSmallDisk(dir.path(), f)) return;
-    for (const auto& [name, bytes] : directory) writeFile(dir / name, bytes);
-    // Fill the disk up to one free page of 4096 bytes: room for 32 blocks of the catalog.
-    struct statvfs disk {};
-    ::statvfs(dir.path().c_str(), &disk);
-    std::size_t freeBytes = disk.f_bavail * disk.f_frsize;
-    writeFile(dir / "FILLER", std::string(freeBytes - 4096, 'F'));
-    ::statvfs(dir.path().c_str(), &disk);
-    f["free"] = std::to_string(disk.f_bavail * disk.f_frsize);
-    runProgramIn(dir.path(), "n", f);
-  });
-  STOP_IF_REFUSED(found);
-  ASSERT_EQ(found.count("died"), 0u) << found["died"];
-  ASSERT_EQ(found["free"], "4096");
-  std::string whole = catalogWithoutFaults(directory);
-  ASSERT_GT(whole.size(), 4096u);
-  EXPECT_EQ(found["exit"], "1");
-  // Byte 4096 of the catalog lies in its 51st entry line.
-  EXPECT_EQ(found["report"], "Disk full in line 7300");
-  EXPECT_EQ(found["stderr"], "kolp: cannot write CATALOG: No space left on device (Disk full in line 7300)");
-  EXPECT_EQ(found.count("closed"), 0u);
-  EXPECT_EQ(found["catalog"], whole.substr(0, 4096)) << "whole blocks, no Ctrl-Z";
+  for (bool readAhead : {false, true}) {
+    SCOPED_TRACE(readAhead ? "read ahead" : "one after the other");
+    TempDirectory dir{"kolp-faults"};
+    dir.openToEveryone();
+    std::map<std::string, std::string> directory = sixtyEntryDirectory();
+    Findings found = inChildProcess([&](Findings& f) {
+      if (!privateMounts(f) || !mountSmallDisk(dir.path(), f)) return;
+      for (const auto& [name, bytes] : directory) writeFile(dir / name, bytes);
+      // Fill the disk up to one free page of 4096 bytes: room for 32 blocks of the catalog.
+      struct statvfs disk {};
+      ::statvfs(dir.path().c_str(), &disk);
+      std::size_t freeBytes = disk.f_bavail * disk.f_frsize;
+      writeFile(dir / "FILLER", std::string(freeBytes - 4096, 'F'));
+      ::statvfs(dir.path().c_str(), &disk);
+      f["free"] = std::to_string(disk.f_bavail * disk.f_frsize);
+      runProgramIn(dir.path(), "n", f, nullptr, readAhead);
+    });
+    STOP_IF_REFUSED(found);
+    ASSERT_EQ(found.count("died"), 0u) << found["died"];
+    ASSERT_EQ(found["free"], "4096");
+    std::string whole = catalogWithoutFaults(directory);
+    ASSERT_GT(whole.size(), 4096u);
+    EXPECT_EQ(found["exit"], "1");
+    // Byte 4096 of the catalog lies in its 51st entry line.
+    EXPECT_EQ(found["report"], "Disk full in line 7300");
+    EXPECT_EQ(found["stderr"], "kolp: cannot write CATALOG: No space left on device (Disk full in line 7300)");
+    EXPECT_EQ(found.count("closed"), 0u);
+    EXPECT_EQ(found["catalog"], whole.substr(0, 4096)) << "whole blocks, no Ctrl-Z";
+  }
 }
 
 TEST(LinuxFilesUnderFaults, ReadOnlyDiskIsWriteProtectedAndKeepsTheOldCatalog) {
-  TempDirectory dir{"kolp-faults"};
-  dir.openToEveryone();
-  Findings found = inChildProcess([&](Findings& f) {
-    if (!privateMounts(f) || !mountSmallDisk(dir.path(), f)) return;
-    writeFile(dir / "DIRLIST", "MEMO     TXT\r\n\x1a");
-    writeFile(dir / "MEMO.TXT", "Subject: a memo\r\n\x1a");
-    writeFile(dir / "CATALOG", "the catalog of an earlier run");
-    if (::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-      f["refused"] = errnoText("remounting read-only");
-      return;
-    }
-    runProgramIn(dir.path(), "n", f);
-  });
-  STOP_IF_REFUSED(found);
-  ASSERT_EQ(found.count("died"), 0u) << found["died"];
-  EXPECT_EQ(found["exit"], "1");
-  EXPECT_EQ(found["report"], "Disk Write Protect in line 2190");
-  EXPECT_EQ(found["stderr"],
-            "kolp: cannot create CATALOG: Read-only file system (Disk Write Protect in line 2190)");
-  EXPECT_EQ(found["catalog"], "the catalog of an earlier run");
+  for (bool readAhead : {false, true}) {
+    SCOPED_TRACE(readAhead ? "read ahead" : "one after the other");
+    TempDirectory dir{"kolp-faults"};
+    dir.openToEveryone();
+    Findings found = inChildProcess([&](Findings& f) {
+      if (!privateMounts(f) || !mountSmallDisk(dir.path(), f)) return;
+      writeFile(dir / "DIRLIST", "MEMO     TXT\r\n\x1a");
+      writeFile(dir / "MEMO.TXT", "Subject: a memo\r\n\x1a");
+      writeFile(dir / "CATALOG", "the catalog of an earlier run");
+      if (::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        f["refused"] = errnoText("remounting read-only");
+        return;
+      }
+      runProgramIn(dir.path(), "n", f, nullptr, readAhead);
+    });
+    STOP_IF_REFUSED(found);
+    ASSERT_EQ(found.count("died"), 0u) << found["died"];
+    EXPECT_EQ(found["exit"], "1");
+    EXPECT_EQ(found["report"], "Disk Write Protect in line 2190");
+    EXPECT_EQ(found["stderr"],
+              "kolp: cannot create CATALOG: Read-only file system (Disk Write Protect in line 2190)");
+    EXPECT_EQ(found["catalog"], "the catalog of an earlier run");
+  }
 }
 
 TEST(LinuxFilesUnderFaults, DirectoryTheUserMayNotWriteTakesNoCatalog) {
-  TempDirectory dir{"kolp-faults"};
-  dir.openToEveryone();
-  writeFile(dir / "DIRLIST", "MEMO     TXT\r\n\x1a");
-  writeFile(dir / "MEMO.TXT", "Subject: a memo\r\n\x1a");
-  writeFile(dir / "CATALOG", "the catalog of an earlier run");
-  Findings found = inChildProcess([&](Findings& f) {
-    if (::setuid(nobody) != 0) {
-      f["died"] = errnoText("setuid");
-      return;
-    }
-    runProgramIn(dir.path(), "n", f);
-  });
-  ASSERT_EQ(found.count("died"), 0u) << found["died"];
-  EXPECT_EQ(found["report"], "Too many files in line 2190");
-  EXPECT_EQ(found["exit"], "1");
-  EXPECT_EQ(found["stderr"], "kolp: cannot create CATALOG: Permission denied (Too many files in line 2190)");
-  EXPECT_EQ(readFile(dir / "CATALOG"), "the catalog of an earlier run");
+  for (bool readAhead : {false, true}) {
+    SCOPED_TRACE(readAhead ? "read ahead" : "one after the other");
+    TempDirectory dir{"kolp-faults"};
+    dir.openToEveryone();
+    writeFile(dir / "DIRLIST", "MEMO     TXT\r\n\x1a");
+    writeFile(dir / "MEMO.TXT", "Subject: a memo\r\n\x1a");
+    writeFile(dir / "CATALOG", "the catalog of an earlier run");
+    Findings found = inChildProcess([&](Findings& f) {
+      if (::setuid(nobody) != 0) {
+        f["died"] = errnoText("setuid");
+        return;
+      }
+      runProgramIn(dir.path(), "n", f, nullptr, readAhead);
+    });
+    ASSERT_EQ(found.count("died"), 0u) << found["died"];
+    EXPECT_EQ(found["report"], "Too many files in line 2190");
+    EXPECT_EQ(found["exit"], "1");
+    EXPECT_EQ(found["stderr"], "kolp: cannot create CATALOG: Permission denied (Too many files in line 2190)");
+    EXPECT_EQ(readFile(dir / "CATALOG"), "the catalog of an earlier run");
+  }
 }
 
 TEST(LinuxFilesUnderFaults, MissingListingAndAListingThatIsADirectoryNameTheFileAndTheHostsReason) {
