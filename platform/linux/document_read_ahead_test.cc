@@ -370,20 +370,27 @@ TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLef
     std::array<std::uint8_t, readAheadBytes> room{};
     int next = 0;
     int taken = 0;
-    for (int k = 0; k < 300; ++k) {
-      while (readAhead->room() > 0 && next < 300) {
-        readAhead->expect(std::vector{nameOf(numbered("D", next))});
-        ++next;
+    auto topUp = [&] {
+      std::vector<ShortFileName> names;
+      for (std::size_t room = readAhead->room(); names.size() < room && next < 300; ++next) {
+        names.push_back(nameOf(numbered("D", next)));
       }
+      readAhead->expect(names);
+    };
+    // The first window is read before the pass begins; later documents may still be queued
+    // or being read when the pass reaches them.
+    topUp();
+    waitForOpens(64);
+    EXPECT_GT(openDescriptors(), before) << "the documents read ahead hold their files";
+    for (int k = 0; k < 300; ++k) {
+      topUp();
       if (k % 7 == 3) continue;  // passed over: forgotten when a later one is taken
-      if (k % 11 == 5) readAhead->forget(numbered("D", k));
-      waitForOpens(k + 1);
       // Forgetting an entry also lets go of the documents being read at the time.
+      if (k % 11 == 5) readAhead->forget(numbered("D", k));
       if (readAhead->take(nameOf(numbered("D", k)), room)) ++taken;
       if (k == 200) break;  // the run ends with documents still expected, some being read
     }
     EXPECT_GT(taken, 20);
-    EXPECT_GT(openDescriptors(), before) << "the long documents read ahead hold their files";
   }
   EXPECT_EQ(openDescriptors(), before);
 }

@@ -75,12 +75,27 @@ std::ostream& operator<<(std::ostream& out, const PassOutcome& outcome) {
   return out << outcome.linesRow << " / " << outcome.filesRow << "\n" << outcome.catalog;
 }
 
-PassOutcome runPassIn(const std::string& directory, const Reading& reading) {
+// A keyboard that takes its time over the end request the pass checks for at every listing
+// line, so that the pass goes no faster than the workers read.
+class PacedKeyboard : public ScriptedKeyboard {
+ public:
+  explicit PacedKeyboard(std::chrono::microseconds pause) : pause_(pause) {}
+  bool endRequested() override {
+    if (pause_.count() > 0) std::this_thread::sleep_for(pause_);
+    return ScriptedKeyboard::endRequested();
+  }
+
+ private:
+  std::chrono::microseconds pause_;
+};
+
+PassOutcome runPassIn(const std::string& directory, const Reading& reading,
+                      std::chrono::microseconds pauseEachLine = std::chrono::microseconds(0)) {
   LinuxFiles disk(directory);
   DocumentForecast forecast(disk);
   if (reading.readAhead) disk.readAhead(forecast, *reading.readAhead, reading.wrap);
   RecordedDisplay display;
-  ScriptedKeyboard keyboard;
+  PacedKeyboard keyboard(pauseEachLine);
   FixedClock clock{{4, 22, 1988}};
   Console console{display, keyboard};
   FileSet files{disk};
@@ -235,15 +250,14 @@ TEST(ReadAheadPass, CatalogIsByteForByteTheSequentialOnesOverManyGeneratedDirect
   }
 }
 
-// Holds each read back for a while that has nothing to do with its place in the listing, so
-// that the workers finish documents in another order than the listing's; notes the order.
+// Holds the read of every eighth memo back for a while, so that the workers finish the memos
+// after it first; notes the order in which reads finish.
 class ScramblingReader : public DocumentReader {
  public:
   explicit ScramblingReader(std::unique_ptr<DocumentReader> inner) : inner_(std::move(inner)) {}
   std::optional<OpenedDocument> open(const ShortFileName& name) override { return inner_->open(name); }
   std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) override {
-    unsigned scramble = static_cast<unsigned>(document.inode * 2654435761U) % 5;
-    std::this_thread::sleep_for(std::chrono::microseconds(400 * scramble));
+    if (std::stoi(document.entry.substr(4)) % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
     std::optional<std::size_t> count = inner_->readStart(document, room);
     std::lock_guard<std::mutex> lock(mutex_);
     order.push_back(document.entry);
@@ -276,9 +290,9 @@ TEST(ReadAheadPass, TheCatalogKeepsTheListingsOrderWhenReadsFinishInAnotherOrder
   Reading scrambled{ReadAheadSettings{6, 24, 2}, [](std::unique_ptr<DocumentReader> inner) {
                       return std::make_unique<ScramblingReader>(std::move(inner));
                     }};
-  EXPECT_EQ(runPassIn(dir.str(), scrambled), alone);
+  EXPECT_EQ(runPassIn(dir.str(), scrambled, std::chrono::microseconds(500)), alone);
   EXPECT_NE(ScramblingReader::order, listed) << "the reads finished in the listing's order";
-  EXPECT_GT(ScramblingReader::order.size(), 60u) << "few documents were read ahead";
+  EXPECT_GT(ScramblingReader::order.size(), 100u) << "few documents were read ahead";
 }
 
 // Notes the names the workers are given.
@@ -323,6 +337,7 @@ TEST(ReadAheadPass, WorkersNeverOpenAFileThatAdmissionPassesOverByItsExtension) 
                      return std::make_unique<RecordingReader>(std::move(inner));
                    }};
   EXPECT_EQ(runPassIn(dir.str(), recorded), runPassIn(dir.str(), sequential));
+  std::sort(RecordingReader::names.begin(), RecordingReader::names.end());
   EXPECT_EQ(RecordingReader::names,
             (std::vector<std::string>{"F0TXT   TXT", "F1TXT   TXT", "F2TXT   TXT"}));
 }
