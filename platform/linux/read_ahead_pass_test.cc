@@ -336,7 +336,7 @@ TEST(ReadAheadPass, WorkersNeverOpenAFileThatAdmissionPassesOverByItsExtension) 
   Reading recorded{ReadAheadSettings{2, 8, 2}, [](std::unique_ptr<DocumentReader> inner) {
                      return std::make_unique<RecordingReader>(std::move(inner));
                    }};
-  EXPECT_EQ(runPassIn(dir.str(), recorded), runPassIn(dir.str(), sequential));
+  EXPECT_EQ(runPassIn(dir.str(), recorded, std::chrono::microseconds(500)), runPassIn(dir.str(), sequential));
   std::sort(RecordingReader::names.begin(), RecordingReader::names.end());
   EXPECT_EQ(RecordingReader::names,
             (std::vector<std::string>{"F0TXT   TXT", "F1TXT   TXT", "F2TXT   TXT"}));
