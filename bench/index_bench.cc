@@ -4,6 +4,7 @@
 //       Makes DIR with COUNT listed documents and times the index pass against the plain loop
 //       that opens, reads one block of and closes each listed file; both run ROUNDS times,
 //       alternately, after one warming run of the plain loop. Prints the medians and their ratio.
+//       The pass reads its documents ahead as the program does, unless KOLP_READ_AHEAD is 0.
 //   kolp_bench_index memory DIR COUNT DIR COUNT
 //       Makes both directories and runs the pass over each in a fresh child process, which
 //       reports its peak resident memory. Prints both and their difference.
@@ -63,37 +64,57 @@ double millisecondsOf(Work work) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Both loops run on one processor, so that neither is timed while being moved between
-// processors or meeting caches that another processor warmed.
-void stayOnOneProcessor() {
-  cpu_set_t current;
-  CPU_ZERO(&current);
-  if (::sched_getaffinity(0, sizeof current, &current) != 0) return;
+// The plain loop runs on one processor, so that it is not timed while being moved between
+// processors or meeting caches that another processor warmed. The pass runs on the same one
+// when it reads one document after the other (KOLP_READ_AHEAD=0); with its read-ahead it is
+// given back every processor it had, for its workers.
+struct Processors {
+  cpu_set_t every;
+  cpu_set_t one;
+};
+
+Processors processorsOfThisProcess() {
+  Processors found;
+  CPU_ZERO(&found.every);
+  CPU_ZERO(&found.one);
+  if (::sched_getaffinity(0, sizeof found.every, &found.every) != 0) return found;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &current)) continue;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    ::sched_setaffinity(0, sizeof one, &one);
-    return;
+    if (!CPU_ISSET(cpu, &found.every)) continue;
+    CPU_SET(cpu, &found.one);
+    break;
   }
+  return found;
+}
+
+void runOn(const cpu_set_t& processors) {
+  if (CPU_COUNT(&processors) > 0) ::sched_setaffinity(0, sizeof processors, &processors);
+}
+
+bool passReadsAhead() {
+  const char* setting = std::getenv("KOLP_READ_AHEAD");
+  return setting == nullptr || std::string(setting) != "0";
 }
 
 int speed(const std::string& path, int count, int rounds) {
   BenchDirectory dir = makeBenchDirectory(path, count);
   std::filesystem::current_path(path);
-  stayOnOneProcessor();
+  Processors processors = processorsOfThisProcess();
+  const cpu_set_t& passProcessors = passReadsAhead() ? processors.every : processors.one;
   // Both loops meet the same warm page cache and directory cache.
+  runOn(processors.one);
   runBareLoop(dir.listedHostNames);
   std::vector<double> bare;
   std::vector<double> pass;
   std::vector<double> ratios;
-  std::printf("documents %d, rounds %d\n", count, rounds);
+  std::printf("documents %d, rounds %d, the pass %s\n", count, rounds,
+              passReadsAhead() ? "with its read-ahead" : "reading one document after the other");
   for (int round = 0; round < rounds; ++round) {
     int opened = 0;
+    runOn(processors.one);
     bare.push_back(millisecondsOf([&] { opened = runBareLoop(dir.listedHostNames); }));
     if (opened == 0) fail("the plain loop opened nothing");
     PassResult result;
+    runOn(passProcessors);
     pass.push_back(millisecondsOf([&] { result = runIndexPassHere(); }));
     checkPass(result, dir);
     // A round's two loops run one right after the other, under the same load of the machine.

@@ -30,9 +30,9 @@ echo "compiler:   $(c++ --version | head -1)"
 echo "file system of $data: $(df -T "$data" | awk 'NR == 2 {print $2}')"
 
 echo "== 1. index pass over 100,000 listed documents against a plain open/read/close loop"
-# Both on one processor: the pass's own work per document, so without the read-ahead, whose
-# workers would only take turns with it there (figure 5 times the read-ahead).
-KOLP_READ_AHEAD=0 "$bench" speed "$data/large" 100000 11
+"$bench" speed "$data/large" 100000 11
+echo "== 1b. the same with the pass reading one document after the other (KOLP_READ_AHEAD=0)"
+KOLP_READ_AHEAD=0 "$bench" speed "$data/large" 100000 5
 echo "== 2. peak memory of the pass for 1,000 and 100,000 documents, with the read-ahead"
 "$bench" memory "$data/small" 1000 "$data/large" 100000
 echo "== 2b. the same without the read-ahead (KOLP_READ_AHEAD=0)"

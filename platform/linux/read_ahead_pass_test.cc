@@ -250,29 +250,51 @@ TEST(ReadAheadPass, CatalogIsByteForByteTheSequentialOnesOverManyGeneratedDirect
   }
 }
 
-// Holds the read of every eighth memo back for a while, so that the workers finish the memos
-// after it first; notes the order in which reads finish.
-class ScramblingReader : public DocumentReader {
+// The workers' reader, watched: notes the names the workers are given and the order in which
+// their reads finish, and may hold the read of every eighth memo back for a while, so that the
+// reads of the memos after it finish first.
+class WatchedReader : public DocumentReader {
  public:
-  explicit ScramblingReader(std::unique_ptr<DocumentReader> inner) : inner_(std::move(inner)) {}
-  std::optional<OpenedDocument> open(const ShortFileName& name) override { return inner_->open(name); }
+  WatchedReader(std::unique_ptr<DocumentReader> inner, bool holdBack)
+      : inner_(std::move(inner)), holdBack_(holdBack) {}
+  std::optional<OpenedDocument> open(const ShortFileName& name) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      given.push_back(std::string(name.columns.begin(), name.columns.end()));
+    }
+    return inner_->open(name);
+  }
   std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) override {
-    if (std::stoi(document.entry.substr(4)) % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    if (holdBack_ && std::stoi(document.entry.substr(4)) % 8 == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
     std::optional<std::size_t> count = inner_->readStart(document, room);
-    std::lock_guard<std::mutex> lock(mutex_);
-    order.push_back(document.entry);
+    std::lock_guard<std::mutex> lock(mutex);
+    finished.push_back(document.entry);
     return count;
   }
 
-  static std::vector<std::string> order;
-  static std::mutex mutex_;
+  static Reading around(ReadAheadSettings settings, bool holdBack) {
+    std::lock_guard<std::mutex> lock(mutex);
+    given.clear();
+    finished.clear();
+    return {settings, [holdBack](std::unique_ptr<DocumentReader> inner) {
+              return std::make_unique<WatchedReader>(std::move(inner), holdBack);
+            }};
+  }
+
+  static std::mutex mutex;
+  static std::vector<std::string> given;
+  static std::vector<std::string> finished;
 
  private:
   std::unique_ptr<DocumentReader> inner_;
+  bool holdBack_;
 };
 
-std::vector<std::string> ScramblingReader::order;
-std::mutex ScramblingReader::mutex_;
+std::mutex WatchedReader::mutex;
+std::vector<std::string> WatchedReader::given;
+std::vector<std::string> WatchedReader::finished;
 
 TEST(ReadAheadPass, TheCatalogKeepsTheListingsOrderWhenReadsFinishInAnotherOrder) {
   TempDirectory dir{"kolp-read-ahead-pass"};
@@ -286,39 +308,11 @@ TEST(ReadAheadPass, TheCatalogKeepsTheListingsOrderWhenReadsFinishInAnotherOrder
   }
   writeFile(dir / "DIRLIST", listing);
   PassOutcome alone = runPassIn(dir.str(), sequential);
-  ScramblingReader::order.clear();
-  Reading scrambled{ReadAheadSettings{6, 24, 2}, [](std::unique_ptr<DocumentReader> inner) {
-                      return std::make_unique<ScramblingReader>(std::move(inner));
-                    }};
-  EXPECT_EQ(runPassIn(dir.str(), scrambled, std::chrono::microseconds(500)), alone);
-  EXPECT_NE(ScramblingReader::order, listed) << "the reads finished in the listing's order";
-  EXPECT_GT(ScramblingReader::order.size(), 100u) << "few documents were read ahead";
+  Reading heldBack = WatchedReader::around(ReadAheadSettings{6, 24, 2}, true);
+  EXPECT_EQ(runPassIn(dir.str(), heldBack, std::chrono::microseconds(500)), alone);
+  EXPECT_NE(WatchedReader::finished, listed) << "the reads finished in the listing's order";
+  EXPECT_GT(WatchedReader::finished.size(), 100u) << "few documents were read ahead";
 }
-
-// Notes the names the workers are given.
-class RecordingReader : public DocumentReader {
- public:
-  explicit RecordingReader(std::unique_ptr<DocumentReader> inner) : inner_(std::move(inner)) {}
-  std::optional<OpenedDocument> open(const ShortFileName& name) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      names.push_back(std::string(name.columns.begin(), name.columns.end()));
-    }
-    return inner_->open(name);
-  }
-  std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) override {
-    return inner_->readStart(document, room);
-  }
-
-  static std::vector<std::string> names;
-  static std::mutex mutex_;
-
- private:
-  std::unique_ptr<DocumentReader> inner_;
-};
-
-std::vector<std::string> RecordingReader::names;
-std::mutex RecordingReader::mutex_;
 
 TEST(ReadAheadPass, WorkersNeverOpenAFileThatAdmissionPassesOverByItsExtension) {
   TempDirectory dir{"kolp-read-ahead-pass"};
@@ -332,13 +326,10 @@ TEST(ReadAheadPass, WorkersNeverOpenAFileThatAdmissionPassesOverByItsExtension) 
     }
   }
   writeFile(dir / "DIRLIST", listing);
-  RecordingReader::names.clear();
-  Reading recorded{ReadAheadSettings{2, 8, 2}, [](std::unique_ptr<DocumentReader> inner) {
-                     return std::make_unique<RecordingReader>(std::move(inner));
-                   }};
-  EXPECT_EQ(runPassIn(dir.str(), recorded, std::chrono::microseconds(500)), runPassIn(dir.str(), sequential));
-  std::sort(RecordingReader::names.begin(), RecordingReader::names.end());
-  EXPECT_EQ(RecordingReader::names,
+  Reading watched = WatchedReader::around(ReadAheadSettings{2, 8, 2}, false);
+  EXPECT_EQ(runPassIn(dir.str(), watched, std::chrono::microseconds(500)), runPassIn(dir.str(), sequential));
+  std::sort(WatchedReader::given.begin(), WatchedReader::given.end());
+  EXPECT_EQ(WatchedReader::given,
             (std::vector<std::string>{"F0TXT   TXT", "F1TXT   TXT", "F2TXT   TXT"}));
 }
 
