@@ -7,6 +7,7 @@
 
 #include "testing/numbered.h"
 #include "testing/index_pass_harness.h"
+#include "testing/test_runtime.h"
 #include "indexer/listing_reader.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_files.h"
@@ -48,16 +49,10 @@ struct Comparison {
 
 Comparison passAndForecast(MemoryFiles& disk) {
   RecordingFiles recording(disk);
-  RecordedDisplay display;
   ScriptedKeyboard keyboard;
-  FixedClock clock{{4, 22, 1988}};
-  Console console{display, keyboard};
-  FileSet files{recording};
-  ErrorTrap trap;
-  Runtime rt{console, files, trap, clock};
-  ProgramState state;
-  runIndexPass(state, rt);
-  files.closeAll();
+  RuntimeOn run(recording, keyboard);
+  runIndexPass(run.state, run.rt);
+  run.files.closeAll();
   Comparison result;
   for (const std::string& name : recording.opened) {
     if (name != "DIRLIST    ") result.opened.push_back(name);

@@ -11,16 +11,26 @@
 
 namespace kolp {
 
-struct TestRuntime {
+// The same wiring over host files and a keyboard that the test brings: the Linux files of a
+// real directory, say, or a directory that notes what is opened.
+struct RuntimeOn {
+  RuntimeOn(HostFiles& host, Keyboard& keys) : console{display, keys}, files{host} {}
   RecordedDisplay display;
-  ScriptedKeyboard keyboard;
-  MemoryFiles disk;
   FixedClock clock{{4, 22, 1988}};
-  Console console{display, keyboard};
-  FileSet files{disk};
+  Console console;
+  FileSet files;
   ErrorTrap trap;
   Runtime rt{console, files, trap, clock};
   ProgramState state;
+};
+
+struct TestRuntimeParts {
+  ScriptedKeyboard keyboard;
+  MemoryFiles disk;
+};
+
+struct TestRuntime : TestRuntimeParts, RuntimeOn {
+  TestRuntime() : RuntimeOn(disk, keyboard) {}
 };
 
 }  // namespace kolp

@@ -27,6 +27,7 @@
 #include "testing/recorded_printer.h"
 #include "testing/scripted_keyboard.h"
 #include "testing/temp_directory.h"
+#include "testing/test_runtime.h"
 #include "platform/linux/linux_files.h"
 #include "runtime/program_end.h"
 #include "runtime/runtime.h"
@@ -94,18 +95,12 @@ PassOutcome runPassIn(const std::string& directory, const Reading& reading,
   LinuxFiles disk(directory);
   DocumentForecast forecast(disk);
   if (reading.readAhead) disk.readAhead(forecast, *reading.readAhead, reading.wrap);
-  RecordedDisplay display;
   PacedKeyboard keyboard(pauseEachLine);
-  FixedClock clock{{4, 22, 1988}};
-  Console console{display, keyboard};
-  FileSet files{disk};
-  ErrorTrap trap;
-  Runtime rt{console, files, trap, clock};
-  ProgramState state;
-  runIndexPass(state, rt);
-  files.closeAll();
-  console.flush();
-  return {readFile(directory + "/CATALOG"), display.rowText(5), display.rowText(7)};
+  RuntimeOn run(disk, keyboard);
+  runIndexPass(run.state, run.rt);
+  run.files.closeAll();
+  run.console.flush();
+  return {readFile(directory + "/CATALOG"), run.display.rowText(5), run.display.rowText(7)};
 }
 
 // A directory made at random from every kind of listing line and document the tests know:
