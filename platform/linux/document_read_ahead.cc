@@ -33,18 +33,23 @@ void OpenDescriptor::close() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
-// At most 8 workers, one a processor on a smaller machine: more would only take turns on the
-// processors the pass needs. The window holds 256 documents, 1 MiB of first bytes, or fewer
-// where the limit of open files is low: a document read ahead holds its file until the pass
-// takes it, and the pass must still be able to create the report. A worker opens 16 documents
-// before it reads the first of them, so that on a cold cache storage has many reads at hand
-// at once (measured: 8 workers took 1.8 s cold over the benchmark's 100,000 documents opening
-// one at a time, 1.2 s opening eight at a time).
+// Four workers, one a processor on a smaller machine. More do not make the pass faster on a
+// warm cache, where the pass's own work is what it waits for, and on a cold one they make it
+// slower: the pass still opens and reads itself the files it passes over by their extension,
+// and those reads wait behind the workers'. Measured over the benchmark's 100,000 documents
+// after dropping the page cache: 8 workers 2.64 and 2.68 s, 4 workers 2.27 and 2.40 s, 2
+// workers 1.98 and 2.38 s; warm, 2, 4 and 8 workers all 0.46 to 0.57 s.
+// The window holds 256 documents, 1 MiB of first bytes, or fewer where the limit of open
+// files is low: a document read ahead holds its file until the pass takes it, and the pass
+// must still be able to create the report. A worker opens 16 documents before it reads the
+// first of them, so that on a cold cache storage has many reads at hand at once (measured: 8
+// workers took 1.8 s cold over the benchmark's documents opening one at a time, 1.2 s
+// opening eight at a time).
 std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
   if (setting != nullptr && std::string_view(setting) == "0") return std::nullopt;
   ReadAheadSettings settings;
   unsigned processors = std::thread::hardware_concurrency();
-  settings.workers = static_cast<int>(std::clamp(processors, 1U, 8U));
+  settings.workers = static_cast<int>(std::clamp(processors, 1U, 4U));
   rlimit files {};
   std::size_t limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
   settings.window = std::min<std::size_t>(256, limit / 8);
