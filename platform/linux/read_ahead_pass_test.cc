@@ -104,7 +104,7 @@ PassOutcome runPassIn(const std::string& directory, const Reading& reading,
 }
 
 // A directory made at random from every kind of listing line and document the tests know:
-// memos, comment lines, WordStar soft line ends, keywords past the twentieth line, documents
+// memos, comment lines, WordStar soft line ends, UTF-8 texts and lines ended by a line feed, keywords past the twentieth line, documents
 // longer than the 4 KiB read ahead (whose twenty lines reach past it), of exactly 4096 and
 // 4097 bytes, empty ones, programs and batch files, subdirectories, names not there, names
 // spelt on disk in other letter case and one spelt twice, links inside and outside the
@@ -142,8 +142,10 @@ class GeneratedDirectory {
     int lines = 1 + static_cast<int>(random_() % 30);
     int width = random_() % 4 == 0 ? 250 : 60;  // twenty lines of 250 reach past 4 KiB
     for (int n = 1; n <= lines; ++n) {
-      switch (random_() % 9) {
+      switch (random_() % 11) {
         case 0: text += "Subject: " + words(3) + "\r\n"; break;
+        case 5: text += "Subject: R\xc3\xa9union du comit\xc3\xa9 \xe2\x80\x94 " + words(2) + "\n"; break;  // UTF-8
+        case 6: text += words(4) + "\n"; break;  // a line written on Linux
         case 1: text += "SUBJECT: " + words(2) + " Subject: no\r\n"; break;
         case 2: text += ".." + words(4) + "\r\n"; break;
         case 3: text += words(5) + "\x8d\n" + words(3) + "\r\n"; break;
