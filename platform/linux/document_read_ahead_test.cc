@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@
 namespace kolp {
 namespace {
 
+// The name whose columns hold the text as it stands: for a text of at most 8 characters, the
+// entry of that spelling.
 ShortFileName nameOf(const std::string& text) {
   ShortFileName name;
   std::copy_n(text.begin(), std::min<std::size_t>(text.size(), 11), name.columns.begin());
@@ -335,7 +338,7 @@ TEST_F(DirectoryReadAhead, APipeADirectoryALinkAndAMissingNameAreLeftToThePassWi
   writeFile(directory_ / "REAL.TXT", "..the real one\r\n");
   std::filesystem::create_symlink("REAL.TXT", directory_ / "LINK.TXT");
   auto readAhead = readAheadOf(8);
-  const char* entries[] = {"PIPE.TXT", "ARCHIVE", "LINK.TXT", "NOTHERE.TXT", "REAL.TXT"};
+  const char* entries[] = {"PIPE.TXT", "ARCHIVE", "LINK.TXT", "GONE.TXT", "REAL.TXT"};
   for (const char* entry : entries) readAhead->expect(std::vector{nameOf(entry)});
   waitForOpens(5);
   std::array<std::uint8_t, readAheadBytes> room{};
@@ -343,6 +346,20 @@ TEST_F(DirectoryReadAhead, APipeADirectoryALinkAndAMissingNameAreLeftToThePassWi
   std::optional<ReadyDocument> real = readAhead->take(nameOf("REAL.TXT"), room);
   ASSERT_TRUE(real);
   EXPECT_EQ(textOf(*real, room), "..the real one\r\n");
+}
+
+// Only root may make device nodes; the tests run as root in CI, where this never skips.
+TEST_F(DirectoryReadAhead, ADeviceAndATerminalAreLeftToThePassUnread) {
+  bool made = ::mknod((directory_ / "ZEROS").c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0 &&
+              ::mknod((directory_ / "TTY").c_str(), S_IFCHR | 0600, ::makedev(5, 0)) == 0;
+  if (!made && ::geteuid() == 0) FAIL() << "root could not make a device node";
+  if (!made) GTEST_SKIP() << "only root may make device nodes";
+  auto readAhead = readAheadOf(4);
+  readAhead->expect(std::vector{nameOf("ZEROS"), nameOf("TTY")});
+  waitForOpens(2);
+  std::array<std::uint8_t, readAheadBytes> room{};
+  EXPECT_FALSE(readAhead->take(nameOf("ZEROS"), room));
+  EXPECT_FALSE(readAhead->take(nameOf("TTY"), room));
 }
 
 TEST_F(DirectoryReadAhead, ADocumentChangedAfterItWasReadIsHandedOutAsItWasRead) {
