@@ -6,18 +6,15 @@
 #include <set>
 #include <string>
 
-#include "base/program_state.h"
 #include "base/utf8_text.h"
 #include "driver/fixed_texts.h"
 #include "indexer/listing_reader.h"
 #include "kolpent/kolpent_host.h"
 #include "kolpent/listing.h"
 #include "platform/linux/linux_files.h"
-#include "runtime/runtime.h"
-#include "testing/fixed_clock.h"
-#include "testing/recorded_display.h"
 #include "testing/scripted_keyboard.h"
 #include "testing/temp_directory.h"
+#include "testing/test_runtime.h"
 
 namespace kolp {
 namespace {
@@ -34,20 +31,14 @@ std::string catalogOf(const fs::path& source, const std::set<std::string>& leftO
   }
   replaceDirlist(dir.str(), dirlistBytes(scanDirectory(dir.str())));
 
-  RecordedDisplay display;
   ScriptedKeyboard keyboard;
   LinuxFiles disk(dir.str());
-  FileSet files(disk);
-  Console console(display, keyboard);
-  FixedClock clock{{4, 22, 1988}};
-  ErrorTrap trap;
-  Runtime rt{console, files, trap, clock};
-  ProgramState state;
-  console.prepare();
-  setInitialValues(state, rt);
-  buildFixedTexts(state, rt);
-  runIndexPass(state, rt);
-  files.closeAll();
+  RuntimeOn run(disk, keyboard);
+  run.console.prepare();
+  setInitialValues(run.state, run.rt);
+  buildFixedTexts(run.state, run.rt);
+  runIndexPass(run.state, run.rt);
+  run.files.closeAll();
   return readFile(dir.path() / "CATALOG");
 }
 
