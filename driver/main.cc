@@ -34,7 +34,7 @@ const kolp::ProgramUsage usage{
     "Exit status: 0 after a run that ended normally or by a break at a prompt, 1 after an\n"
     "error (its report and the host's reason on standard error) or when the terminal\n"
     "cannot be used, 2 for a wrong command line, 128 + N after signal N (SIGINT, SIGTERM,\n"
-    "SIGHUP end the run with CATALOG closed complete).\n"};
+    "SIGHUP and SIGQUIT end the run with CATALOG closed complete).\n"};
 
 // How a run ended: its outcome, and the signal that asked it to end (0 when none did).
 struct Ended {
