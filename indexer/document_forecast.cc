@@ -1,6 +1,5 @@
 #include "indexer/document_forecast.h"
 
-#include "indexer/file_admission.h"
 #include "indexer/listing_reader.h"
 #include "base/run_error.h"
 #include "runtime/short_file_name.h"
@@ -25,7 +24,7 @@ bool DocumentForecast::next(ShortFileName& name) {
   try {
     while (!ended_ && !listing_.atEnd(forecastListing)) {
       std::optional<Text> probed = probedNameOf(listing_.readLine(forecastListing));
-      if (!probed || hasExcludedExtension(*probed)) continue;
+      if (!probed) continue;
       std::optional<ShortFileName> parsed = parseShortFileName(*probed);
       // A malformed name or a device name opens nothing.
       if (!parsed || parsed->device != ShortFileName::Device::none) continue;

@@ -1,7 +1,9 @@
 #pragma once
-// The documents the index pass will open and search, foretold from DIRLIST by the pass's own
-// rules: the listing read line by line as the pass reads it, the lines that name a file, the
-// candidate name each one makes, less the names admission passes over by their extension.
+// The documents the index pass will open, foretold from DIRLIST by the pass's own rules: the
+// listing read line by line as the pass reads it, the lines that name a file, the candidate
+// name each one makes. A name that admission passes over by its extension is foretold too:
+// the pass opens every listed name and reads its first block before the extension test, so
+// such a file costs the pass as much storage work as a document it searches.
 
 #include <optional>
 
@@ -16,7 +18,7 @@ class DocumentForecast : public ExpectedDocuments {
   // next() on, as far as next() has been asked.
   explicit DocumentForecast(HostFiles& host);
 
-  // The next listed name that the pass will search. A listing that cannot be opened or read
+  // The next listed name that the pass will open. A listing that cannot be opened or read
   // foretells nothing more: its faults are the pass's to meet and report.
   bool next(ShortFileName& name) override;
 

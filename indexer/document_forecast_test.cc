@@ -40,8 +40,8 @@ class RecordingFiles : public HostFiles {
   MemoryFiles& disk_;
 };
 
-// The names the pass opens after DIRLIST, each with whether admission passes it over by its
-// extension, and the names the forecast gives for the same directory.
+// The names the pass opens after DIRLIST, and the names the forecast gives for the same
+// directory.
 struct Comparison {
   std::vector<std::string> opened;
   std::vector<std::string> foretold;
@@ -64,15 +64,7 @@ Comparison passAndForecast(MemoryFiles& disk) {
   return result;
 }
 
-bool excludedColumns(const std::string& columns) {
-  static const char* excluded[] = {"EXE", "COM", "DCT", "OVR", "DAT", "DTA", "BAT", "DEF", "NDX", "BAS", "C  ", "SAV"};
-  for (const char* extension : excluded) {
-    if (columns.substr(8) == extension) return true;
-  }
-  return false;
-}
-
-TEST(DocumentForecast, ForetellsEveryDocumentThePassOpensAndSearchesInItsOrder) {
+TEST(DocumentForecast, ForetellsEveryNameThePassOpensInItsOrder) {
   const std::string listings[] = {
       withCrLf(fixture("TOOLS330.DIR")),
       withCrLf(fixture("SIG1235.DIR")),
@@ -98,11 +90,8 @@ TEST(DocumentForecast, ForetellsEveryDocumentThePassOpensAndSearchesInItsOrder) 
     disk.put("README", "..read me first\r\n");
     disk.putDirectory("ARCHIVE");
     Comparison seen = passAndForecast(disk);
-    std::vector<std::string> searched;
-    for (const std::string& name : seen.opened) {
-      if (!excludedColumns(name)) searched.push_back(name);
-    }
-    EXPECT_EQ(seen.foretold, searched) << listing.substr(0, 200);
+    // Files passed over by their extension too: the pass opens them before its extension test.
+    EXPECT_EQ(seen.foretold, seen.opened) << listing.substr(0, 200);
     EXPECT_FALSE(seen.foretold.empty());
   }
 }

@@ -15,6 +15,18 @@ constexpr std::string_view excludedExtensions[] = {
     "EXE", "COM", "DCT", "OVR", "DAT", "DTA", "BAT", "DEF", "NDX", "BAS", "C  ", "SAV",
 };
 
+// The extension test: true when the last three characters of the name (all of it when it is
+// shorter) mark a program, overlay, batch or data file, which is passed over.
+bool hasExcludedExtension(const Text& candidateName) {
+  // The last three characters, or the whole name when it is shorter, as rightOf gives them.
+  std::string_view name = candidateName.bytes();
+  std::string_view extension = name.substr(name.size() - std::min<std::size_t>(name.size(), 3));
+  for (std::string_view excluded : excludedExtensions) {
+    if (extension == excluded) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool probeOpen(Runtime& rt, const Text& candidateName) {
@@ -34,16 +46,6 @@ bool probeOpen(Runtime& rt, const Text& candidateName) {
   }
   rt.trap.disarmTrap();
   return true;
-}
-
-bool hasExcludedExtension(const Text& candidateName) {
-  // The last three characters, or the whole name when it is shorter, as rightOf gives them.
-  std::string_view name = candidateName.bytes();
-  std::string_view extension = name.substr(name.size() - std::min<std::size_t>(name.size(), 3));
-  for (std::string_view excluded : excludedExtensions) {
-    if (extension == excluded) return true;
-  }
-  return false;
 }
 
 bool admitFile(Runtime& rt, const Text& candidateName) {

@@ -14,10 +14,6 @@ constexpr FileNumber documentFile = 1;
 // An error raised while the trap is already handling one is not caught: it is raised on.
 bool probeOpen(Runtime& rt, const Text& candidateName);
 
-// The extension test: true when the last three characters of the name (all of it when it is
-// shorter) mark a program, overlay, batch or data file, which is passed over.
-bool hasExcludedExtension(const Text& candidateName);
-
 // probeOpen, then the extension test. True when the document is to be searched; it is then
 // open as file 1 at its start. A file passed over by its extension stays open as file 1.
 bool admitFile(Runtime& rt, const Text& candidateName);
