@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,13 +79,22 @@ int runAtTerminal() {
     std::fprintf(stderr, "%s\n", problem->c_str());
     return 1;
   }
-  // The printer is chosen before the terminal is taken: the choice may ask the print service.
+  // The print service is asked for its default destination before the terminal is taken, so
+  // that its client starts outside the raw terminal; the answer is waited for only when the
+  // catalog is printed.
   kolp::PrinterChoice printerChoice = kolp::printerChoiceOfThisRun();
+  std::optional<kolp::DefaultDestinationQuery> query;
+  kolp::DefaultDestination defaultDestination;
+  if (printerChoice.kind == kolp::PrinterChoice::Kind::serviceDefault) {
+    query.emplace();
+    defaultDestination = [&query](const std::function<bool()>& stop) { return query->answer(stop); };
+  }
   Ended ended;
   std::optional<std::string> printerReport;
   {
     kolp::LinuxTerminal terminal;
-    kolp::LinuxPrinter printer(std::move(printerChoice), [&terminal] { return terminal.endRequested(); });
+    kolp::LinuxPrinter printer(std::move(printerChoice), [&terminal] { return terminal.endRequested(); },
+                               std::move(defaultDestination));
     ended = runWith(terminal, printer);
     printerReport = printer.hostReport();
   }

@@ -31,7 +31,7 @@ constexpr std::chrono::milliseconds busyPause{10};
 // The longest single wait: a host's request to end is seen within this long at most (a
 // signal usually cuts the wait short at once).
 constexpr std::chrono::milliseconds longestPoll{50};
-// How long the look-up of the print service's default destination may take at the start.
+// How long the print service may take to name its default destination.
 constexpr std::chrono::milliseconds lookUpLimit{5000};
 
 // What a waiting port answers once the host has asked the program to end.
@@ -126,18 +126,19 @@ PrinterChoice choosePrinter(const PrinterSettings& settings, std::vector<std::st
     }
     return choice;
   }
+  choice.devices = std::move(buildDevices);
   if (settings.clientInstalled) {
     std::optional<std::string> queue;
     if (settings.printer && !settings.printer->empty()) queue = settings.printer;
     else if (settings.lpDest && !settings.lpDest->empty()) queue = settings.lpDest;
-    else if (settings.systemDefault) queue = settings.systemDefault();
-    if (queue && !queue->empty()) {
+    if (queue) {
       choice.kind = PrinterChoice::Kind::printQueue;
       choice.queue = *queue;
-      return choice;
+      choice.devices.clear();
+    } else {
+      choice.kind = PrinterChoice::Kind::serviceDefault;
     }
   }
-  choice.devices = std::move(buildDevices);
   return choice;
 }
 
@@ -158,39 +159,58 @@ std::optional<std::string> defaultDestinationIn(const std::string& lpstatOutput)
   return std::nullopt;
 }
 
-// The look-up runs lpstat, bounded in time: a print service that does not answer leaves the
-// build's devices.
 PrinterChoice printerChoiceOfThisRun() {
   PrinterSettings settings;
   settings.kolpPrinter = variable("KOLP_PRINTER");
   settings.printer = variable("PRINTER");
   settings.lpDest = variable("LPDEST");
   settings.clientInstalled = foundOnPath("lp");
-  settings.systemDefault = []() -> std::optional<std::string> {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      std::string_view text = *entry;
-      if (!text.starts_with("LC_") && !text.starts_with("LANG=") && !text.starts_with("LANGUAGE=")) {
-        environment.emplace_back(text);
-      }
-    }
-    environment.emplace_back("LC_ALL=C");
-    std::optional<std::string> output = outputOf({"lpstat", "-d"}, environment, lookUpLimit);
-    if (!output) return std::nullopt;
-    return defaultDestinationIn(*output);
-  };
   return choosePrinter(settings, buildTimePrinterDevices());
 }
 
+// lpstat that cannot be started, fails or does not answer in time names no destination: the
+// build's devices are then LPT1.
+DefaultDestinationQuery::DefaultDestinationQuery() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    if (!text.starts_with("LC_") && !text.starts_with("LANG=") && !text.starts_with("LANGUAGE=")) {
+      environment.emplace_back(text);
+    }
+  }
+  environment.emplace_back("LC_ALL=C");
+  deadline_ = std::chrono::steady_clock::now() + lookUpLimit;
+  if (lpstat_.start({"lpstat", "-d"}, ClientProcess::Output::kept, environment) == 0) lpstat_.closeInput();
+  else answer_.emplace();
+}
+
+DefaultDestinationQuery::~DefaultDestinationQuery() { lpstat_.abandon(); }
+
+std::optional<std::string> DefaultDestinationQuery::answer(const std::function<bool()>& stop) {
+  if (answer_) return *answer_;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+  switch (lpstat_.waitForEnd(std::max(left, std::chrono::milliseconds(0)), stop)) {
+    case ClientProcess::Wait::stopped: return std::nullopt;  // a later call waits on
+    case ClientProcess::Wait::timedOut: answer_.emplace(); break;
+    case ClientProcess::Wait::ended:
+      answer_ = lpstat_.succeeded() ? defaultDestinationIn(lpstat_.output()) : std::nullopt;
+      break;
+  }
+  lpstat_.abandon();
+  return *answer_;
+}
+
 LinuxPrinter::LinuxPrinter(PrinterChoice choice, std::function<bool()> endRequested,
-                           std::chrono::milliseconds byteTimeout, std::chrono::milliseconds jobTimeout)
+                           DefaultDestination defaultDestination, std::chrono::milliseconds byteTimeout,
+                           std::chrono::milliseconds jobTimeout)
     : choice_(std::move(choice)),
       endRequested_(std::move(endRequested)),
+      defaultDestination_(std::move(defaultDestination)),
       byteTimeout_(byteTimeout),
       jobTimeout_(jobTimeout) {}
 
 LinuxPrinter::LinuxPrinter(std::vector<std::string> devices, std::chrono::milliseconds byteTimeout)
-    : LinuxPrinter(PrinterChoice{PrinterChoice::Kind::devices, std::move(devices), {}}, {}, byteTimeout) {}
+    : LinuxPrinter(PrinterChoice{PrinterChoice::Kind::devices, std::move(devices), {}}, {}, {}, byteTimeout) {}
 
 // A run that ends before the printout is over (a break, a fatal error) leaves the job with
 // what was handed over, as a printer device keeps what it printed: what waits here goes into
@@ -207,11 +227,29 @@ std::string LinuxPrinter::clientCommand() const {
   return choice_.queue.empty() ? std::string("lp") : "lp -d " + choice_.queue;
 }
 
+// A choice of the service's default destination stands for LPT1 from the start, and is
+// settled when printing starts: the destination when the service names one, else the devices.
+// An lp device found then is reset then, as it would have been at the start. Without an
+// existing device that is a printer gone at the first byte, with the same report as a
+// printer absent from the start ("Device Unavailable" at the same step).
+bool LinuxPrinter::settle() {
+  if (!unsettled()) return true;
+  std::optional<std::string> queue = defaultDestination_ ? defaultDestination_(endRequested_) : std::nullopt;
+  if (endRequested_ && endRequested_()) return false;
+  if (queue) {
+    choice_ = PrinterChoice{PrinterChoice::Kind::printQueue, {}, *queue};
+  } else {
+    choice_.kind = PrinterChoice::Kind::devices;
+  }
+  initialise();
+  return true;
+}
+
 // A print queue always stands for LPT1; whether it takes the job shows when printing starts.
 // Else the first entry of the list that is a character device, a regular file or a FIFO
 // stands for LPT1; anything else (a directory, a missing name) is passed over. Decided once.
 void LinuxPrinter::locate() {
-  if (located_) return;
+  if (located_ || unsettled()) return;
   located_ = true;
   if (choice_.kind == PrinterChoice::Kind::printQueue) {
     kind_ = Kind::printQueue;
@@ -230,6 +268,7 @@ void LinuxPrinter::locate() {
 }
 
 bool LinuxPrinter::exists() {
+  if (unsettled()) return true;
   locate();
   return kind_ != Kind::none;
 }
@@ -254,12 +293,14 @@ bool LinuxPrinter::openDevice() {
 // FIFO is opened when the first byte is printed, so a run that does not print leaves it alone
 // and a FIFO needs its reader only once printing starts.
 void LinuxPrinter::initialise() {
+  if (unsettled()) return;
   locate();
   if (kind_ != Kind::lpDevice || fd_ >= 0) return;
   if (openDevice()) (void)ioctl(fd_, LPRESET);
 }
 
 PortAnswer LinuxPrinter::sendByte(std::uint8_t byte) {
+  if (!settle()) return endRequestedAnswer;
   locate();
   if (kind_ == Kind::none) return PortAnswer{0, true};
   if (kind_ == Kind::printQueue) return sendToQueue(byte);
@@ -271,6 +312,7 @@ PortAnswer LinuxPrinter::sendByte(std::uint8_t byte) {
 }
 
 PortAnswer LinuxPrinter::finishPrintout() {
+  if (!settle()) return endRequestedAnswer;
   locate();
   if (kind_ != Kind::printQueue) return PortAnswer{statusReady, false};
   if (!clientStarted_) return PortAnswer{statusReady, false};

@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace kolp {
 namespace {
@@ -195,7 +199,7 @@ TEST(PrinterChoice, FollowsKolpPrinterThenTheDefaultDestinationThenTheBuildsDevi
   using Kind = PrinterChoice::Kind;
   struct Case {
     const char* what;
-    std::optional<std::string> kolpPrinter, printer, lpDest, lpstat;
+    std::optional<std::string> kolpPrinter, printer, lpDest;
     bool clientInstalled;
     Kind kind;
     std::string queue;
@@ -203,31 +207,23 @@ TEST(PrinterChoice, FollowsKolpPrinterThenTheDefaultDestinationThenTheBuildsDevi
   };
   const std::nullopt_t unset = std::nullopt;
   const Case cases[] = {
-      {"a path", "/tmp/paper", "office", unset, "hall", true, Kind::devices, "", {"/tmp/paper"}},
-      {"lp", "lp", "office", unset, "hall", true, Kind::printQueue, "", {}},
-      {"lp:QUEUE", "lp:front-desk", unset, unset, unset, false, Kind::printQueue, "front-desk", {}},
-      {"lp: with no queue", "lp:", unset, unset, unset, true, Kind::printQueue, "", {}},
-      {"a file named lp", "./lp", unset, unset, unset, true, Kind::devices, "", {"./lp"}},
-      {"empty is unset", "", unset, unset, unset, false, Kind::devices, "", build},
-      {"$PRINTER first", unset, "office", "back", "hall", true, Kind::printQueue, "office", {}},
-      {"then $LPDEST", unset, "", "back", "hall", true, Kind::printQueue, "back", {}},
-      {"then lpstat -d", unset, unset, unset, "hall", true, Kind::printQueue, "hall", {}},
-      {"no default", unset, unset, unset, unset, true, Kind::devices, "", build},
-      {"no client", unset, "office", "back", "hall", false, Kind::devices, "", build},
+      {"a path", "/tmp/paper", "office", unset, true, Kind::devices, "", {"/tmp/paper"}},
+      {"lp", "lp", "office", unset, true, Kind::printQueue, "", {}},
+      {"lp:QUEUE", "lp:front-desk", unset, unset, false, Kind::printQueue, "front-desk", {}},
+      {"lp: with no queue", "lp:", unset, unset, true, Kind::printQueue, "", {}},
+      {"a file named lp", "./lp", unset, unset, true, Kind::devices, "", {"./lp"}},
+      {"empty is unset", "", unset, unset, false, Kind::devices, "", build},
+      {"$PRINTER first", unset, "office", "back", true, Kind::printQueue, "office", {}},
+      {"then $LPDEST", unset, "", "back", true, Kind::printQueue, "back", {}},
+      // lpstat -d is asked, and the devices are what is left when it names no destination.
+      {"then lpstat -d", unset, unset, unset, true, Kind::serviceDefault, "", build},
+      {"no client", unset, "office", "back", false, Kind::devices, "", build},
   };
   for (const Case& c : cases) {
-    int asked = 0;
-    PrinterSettings settings{c.kolpPrinter, c.printer, c.lpDest, c.clientInstalled, [&] {
-                               ++asked;
-                               return c.lpstat;
-                             }};
-    PrinterChoice choice = choosePrinter(settings, build);
+    PrinterChoice choice = choosePrinter(PrinterSettings{c.kolpPrinter, c.printer, c.lpDest, c.clientInstalled}, build);
     EXPECT_EQ(choice.kind, c.kind) << c.what;
     EXPECT_EQ(choice.queue, c.queue) << c.what;
     EXPECT_EQ(choice.devices, c.devices) << c.what;
-    bool lpstatNeeded = c.clientInstalled && (!c.kolpPrinter || c.kolpPrinter->empty()) &&
-                        (!c.printer || c.printer->empty()) && (!c.lpDest || c.lpDest->empty());
-    EXPECT_EQ(asked, lpstatNeeded ? 1 : 0) << c.what << ": lpstat is asked only when needed";
   }
 }
 
@@ -292,12 +288,13 @@ class StandInClient : public LinuxPrinterDevices {
   void TearDown() override {
     setenv("PATH", savedPath_.c_str(), 1);
     unlink((bin_ + "/lp").c_str());
+    unlink((bin_ + "/lpstat").c_str());
     rmdir(bin_.c_str());
     LinuxPrinterDevices::TearDown();
   }
-  void client(const std::string& body) {
-    std::ofstream(bin_ + "/lp") << "#!/bin/sh\n" << body << "\n";
-    ASSERT_EQ(chmod((bin_ + "/lp").c_str(), 0700), 0);
+  void client(const std::string& body, const std::string& name = "lp") {
+    std::ofstream(bin_ + "/" + name) << "#!/bin/sh\n" << body << "\n";
+    ASSERT_EQ(chmod((bin_ + "/" + name).c_str(), 0700), 0);
   }
   static PrinterChoice queue(const std::string& name) {
     return PrinterChoice{PrinterChoice::Kind::printQueue, {}, name};
@@ -389,6 +386,106 @@ TEST_F(StandInClient, EndRequestWhileTheClientDoesNotReadEndsTheWaitAndLeavesNoP
   }
   EXPECT_FALSE(processGroupLeft(group)) << "the client or its child is still there";
   EXPECT_LT(Clock::now() - requested, std::chrono::seconds(5));
+}
+
+// The default destination is not waited for at the start (the presence test and the set-up),
+// only when the first byte is printed; then it is the queue the service names, or else the
+// first device of the list, and without one the printer is gone as an absent one would be.
+TEST_F(StandInClient, TheServicesDefaultDestinationIsSettledWhenPrintingStarts) {
+  std::string args = path("args"), job = path("job"), paper = path("paper");
+  client("printf '%s\\n' \"$@\" > " + args + "; cat > " + job);
+  struct Case {
+    const char* what;
+    std::optional<std::string> destination;
+    std::vector<std::string> devices;
+    std::string jobArgs, onPaper;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"a destination", "hall", {paper}, "-s\n-t\nCATALOG\n-d\nhall\n", "", false},
+      {"none: the device", std::nullopt, {path("missing"), paper}, "", "AB\x0c", false},
+      {"none and no device", std::nullopt, {path("missing")}, "", "", true},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(paper, std::ios::trunc).close();
+    unlink(args.c_str());
+    unlink(job.c_str());
+    int asked = 0;
+    LinuxPrinter printer(PrinterChoice{PrinterChoice::Kind::serviceDefault, c.devices, {}}, {},
+                         [&](const std::function<bool()>&) {
+                           ++asked;
+                           return c.destination;
+                         });
+    EXPECT_TRUE(printer.exists()) << c.what;
+    printer.initialise();
+    EXPECT_EQ(asked, 0) << c.what << ": the start waited for the print service";
+    PortAnswer answer{};
+    for (char byte : std::string("AB\x0c")) {
+      answer = printer.sendByte(static_cast<std::uint8_t>(byte));
+      if (answer.deviceGone) break;
+    }
+    EXPECT_EQ(answer.deviceGone, c.gone) << c.what;
+    if (!c.gone) {
+      EXPECT_EQ(printer.finishPrintout().status & 0x29, 0) << c.what;
+    }
+    EXPECT_EQ(asked, 1) << c.what;
+    EXPECT_EQ(contents(args), c.jobArgs) << c.what;
+    EXPECT_EQ(contents(paper), c.onPaper) << c.what;
+  }
+}
+
+TEST_F(StandInClient, AnEndRequestWhileTheDefaultDestinationIsAwaitedEndsThePrintout) {
+  bool end = false;
+  LinuxPrinter printer(PrinterChoice{PrinterChoice::Kind::serviceDefault, {path("missing")}, {}},
+                       [&end] { return end; }, [&end](const std::function<bool()>&) {
+                         end = true;  // the request comes while the answer is awaited
+                         return std::optional<std::string>();
+                       });
+  EXPECT_TRUE(printer.sendByte('A').endRequested);
+}
+
+// lpstat played by a script on PATH: the question is put at once, the answer read later.
+TEST_F(StandInClient, TheDefaultDestinationQueryAsksLpstatWithoutWaitingForIt) {
+  struct Case {
+    const char* what;
+    std::string lpstat;
+    std::optional<std::string> answer;
+  };
+  const Case cases[] = {
+      {"a destination, slowly",
+       "sleep 1; [ \"$LC_ALL\" = C ] && [ \"$1\" = -d ] && echo 'system default destination: hall'", "hall"},
+      {"none", "echo 'no system default destination'", std::nullopt},
+      {"a failing lpstat", "echo 'system default destination: hall'; exit 1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    client(c.lpstat, "lpstat");
+    Clock::time_point start = Clock::now();
+    DefaultDestinationQuery query;
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << c.what << ": the question waited";
+    EXPECT_EQ(query.answer({}), c.answer) << c.what;
+    EXPECT_EQ(query.answer({}), c.answer) << c.what << ": asked once, answered again";
+  }
+  unlink((bin_ + "/lpstat").c_str());
+  EXPECT_EQ(DefaultDestinationQuery().answer({}), std::nullopt) << "no lpstat at all";
+}
+
+TEST_F(StandInClient, AQueryNoLongerWantedLeavesNoProcessAndItsWaitCanBeStopped) {
+  std::string pidFile = path("pid");
+  client("echo $$ > " + pidFile + "; sleep 60", "lpstat");
+  pid_t group = 0;
+  Clock::time_point gone;
+  {
+    DefaultDestinationQuery query;
+    EndAfter end(std::chrono::milliseconds(200));
+    EXPECT_EQ(query.answer(end.request()), std::nullopt);
+    EXPECT_LT(Clock::now() - end.at, std::chrono::milliseconds(150)) << "the wait went on";
+    for (int i = 0; i < 100 && contents(pidFile).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    group = std::stoi(contents(pidFile));
+    EXPECT_TRUE(processGroupLeft(group)) << "a stopped wait must leave lpstat at its work";
+    gone = Clock::now();
+  }
+  EXPECT_FALSE(processGroupLeft(group)) << "lpstat is still there";
+  EXPECT_LT(Clock::now() - gone, std::chrono::milliseconds(500));
 }
 
 TEST_F(LinuxPrinterDevices, EndRequestWhileAFifoTakesNoByteEndsTheWaitAtOnce) {

@@ -216,22 +216,21 @@ void ClientProcess::end() {
   closeAll();
 }
 
+void ClientProcess::abandon() {
+  if (pid_ > 0) {
+    killpg(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reap(status);
+  }
+  closeAll();
+}
+
 void ClientProcess::closeAll() {
   closeFd(input_);
   closeFd(error_);
   closeFd(stdout_);
-}
-
-std::optional<std::string> outputOf(const std::vector<std::string>& argv,
-                                    const std::vector<std::string>& environment,
-                                    std::chrono::milliseconds limit) {
-  ClientProcess client;
-  if (client.start(argv, ClientProcess::Output::kept, environment) != 0) return std::nullopt;
-  client.closeInput();
-  if (client.waitForEnd(limit, {}) != ClientProcess::Wait::ended || !client.succeeded()) {
-    return std::nullopt;
-  }
-  return client.output();
 }
 
 }  // namespace kolp

@@ -53,6 +53,9 @@ class ClientProcess {
   // gets a short while to finish on its own; then its process group gets SIGTERM and at last
   // SIGKILL. The client is reaped.
   void end();
+  // Ends the client at once, when its work is no longer wanted: its process group gets
+  // SIGKILL and it is reaped.
+  void abandon();
 
  private:
   void drain(int& fd, std::string& into);
@@ -67,11 +70,5 @@ class ClientProcess {
   std::string out_;
   std::optional<int> exitedWith_;  // the exit status; nothing while running or after a signal
 };
-
-// Runs the program and gives its standard output, or nothing when it could not be started,
-// did not end with status 0 within the limit, or was stopped. Its standard input is empty.
-std::optional<std::string> outputOf(const std::vector<std::string>& argv,
-                                    const std::vector<std::string>& environment,
-                                    std::chrono::milliseconds limit);
 
 }  // namespace kolp
