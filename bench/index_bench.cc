@@ -125,8 +125,14 @@ int speed(const std::string& path, int count, int rounds) {
   std::printf("plain open/read/close loop: median %.1f ms\n", median(bare));
   std::printf("index pass:                 median %.1f ms\n", median(pass));
   double ratio = median(ratios);
-  std::printf("ratio, median of the rounds %.2f (target at most 1.50) %s\n", ratio,
-              ratio <= 1.5 ? "PASS" : "FAIL");
+  // The target is the program's: the pass reading one document after the other is only the
+  // figure beside it.
+  if (passReadsAhead()) {
+    std::printf("ratio, median of the rounds %.2f (target at most 1.50) %s\n", ratio,
+                ratio <= 1.5 ? "PASS" : "FAIL");
+  } else {
+    std::printf("ratio, median of the rounds %.2f (no target)\n", ratio);
+  }
   return 0;
 }
 

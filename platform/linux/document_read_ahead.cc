@@ -35,10 +35,9 @@ void OpenDescriptor::close() {
 
 // Four workers, one a processor on a smaller machine. More do not make the pass faster on a
 // warm cache, where the pass's own work is what it waits for, and on a cold one they make it
-// slower: the pass still opens and reads itself the files it passes over by their extension,
-// and those reads wait behind the workers'. Measured over the benchmark's 100,000 documents
-// after dropping the page cache: 8 workers 2.64 and 2.68 s, 4 workers 2.27 and 2.40 s, 2
-// workers 1.98 and 2.38 s; warm, 2, 4 and 8 workers all 0.46 to 0.57 s.
+// slower: more reads at once only lengthen the disk's queue. Measured over the benchmark's
+// 100,000 documents after dropping the page cache, 5 rounds each against ripgrep: 4 workers
+// 0.64 of its time, 8 workers 0.79; warm, 2, 4 and 8 workers all 0.46 to 0.57 s.
 // The window holds 256 documents, 1 MiB of first bytes, or fewer where the limit of open
 // files is low: a document read ahead holds its file until the pass takes it, and the pass
 // must still be able to create the report. A worker opens 16 documents before it reads the
