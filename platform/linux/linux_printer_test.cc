@@ -259,8 +259,16 @@ bool processGroupLeft(pid_t group) {
   bool found = false;
   while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
     if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;  // not a process
-    std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // Read by hand: a process that ends meanwhile makes the read fail (ESRCH), which the
+    // stream library would throw as an exception.
+    std::string stat;
+    int fd = open((std::string("/proc/") + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[1024];
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    close(fd);
+    if (got <= 0) continue;
+    stat.assign(buffer, static_cast<std::size_t>(got));
     std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream fields(stat.substr(close + 1));
