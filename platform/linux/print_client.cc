@@ -163,11 +163,7 @@ ClientProcess::Wait ClientProcess::waitForEnd(std::chrono::milliseconds limit,
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
         info.si_pid == pid_) {
-      killpg(pid_, SIGKILL);
-      int status = 0;
-      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      reap(status);
+      killGroupAndReap();
       drain(error_, err_);
       drain(stdout_, out_);
       return Wait::ended;
@@ -204,27 +200,23 @@ void ClientProcess::end() {
     closeInput();
     if (waitForEnd(finishGrace, {}) != Wait::ended) {
       killpg(pid_, SIGTERM);
-      if (waitForEnd(termGrace, {}) != Wait::ended) {
-        killpg(pid_, SIGKILL);
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        reap(status);
-      }
+      (void)waitForEnd(termGrace, {});
     }
   }
-  closeAll();
+  abandon();  // what is still there is killed
 }
 
 void ClientProcess::abandon() {
-  if (pid_ > 0) {
-    killpg(pid_, SIGKILL);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    reap(status);
-  }
+  if (pid_ > 0) killGroupAndReap();
   closeAll();
+}
+
+void ClientProcess::killGroupAndReap() {
+  killpg(pid_, SIGKILL);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  reap(status);
 }
 
 void ClientProcess::closeAll() {

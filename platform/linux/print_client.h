@@ -60,6 +60,8 @@ class ClientProcess {
  private:
   void drain(int& fd, std::string& into);
   void reap(int status);
+  // The client's process group gets SIGKILL, and the client is reaped.
+  void killGroupAndReap();
   void closeAll();
 
   int pid_ = -1;
