@@ -46,18 +46,16 @@ std::optional<PcKey> ScriptedKeyboard::pollKey() {
     return std::nullopt;
   }
   emptyPolls_ = 0;
-  // A break or an end request ahead of the next key arrives first: this poll finds no key.
-  if (queue_.front().kind != Entry::Kind::key) {
-    advance();
-    return std::nullopt;
-  }
-  PcKey key = queue_.front().key;
-  queue_.pop_front();
-  return key;
+  return takeHead();
 }
 
 std::optional<PcKey> ScriptedKeyboard::waitKey() {
   if (queue_.empty()) throw ScriptExhausted();
+  return takeHead();
+}
+
+// A break or an end request ahead of the next key arrives first: this read finds no key.
+std::optional<PcKey> ScriptedKeyboard::takeHead() {
   if (queue_.front().kind != Entry::Kind::key) {
     advance();
     return std::nullopt;

@@ -38,6 +38,7 @@ class ScriptedKeyboard : public Keyboard {
     PcKey key;
   };
   void advance();  // moves break and end entries at the head of the queue into the flags
+  std::optional<PcKey> takeHead();  // the key at the head of a queue that is not empty
   std::deque<Entry> queue_;
   bool breakPending_ = false;
   bool endRequested_ = false;
