@@ -249,19 +249,29 @@ def bytes_waiting(fd):
     return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
+def printer_fifo(workdir):
+    """The FIFO that stands in for the printer, and its read end, which reads nothing yet."""
+    os.mkfifo(os.path.join(workdir, PRINTER))
+    return os.open(os.path.join(workdir, PRINTER), os.O_RDONLY | os.O_NONBLOCK)
+
+
+def print_until_full(pane, reader):
+    """Starts the printout and waits until the printer FIFO holds all it can."""
+    reach_paper_prompt(pane)
+    pane.keys("Enter")
+    pane.wait_for(lambda: bytes_waiting(reader) == PIPE_CAPACITY, "the printer FIFO to fill")
+
+
 def check_while_printing(kolp, signal_number, workdir):
     """While the printer has stopped taking bytes: the signal comes, then the printer reads."""
     listed = 3000  # a catalog of about 240 kB, far more than the FIFO holds
     write_directory(workdir, listed)
-    os.mkfifo(os.path.join(workdir, PRINTER))
-    reader = os.open(os.path.join(workdir, PRINTER), os.O_RDONLY | os.O_NONBLOCK)
+    reader = printer_fifo(workdir)
     printed = bytearray()
     pane = KolpPane(kolp, workdir)
     try:
         pid = pane.pid()
-        reach_paper_prompt(pane)
-        pane.keys("Enter")
-        pane.wait_for(lambda: bytes_waiting(reader) == PIPE_CAPACITY, "the printer FIFO to fill")
+        print_until_full(pane, reader)
         os.kill(pid, signal_number)
         time.sleep(0.5)
 
@@ -334,14 +344,11 @@ def check_printer_stalled(kolp, signal_number, workdir):
     """The printer FIFO is full and is never read again: the signal ends the run at once, not
     after the printer's 30 s time-out."""
     write_directory(workdir, 3000)
-    os.mkfifo(os.path.join(workdir, PRINTER))
-    reader = os.open(os.path.join(workdir, PRINTER), os.O_RDONLY | os.O_NONBLOCK)
+    reader = printer_fifo(workdir)
     pane = KolpPane(kolp, workdir)
     try:
         pid = pane.pid()
-        reach_paper_prompt(pane)
-        pane.keys("Enter")
-        pane.wait_for(lambda: bytes_waiting(reader) == PIPE_CAPACITY, "the printer FIFO to fill")
+        print_until_full(pane, reader)
         time.sleep(0.3)  # the program now waits for the printer
         os.kill(pid, signal_number)
         took = wait_until_gone(pid, 3)
