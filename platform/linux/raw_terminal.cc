@@ -112,9 +112,13 @@ extern "C" void onNoteSignal(int signal) {
       break;
     case SIGTSTP:
       // The shell gets its terminal back before the process stops; SIGSTOP cannot be caught
-      // and stops the process here, inside the handler. SIGCONT then notes the return.
+      // and stops the process here, inside the handler. Coming back from raise means the
+      // process has been continued, so the return is noted here as well as by SIGCONT's
+      // handler, so that the terminal is taken again and the screen drawn even when the
+      // handler is not run for that continue (a debugger's, say).
       giveTerminalBack();
       raise(SIGSTOP);
+      resumedFlag = 1;
       break;
     default:
       break;

@@ -18,7 +18,7 @@ import time
 
 sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
 import tmux_harness  # noqa: E402
-from tmux_harness import CheckFailed, cpu_ticks, expect, state_of  # noqa: E402
+from tmux_harness import CheckFailed, cpu_ticks, expect, process_report, state_of  # noqa: E402
 
 
 class Pane(tmux_harness.Pane):
@@ -220,7 +220,10 @@ def check_suspend(pane):
            "the terminal is not given back while stopped:\n%s" % settings)
     scribble(pane)
     os.kill(pid, signal.SIGCONT)
-    pane.wait_for_row(1, "KOLP TERMINAL PROBE")
+    try:
+        pane.wait_for_row(1, "KOLP TERMINAL PROBE")
+    except CheckFailed as failure:
+        raise CheckFailed("%s\nthe probe after SIGCONT:\n%s" % (failure, process_report(pid)))
     pane.wait_for_row(10, "Answer: ab")
     expect("-icanon" in pane.terminal_settings(), "raw mode not taken again")
     pane.literal("c")

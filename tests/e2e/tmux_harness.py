@@ -250,6 +250,22 @@ def state_of(pid):
         return f.read().rsplit(")", 1)[1].split()[0]
 
 
+def process_report(pid):
+    """What the kernel tells of a process that does not do what a check waits for: its state,
+    its pending, blocked and caught signals, where it sleeps and the system call it is in."""
+    lines = []
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            lines += [line.rstrip() for line in f
+                      if line.split(":")[0] in ("State", "SigPnd", "ShdPnd", "SigBlk", "SigCgt")]
+        for name in ("wchan", "syscall"):
+            with open("/proc/%d/%s" % (pid, name)) as f:
+                lines.append("%s: %s" % (name, f.read().strip()))
+    except OSError as error:
+        lines.append("process %d: %s" % (pid, error))
+    return "\n".join(lines)
+
+
 def cpu_ticks(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
