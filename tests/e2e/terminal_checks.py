@@ -48,6 +48,15 @@ def scribble(pane):
     pane.wait_for_row(1, "SCRIBBLED OVER")
 
 
+def continue_and_expect_redraw(pane, pid):
+    """Continues the stopped probe, which must draw its screen over what was written meanwhile."""
+    os.kill(pid, signal.SIGCONT)
+    try:
+        pane.wait_for_row(1, "KOLP TERMINAL PROBE")
+    except CheckFailed as failure:
+        raise CheckFailed("%s\nthe probe after SIGCONT:\n%s" % (failure, process_report(pid)))
+
+
 # The checks. Each gets a fresh pane with the probe waiting at its prompt on row 10.
 
 def check_screen(pane):
@@ -219,11 +228,7 @@ def check_suspend(pane):
     expect("icanon" in settings and "-icanon" not in settings and "-echo " not in settings,
            "the terminal is not given back while stopped:\n%s" % settings)
     scribble(pane)
-    os.kill(pid, signal.SIGCONT)
-    try:
-        pane.wait_for_row(1, "KOLP TERMINAL PROBE")
-    except CheckFailed as failure:
-        raise CheckFailed("%s\nthe probe after SIGCONT:\n%s" % (failure, process_report(pid)))
+    continue_and_expect_redraw(pane, pid)
     pane.wait_for_row(10, "Answer: ab")
     expect("-icanon" in pane.terminal_settings(), "raw mode not taken again")
     pane.literal("c")
@@ -273,8 +278,7 @@ def check_long_work(pane):
     pane.keys("C-z")
     pane.wait_for(lambda: state_of(pid) == "T", "the probe to stop")
     scribble(pane)
-    os.kill(pid, signal.SIGCONT)
-    pane.wait_for_row(1, "KOLP TERMINAL PROBE")
+    continue_and_expect_redraw(pane, pid)
     pane.wait_for_row(16, "Working")
     pane.wait_for(lambda: "-icanon" in pane.terminal_settings(), "raw mode taken again")
     expect_working(pane)
