@@ -13,12 +13,12 @@
 
 #include "driver/program_driver.h"
 #include "indexer/document_forecast.h"
-#include "platform/linux/batch_terminal.h"
-#include "platform/linux/command_line.h"
-#include "platform/linux/linux_files.h"
-#include "platform/linux/linux_printer.h"
-#include "platform/linux/linux_terminal.h"
-#include "platform/linux/system_clock.h"
+#include "platform/linux/terminal/batch_terminal.h"
+#include "platform/linux/process/command_line.h"
+#include "platform/linux/files/linux_files.h"
+#include "platform/linux/printer/linux_printer.h"
+#include "platform/linux/terminal/linux_terminal.h"
+#include "platform/linux/process/system_clock.h"
 
 namespace {
 

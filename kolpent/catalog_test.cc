@@ -11,7 +11,7 @@
 #include "indexer/listing_reader.h"
 #include "kolpent/kolpent_host.h"
 #include "kolpent/listing.h"
-#include "platform/linux/linux_files.h"
+#include "platform/linux/files/linux_files.h"
 #include "testing/scripted_keyboard.h"
 #include "testing/temp_directory.h"
 #include "testing/test_runtime.h"

@@ -15,9 +15,9 @@
 #include <iostream>
 #include <vector>
 
-#include "platform/linux/command_line.h"
-#include "platform/linux/directory_links.h"
-#include "platform/linux/linux_terminal.h"
+#include "platform/linux/process/command_line.h"
+#include "platform/linux/files/directory_links.h"
+#include "platform/linux/terminal/linux_terminal.h"
 
 extern char** environ;
 

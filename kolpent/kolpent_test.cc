@@ -16,7 +16,7 @@
 #include "kolpent/listing.h"
 #include "testing/temp_directory.h"
 #include "kolpent/kolpent_host.h"
-#include "platform/linux/linux_files.h"
+#include "platform/linux/files/linux_files.h"
 #include "runtime/short_file_name.h"
 
 namespace kolp {

@@ -15,7 +15,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/linux/linux_terminal.h"
+#include "platform/linux/terminal/linux_terminal.h"
 #include "runtime/console.h"
 #include "runtime/program_end.h"
 

@@ -1,0 +1,287 @@
+#include "platform/linux/files/document_read_ahead.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "platform/host_names.h"
+
+namespace kolp {
+
+OpenDescriptor& OpenDescriptor::operator=(OpenDescriptor&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+int OpenDescriptor::release() { return std::exchange(fd_, -1); }
+
+void OpenDescriptor::close() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+// Four workers, one a processor on a smaller machine. More do not make the pass faster on a
+// warm cache, where the pass's own work is what it waits for, and on a cold one they make it
+// slower: more reads at once only lengthen the disk's queue. Measured over the benchmark's
+// 100,000 documents after dropping the page cache, 5 rounds each against ripgrep: 4 workers
+// 0.64 of its time, 8 workers 0.79; warm, 2, 4 and 8 workers all 0.46 to 0.57 s.
+// The window holds 256 documents, 1 MiB of first bytes, or fewer where the limit of open
+// files is low: a document read ahead holds its file until the pass takes it, and the pass
+// must still be able to create the report. A worker opens 16 documents before it reads the
+// first of them, so that on a cold cache storage has many reads at hand at once (measured: 8
+// workers took 1.8 s cold over the benchmark's documents opening one at a time, 1.2 s
+// opening eight at a time).
+std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
+  if (setting != nullptr && std::string_view(setting) == "0") return std::nullopt;
+  ReadAheadSettings settings;
+  unsigned processors = std::thread::hardware_concurrency();
+  settings.workers = static_cast<int>(std::clamp(processors, 1U, 4U));
+  rlimit files {};
+  std::size_t limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
+  settings.window = std::min<std::size_t>(256, limit / 8);
+  if (settings.window < 2) return std::nullopt;
+  settings.batch = std::clamp<std::size_t>(settings.window / 16, 1, 16);
+  return settings;
+}
+
+std::optional<OpenedDocument> DirectoryReader::openEntry(const std::string& entry, int& error) const {
+  OpenDescriptor file(::openat(directoryFd_, entry.c_str(),
+                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  error = 0;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  // Storage starts on the first bytes now, while the worker opens the next documents of its
+  // batch: on a cold cache many documents are then on their way at once.
+  ::posix_fadvise(file.get(), 0, readAheadBytes, POSIX_FADV_WILLNEED);
+  return OpenedDocument{entry, std::move(file), info.st_dev, info.st_ino};
+}
+
+std::optional<OpenedDocument> DirectoryReader::open(const ShortFileName& name) {
+  int error = 0;
+  return openEntry(hostName(name), error);
+}
+
+std::optional<std::size_t> DirectoryReader::readStart(const OpenedDocument& document,
+                                                      DocumentStart room) {
+  ssize_t got;
+  do {
+    got = ::pread(document.file.get(), room.data(), room.size(), 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return std::nullopt;
+  return static_cast<std::size_t>(got);
+}
+
+DocumentReadAhead::DocumentReadAhead(Settings settings, std::unique_ptr<DocumentReader> reader)
+    : settings_(settings), reader_(std::move(reader)), slots_(std::max<std::size_t>(settings.window, 1)) {
+  settings_.batch = std::max<std::size_t>(settings_.batch, 1);
+}
+
+DocumentReadAhead::~DocumentReadAhead() { stop(); }
+
+// The workers take no signal: the end request, Ctrl-C and the rest reach the thread that
+// runs the pass and talks to the terminal, as they do without the read-ahead. A machine that
+// gives fewer threads than asked for gets the read-ahead of those it gives; with none, every
+// document is opened by the pass.
+void DocumentReadAhead::startWorkers() {
+  started_ = true;
+  sigset_t every;
+  sigset_t previous;
+  ::sigfillset(&every);
+  ::pthread_sigmask(SIG_BLOCK, &every, &previous);
+  for (int i = 0; i < settings_.workers; ++i) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The pass alone moves the window, so it needs no lock to see how much of it is in use.
+std::size_t DocumentReadAhead::room() const { return stopping_ ? 0 : slots_.size() - (end_ - first_); }
+
+// A slot the pass let go while a worker was reading it is free again only once the worker is
+// done with it; the window waits for it there.
+std::size_t DocumentReadAhead::expect(std::span<const ShortFileName> names) {
+  if (names.empty() || stopping_) return 0;
+  if (!started_) startWorkers();
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::size_t taken = 0;
+  for (; taken < names.size() && end_ - first_ < slots_.size(); ++taken) {
+    Slot& slot = slotOf(end_);
+    if (slot.state != SlotState::free) break;
+    slot.name = names[taken];
+    slot.state = SlotState::queued;
+    ++end_;
+  }
+  // One worker is woken; it wakes the next while work is left (see claim).
+  if (taken > 0 && idleWorkers_ > 0) workToDo_.notify_one();
+  return taken;
+}
+
+std::vector<std::size_t> DocumentReadAhead::claim(std::unique_lock<std::mutex>& lock) {
+  std::vector<std::size_t> claimed;
+  for (;;) {
+    if (stopping_) return claimed;
+    nextRead_ = std::max(nextRead_, first_.load());
+    for (; nextRead_ < end_ && claimed.size() < settings_.batch; ++nextRead_) {
+      Slot& slot = slotOf(nextRead_);
+      if (slot.state != SlotState::queued) continue;
+      slot.state = SlotState::reading;
+      claimed.push_back(nextRead_);
+    }
+    if (!claimed.empty()) {
+      if (nextRead_ < end_ && idleWorkers_ > 0) workToDo_.notify_one();
+      return claimed;
+    }
+    ++idleWorkers_;
+    workToDo_.wait(lock);
+    --idleWorkers_;
+  }
+}
+
+// A worker opens a batch of documents, which sets storage to work on all of them, then reads
+// each. The slots it claimed are its own until it finishes them: the pass only marks one it
+// no longer wants.
+void DocumentReadAhead::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::vector<std::optional<OpenedDocument>> opened;
+  std::vector<std::optional<ReadyDocument>> ready;
+  for (;;) {
+    std::vector<std::size_t> claimed = claim(lock);
+    if (claimed.empty()) return;
+    lock.unlock();
+    opened.clear();
+    ready.clear();
+    for (std::size_t sequence : claimed) opened.push_back(reader_->open(slotOf(sequence).name));
+    for (std::size_t i = 0; i < claimed.size(); ++i) ready.push_back(readOpened(opened[i], slotOf(claimed[i])));
+    lock.lock();
+    // The batch is handed over at once: one turn at the lock for all of it.
+    for (std::size_t i = 0; i < claimed.size(); ++i) finish(slotOf(claimed[i]), std::move(ready[i]));
+    if (passWaiting_) documentDone_.notify_all();
+  }
+}
+
+std::optional<ReadyDocument> DocumentReadAhead::readOpened(std::optional<OpenedDocument>& opened, Slot& slot) {
+  if (!opened) return std::nullopt;
+  std::optional<std::size_t> count = reader_->readStart(*opened, slot.start);
+  if (!count) return std::nullopt;
+  std::optional<ReadyDocument> ready(std::in_place);
+  ready->entry = std::move(opened->entry);
+  ready->file = std::move(opened->file);
+  ready->device = opened->device;
+  ready->inode = opened->inode;
+  ready->count = std::min(*count, readAheadBytes);
+  // A document that lies whole in its first bytes needs its file no more.
+  if (ready->wholeDocument()) ready->file.close();
+  return ready;
+}
+
+void DocumentReadAhead::finish(Slot& slot, std::optional<ReadyDocument> ready) {
+  if (slot.state == SlotState::unwanted) {
+    slot.state = SlotState::free;
+    return;  // what was read goes, its file closed
+  }
+  slot.ready = std::move(ready);
+  slot.state = slot.ready ? SlotState::ready : SlotState::leftToPass;
+}
+
+void DocumentReadAhead::release(Slot& slot) {
+  switch (slot.state) {
+    case SlotState::queued:
+    case SlotState::ready:
+    case SlotState::leftToPass:
+      slot.ready.reset();
+      slot.state = SlotState::free;
+      break;
+    case SlotState::reading:
+      slot.state = SlotState::unwanted;
+      break;
+    case SlotState::free:
+    case SlotState::unwanted:
+      break;
+  }
+}
+
+// Only the pass makes a slot expected or lets it go, so it looks for the name without the
+// lock; a name that was not expected, a program file between the documents, costs no turn at
+// the lock. Most often the document is the next one and a worker is done with it: no worker
+// touches it again, and the pass takes it without the lock too.
+std::optional<ReadyDocument> DocumentReadAhead::take(const ShortFileName& name, DocumentStart room) {
+  std::size_t found = first_;
+  SlotState state = SlotState::free;
+  for (; found < end_; ++found) {
+    state = slotOf(found).state.load(std::memory_order_acquire);
+    bool expected = state != SlotState::free && state != SlotState::unwanted;
+    if (expected && slotOf(found).name == name) break;
+  }
+  if (found == end_) return std::nullopt;
+  Slot& slot = slotOf(found);
+  bool done = state == SlotState::ready || state == SlotState::leftToPass;
+  if (done && found == first_) {
+    first_ = found + 1;
+    return handOver(slot, room);
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (std::size_t skipped = first_; skipped < found; ++skipped) release(slotOf(skipped));
+  first_ = found + 1;
+  if (slot.state == SlotState::queued) {
+    // No worker has started on it: the pass opens it at once rather than wait for one.
+    slot.state = SlotState::free;
+    return std::nullopt;
+  }
+  passWaiting_ = true;
+  documentDone_.wait(lock, [&] { return slot.state != SlotState::reading; });
+  passWaiting_ = false;
+  return handOver(slot, room);
+}
+
+std::optional<ReadyDocument> DocumentReadAhead::handOver(Slot& slot, DocumentStart room) {
+  std::optional<ReadyDocument> ready = std::move(slot.ready);
+  slot.ready.reset();
+  if (ready) std::copy_n(slot.start.begin(), ready->count, room.begin());
+  slot.state.store(SlotState::free, std::memory_order_release);
+  return ready;
+}
+
+void DocumentReadAhead::forget(const std::string& entry) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::size_t sequence = first_; sequence < end_; ++sequence) {
+    Slot& slot = slotOf(sequence);
+    bool fromEntry = slot.state == SlotState::ready && slot.ready->entry == entry;
+    if (fromEntry || slot.state == SlotState::reading) release(slot);
+  }
+}
+
+void DocumentReadAhead::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  workToDo_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::size_t sequence = first_; sequence < end_; ++sequence) release(slotOf(sequence));
+  first_ = end_;
+}
+
+}  // namespace kolp

@@ -1,0 +1,644 @@
+#include "platform/linux/files/linux_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "dos_names/dos_names.h"
+#include "platform/linux/files/directory_links.h"
+
+namespace kolp {
+
+namespace {
+
+// The one table from errno to a failure kind, by what the program was doing.
+//   - A name that leads to no readable regular file of the directory (missing, a link that
+//     leaves the directory or loops, a file this user may not read) is not found: for the
+//     program such a file is not there.
+//   - On create, whatever keeps this directory from taking the file is "cannot create", the
+//     answer a PC gives for a full directory or an old file that cannot be replaced: no
+//     permission on the directory or on the old file, no room for another entry or inode, an
+//     old entry that is a directory, too many open files.
+//   - A read-only file system is the write-protected disk, and so is a block write refused.
+//   - No room for data on a block write is the full disk; so is a file grown past its limit.
+//   - A missing device or medium is the drive not ready.
+//   - Every other fault, EIO included, is a media error.
+struct ErrnoMapping {
+  int error;
+  FileFailure opening;
+  FileFailure creating;
+  FileFailure transfer;  // reading or writing a block
+};
+
+constexpr FileFailure notFound = FileFailure::notFound;
+constexpr FileFailure cannotCreate = FileFailure::cannotCreate;
+constexpr FileFailure writeProtected = FileFailure::writeProtected;
+constexpr FileFailure notReady = FileFailure::notReady;
+constexpr FileFailure diskFull = FileFailure::diskFull;
+constexpr FileFailure mediaError = FileFailure::mediaError;
+
+// clang-format off
+constexpr ErrnoMapping errnoTable[] = {
+    // errno        opening        creating        a block
+    {ENOENT,        notFound,      cannotCreate,   mediaError},
+    {ENOTDIR,       notFound,      cannotCreate,   mediaError},
+    {EISDIR,        notFound,      cannotCreate,   mediaError},
+    {ELOOP,         notFound,      cannotCreate,   mediaError},
+    {EXDEV,         notFound,      cannotCreate,   mediaError},
+    {ENAMETOOLONG,  notFound,      cannotCreate,   mediaError},
+    {EEXIST,        notFound,      cannotCreate,   mediaError},
+    {EACCES,        notFound,      cannotCreate,   writeProtected},
+    {EPERM,         notFound,      cannotCreate,   writeProtected},
+    {EMFILE,        cannotCreate,  cannotCreate,   mediaError},
+    {ENFILE,        cannotCreate,  cannotCreate,   mediaError},
+    {ENOSPC,        diskFull,      cannotCreate,   diskFull},
+    {EDQUOT,        diskFull,      cannotCreate,   diskFull},
+    {EFBIG,         diskFull,      diskFull,       diskFull},
+    {EROFS,         writeProtected, writeProtected, writeProtected},
+    {ENXIO,         notReady,      notReady,       notReady},
+    {ENODEV,        notReady,      notReady,       notReady},
+    {ENOMEDIUM,     notReady,      notReady,       notReady},
+};
+// clang-format on
+
+enum class Access { opening, creating, transfer };
+
+FileFailure failureFor(int error, Access access) {
+  for (const ErrnoMapping& row : errnoTable) {
+    if (row.error != error) continue;
+    if (access == Access::opening) return row.opening;
+    return access == Access::creating ? row.creating : row.transfer;
+  }
+  return mediaError;
+}
+
+}  // namespace
+
+// The host's words for a failure, put together only when they are asked for: a pass meets
+// many documents that cannot be opened, and nobody reads about them.
+std::string FailureNote::text() const {
+  if (action == nullptr) return {};
+  return std::string(action) + " " + entry + ": " + (detail != nullptr ? detail : std::strerror(error));
+}
+
+namespace {
+
+// Reads ahead at most this much: the program reads only the first lines of most documents.
+constexpr std::size_t readAhead = 4096;
+using Chunk = std::array<std::uint8_t, readAhead>;
+
+// Where an open file lies on the host: two open files are one when these are equal.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+class LinuxOpenFile : public HostFile {
+ public:
+  LinuxOpenFile(int fd, std::optional<FileIdentity> identity, const std::string& entry)
+      : fd_(fd), entry_(entry), identity_(identity) {}
+  ~LinuxOpenFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  LinuxOpenFile(const LinuxOpenFile&) = delete;
+  LinuxOpenFile& operator=(const LinuxOpenFile&) = delete;
+
+  // Looked up on the open file the first time it is asked for; a file whose status cannot
+  // be read has no identity and is the same as no other.
+  std::optional<FileIdentity> identity() const {
+    if (!identity_) {
+      struct stat info {};
+      if (::fstat(fd_, &info) == 0) identity_ = identityOf(info);
+    }
+    return identity_;
+  }
+
+  bool sameFileAs(const HostFile& other) const override {
+    const auto* open = dynamic_cast<const LinuxOpenFile*>(&other);
+    if (open == nullptr) return false;
+    std::optional<FileIdentity> mine = identity();
+    return mine && mine == open->identity();
+  }
+
+  std::string failureReason() const override { return failure_.text(); }
+  void noteFailure(const char* action, int error, const char* detail = nullptr) {
+    failure_ = {action, entry_, error, detail};
+  }
+
+ protected:
+  static FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+  void setIdentity(FileIdentity identity) { identity_ = identity; }
+  // Takes over a file a worker of the read-ahead opened.
+  void takeOver(int fd, FileIdentity identity, const std::string& entry) {
+    fd_ = fd;
+    identity_ = identity;
+    entry_ = entry;
+  }
+  int fd_;
+
+ private:
+  std::string entry_;  // the name the file was opened under, for the host's words on a failure
+  FailureNote failure_;
+  mutable std::optional<FileIdentity> identity_;
+};
+
+// A file being written keeps its first block, so that a document can be told apart from it
+// by its bytes alone: the same file read through another name begins with those bytes.
+class LinuxWriteFile : public LinuxOpenFile {
+ public:
+  LinuxWriteFile(int fd, const struct stat& info, const std::string& entry)
+      : LinuxOpenFile(fd, identityOf(info), entry) {}
+
+  FileFailure readBlocks(std::span<std::uint8_t>, int&) override { return FileFailure::mediaError; }
+
+  // One write per block. A block that reaches the disk only in part is cut off again, so a
+  // full disk leaves exactly the blocks written before the failing one.
+  FileFailure writeBlock(const Block& block) override {
+    std::size_t done = 0;
+    while (done < block.size()) {
+      ssize_t put = ::write(fd_, block.data() + done, block.size() - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        int error = put < 0 ? errno : ENOSPC;
+        noteFailure("cannot write", error);
+        if (::ftruncate(fd_, written_) != 0) {
+          // The partial block stays; the failure below is what the program reports.
+        }
+        return failureFor(error, Access::transfer);
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    if (written_ == 0) firstBlock_ = block;
+    written_ += static_cast<off_t>(block.size());
+    return FileFailure::none;
+  }
+
+  // Whether a file whose data begin with these bytes can be this one: it then holds the
+  // blocks written so far, which is nothing or a first block equal to ours. Bytes written
+  // by another writer since do not matter: a file is only ever compared with the report
+  // right after it is opened.
+  bool mayBeginWith(const std::uint8_t* bytes, std::size_t count) const {
+    if (written_ == 0) return count == 0;
+    return count >= firstBlock_.size() &&
+           std::memcmp(bytes, firstBlock_.data(), firstBlock_.size()) == 0;
+  }
+
+ private:
+  off_t written_ = 0;
+  Block firstBlock_{};
+};
+
+class LinuxReadFile : public LinuxOpenFile {
+ public:
+  // The first chunk has been read into the file by the open (see openForReading).
+  LinuxReadFile(int fd, std::optional<FileIdentity> identity, const std::string& entry)
+      : LinuxOpenFile(fd, identity, entry), identityKnown_(identity.has_value()) {}
+
+  // Reads the first chunk of the file, as the open must: a directory or a pipe shows here,
+  // since neither can be read from a given position.
+  int readFirstChunk() {
+    ssize_t got;
+    do {
+      got = ::pread(fd_, chunk_.data(), chunk_.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return errno;
+    noteRead(static_cast<std::size_t>(got), chunk_.size());
+    firstCount_ = held_;
+    return 0;
+  }
+  // A failure of the first read that is not about what the entry is: shown at the first block.
+  void holdFailure(FileFailure failure) { heldFailure_ = failure; }
+
+  // The room of the first chunk, which a document read ahead is taken into.
+  DocumentStart firstChunkRoom() { return DocumentStart(chunk_.data(), chunk_.size()); }
+  // Takes over a document read ahead, its first chunk in the room already: its file, which
+  // is closed when the chunk holds the whole document.
+  void adopt(ReadyDocument& ready) {
+    takeOver(ready.file.release(), FileIdentity{ready.device, ready.inode}, ready.entry);
+    identityKnown_ = true;
+    noteRead(ready.count, chunk_.size());
+    firstCount_ = held_;
+  }
+
+  // What is left of the chunk, as far as the room takes it (the chunk holds whole blocks up
+  // to the end of the file), the next chunk read first when this one is used up and the end
+  // is not yet seen.
+  FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
+    if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
+    if (next_ == held_) {
+      FileFailure failure = refill();
+      if (failure != FileFailure::none) return failure;
+    }
+    std::size_t count = std::min(room.size(), held_ - next_);
+    std::memcpy(room.data(), chunk_.data() + next_, count);
+    next_ += count;
+    bytesRead = static_cast<int>(count);
+    return FileFailure::none;
+  }
+
+  FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
+
+  // A document is the report being written only if it begins like the report; only then is
+  // the open file's identity looked up. Most documents thus cost no look at their status.
+  // The file being written is told by its exact type, which costs less than a cast that
+  // searches the class tree; a type made from it would only be compared by identity.
+  bool sameFileAs(const HostFile& other) const override {
+    if (typeid(LinuxWriteFile) == typeid(other)) {
+      const auto& writer = static_cast<const LinuxWriteFile&>(other);
+      if (!identityKnown_ && !writer.mayBeginWith(chunk_.data(), firstCount_)) return false;
+    }
+    return LinuxOpenFile::sameFileAs(other);
+  }
+
+ private:
+  // A read that returns less than was asked for has met the end of the file (for a regular
+  // file only the end makes a read short), so no read is made only to be told that nothing
+  // follows: most documents are smaller than one chunk.
+  void noteRead(std::size_t got, std::size_t asked) {
+    held_ = got;
+    next_ = 0;
+    if (got < asked) endSeen_ = true;
+  }
+
+  FileFailure refill() {
+    consumed_ += static_cast<off_t>(held_);
+    held_ = 0;
+    next_ = 0;
+    if (endSeen_) return FileFailure::none;
+    // Past its first chunk only a regular file is read on; anything else has given all it
+    // will give the program. Its status also tells whether it may have holes.
+    if (!statusSeen_) {
+      struct stat info {};
+      if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        endSeen_ = true;
+        return FileFailure::none;
+      }
+      statusSeen_ = true;
+      identityKnown_ = true;
+      setIdentity(identityOf(info));
+      // Fewer blocks on the disk than its length needs: a sparse file (or a packed one).
+      mayHaveHoles_ = static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
+    }
+    if (mayHaveHoles_ && skippedHole()) return FileFailure::none;
+    ssize_t got;
+    do {
+      got = ::pread(fd_, chunk_.data(), chunk_.size(), consumed_);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      int error = errno;
+      noteFailure("cannot read", error);
+      return failureFor(error, Access::transfer);
+    }
+    noteRead(static_cast<std::size_t>(got), chunk_.size());
+    return FileFailure::none;
+  }
+
+  // A chunk that would begin in a hole of a sparse file (a disk image, a database) begins at
+  // the data after it instead, and one block of zero bytes, the last block of the hole,
+  // stands for the whole hole: zero bytes are dropped inside a line, so a run of them reads
+  // like any other, and the hole costs no read however large it is. A hole that runs to the
+  // end of the file ends the data with that block. False when the chunk begins in data, or
+  // the host cannot tell: then it is read as it stands.
+  bool skippedHole() {
+    off_t data = ::lseek(fd_, consumed_, SEEK_DATA);
+    if (data < 0) {
+      if (errno != ENXIO) return false;
+      off_t end = ::lseek(fd_, 0, SEEK_END);
+      if (end <= consumed_) return false;  // at the end, which the read finds
+      endSeen_ = true;
+    } else {
+      off_t dataBlock = data / blockSize * blockSize;
+      if (dataBlock <= consumed_) return false;
+      consumed_ = dataBlock - blockSize;
+    }
+    std::memset(chunk_.data(), 0, blockSize);
+    held_ = blockSize;
+    next_ = 0;
+    return true;
+  }
+
+  bool identityKnown_;  // looked up on the open file already
+  bool statusSeen_ = false;  // past the first chunk: the file is a regular one
+  bool mayHaveHoles_ = false;
+  FileFailure heldFailure_ = FileFailure::none;
+  off_t consumed_ = 0;  // bytes of the file before the chunk
+  // Only the bytes read into it are ever looked at, so it is not cleared at each open.
+  Chunk chunk_;
+  std::size_t held_ = 0;
+  std::size_t next_ = 0;
+  std::size_t firstCount_ = 0;
+  bool endSeen_ = false;
+
+};
+
+// Only the ASCII letters have a case here, as in the name rule.
+std::string withLetters(std::string_view name, bool capitals) {
+  std::string spelt(name);
+  for (char& c : spelt) {
+    if (capitals && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!capitals && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return spelt;
+}
+
+}  // namespace
+
+LinuxFiles::LinuxFiles(const std::string& directory)
+    : directory_(directory), directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+  if (directoryFd_ < 0) directoryError_ = errno;
+}
+
+std::string LinuxFiles::failureReason() const { return lastFailure_.text(); }
+
+FileFailure LinuxFiles::directoryUnavailable() {
+  lastFailure_ = {"cannot open the directory", directory_, directoryError_};
+  return FileFailure::notReady;
+}
+
+FileFailure LinuxFiles::cannotCreate(const std::string& entry, int error) {
+  lastFailure_ = {"cannot create", entry, error};
+  return failureFor(error, Access::creating);
+}
+
+LinuxFiles::~LinuxFiles() {
+  // The workers read through the directory's descriptor: they stop first.
+  readAhead_.reset();
+  if (directoryFd_ >= 0) ::close(directoryFd_);
+}
+
+bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const {
+  return ::fstatat(directoryFd_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The one scan of the directory. Names of the 8 + 3 form in one letter case are found by
+// their spellings on the directory itself and cost no memory, unless another spelling of the
+// same name (which the name rule then tells apart by an alias) stands beside them; every
+// other entry goes into the name rule, and the table keeps each name the rule lists
+// otherwise than the entry is spelt.
+const std::unordered_map<std::string, std::string>& LinuxFiles::listedNames() {
+  if (listed_) return *listed_;
+  ++directoryScans_;
+  std::set<std::string> unusual;
+  struct stat ignored {};
+  auto addIfThere = [&](const std::string& entry) {
+    if (entryExists(entry, ignored)) unusual.insert(entry);
+  };
+  int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      const std::string capitals = withLetters(name, true);
+      const bool oneCase = name == capitals || name == withLetters(name, false);
+      if (!fitsDosForm(name) || !oneCase || name.find('~') != std::string::npos) {
+        unusual.insert(name);
+      } else if (name != capitals && entryExists(capitals, ignored)) {
+        unusual.insert(name);  // a name in small letters beside its capitals
+        unusual.insert(capitals);
+      }
+    }
+    ::closedir(dir);
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
+  // The other spellings of a name in mixed letter case.
+  for (const std::string& name : std::vector<std::string>(unusual.begin(), unusual.end())) {
+    if (!fitsDosForm(name)) continue;
+    addIfThere(withLetters(name, true));
+    addIfThere(withLetters(name, false));
+  }
+  listed_.emplace();
+  const DosNameTable rule({unusual.begin(), unusual.end()});
+  for (const DosNameTable::Entry& entry : rule.entries()) {
+    if (std::string listed = entry.dosName.text(); listed != entry.hostName) {
+      listed_->emplace(std::move(listed), entry.hostName);
+    }
+  }
+  return *listed_;
+}
+
+std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct stat& info) {
+  return resolveWith(name, [&](const std::string& entry) { return entryExists(entry, info); });
+}
+
+// The entry spelt exactly like the name comes first, then the one spelt in capitals, then
+// the entry the name rule lists under the name in capitals (a name in mixed letter case, the
+// alias of a long name, or one of two spellings of a name), then the one spelt in small
+// letters: the order in which the name rule hands the plain DOS name to the spellings of a
+// name, capitals sorting first.
+template <typename Exists>
+std::optional<std::string> LinuxFiles::resolveWith(const ShortFileName& name, Exists&& exists) {
+  const std::string exact = hostName(name);
+  if (!isPlainHostName(exact)) return std::nullopt;
+  if (exists(exact)) return exact;
+  if (!fitsDosForm(exact)) return std::nullopt;
+  const std::string capitals = withLetters(exact, true);
+  if (capitals != exact && exists(capitals)) return capitals;
+  const auto& listed = listedNames();
+  if (auto found = listed.find(capitals); found != listed.end() && exists(found->second)) {
+    return found->second;
+  }
+  const std::string small = withLetters(exact, false);
+  if (small != exact && exists(small)) return small;
+  return std::nullopt;
+}
+
+// How a document is opened, at the cost of the plain open, read and close that any reader of
+// the file pays: one open of the entry itself, then the read of the first chunk, which the
+// open must make anyway. Only a regular file of the directory is read as a whole:
+//   - the open does not follow a symbolic link; for an entry that is one, the regular file of
+//     this directory it leads to is opened instead, by its own name, and a link that leads
+//     anywhere else opens nothing (the rule of directory_links.h, which kolpent lists by);
+//   - the open does not block and takes no terminal, so a pipe cannot hang the pass;
+//   - a directory, a pipe or a terminal cannot be read from a position, which the first read
+//     finds out: such an entry is not found;
+//   - the first chunk is all that is read of anything but a regular file (looked at on the
+//     open file before a second chunk is read), so a device node, which only root can make,
+//     gives at most 4 KiB and never keeps the program reading on and on.
+FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
+  if (name.device != ShortFileName::Device::none) return FileFailure::notFound;
+  if (directoryFd_ < 0) return directoryUnavailable();
+  FileFailure failure = takeReadAhead(name, file) ? FileFailure::none : openDocument(name, file);
+  expectMore();
+  return failure;
+}
+
+FileFailure LinuxFiles::openDocument(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
+  int fd = -1;
+  int failure = ENOENT;
+  bool throughLink = false;
+  std::optional<std::string> linkTurnedAway;  // a link that leads to no file of this directory
+  std::optional<std::string> entry = resolveWith(name, [&](const std::string& spelling) {
+    fd = ::openat(directoryFd_, spelling.c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == ELOOP) {
+      throughLink = true;
+      std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
+      if (!linked) {
+        linkTurnedAway = spelling;
+        return false;
+      }
+      fd = ::openat(directoryFd_, linked->entry.c_str(),
+                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd >= 0) return true;
+    if (errno != ENOENT) failure = errno;
+    return false;
+  });
+  if (!entry && linkTurnedAway && failure == ENOENT) {
+    lastFailure_ = {"cannot open", *linkTurnedAway, 0, "a link to no regular file of this directory"};
+    return FileFailure::notFound;
+  }
+  if (!entry) {
+    lastFailure_ = {"cannot open", hostName(name), failure};
+    return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);
+  }
+  std::optional<FileIdentity> identity;
+  if (throughLink) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      lastFailure_ = {"cannot open", *entry, 0, "not a regular file of this directory"};
+      return FileFailure::notFound;
+    }
+    identity = FileIdentity{info.st_dev, info.st_ino};
+  }
+  auto opened = std::make_unique<LinuxReadFile>(fd, identity, *entry);
+  if (int error = opened->readFirstChunk(); error != 0) {
+    if (error == EISDIR || error == ESPIPE) {
+      lastFailure_ = {"cannot open", *entry, error, "not a regular file"};
+      return FileFailure::notFound;
+    }
+    opened->noteFailure("cannot read", error);
+    opened->holdFailure(failureFor(error, Access::transfer));
+  }
+  file = std::move(opened);
+  return FileFailure::none;
+}
+
+// The report is made under exactly the name the program gives it: on Linux "catalog" and
+// "Catalog" are files of their own, which are neither replaced nor in the way. Only an entry
+// of exactly that name goes first, whatever it is: a symbolic link planted under the name is
+// removed, not followed, and the new file is made only if no entry has come back.
+FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
+                                         std::unique_ptr<HostFile>& file) {
+  std::string entry = hostName(name);
+  if (name.device != ShortFileName::Device::none || !isPlainHostName(entry)) {
+    lastFailure_ = {"cannot create", entry, 0, "not a name of a file in this directory"};
+    return FileFailure::cannotCreate;
+  }
+  if (directoryFd_ < 0) return directoryUnavailable();
+  if (::unlinkat(directoryFd_, entry.c_str(), 0) != 0 && errno != ENOENT) {
+    return cannotCreate(entry, errno);
+  }
+  int fd = ::openat(directoryFd_, entry.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return cannotCreate(entry, errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    return cannotCreate(entry, error);
+  }
+  file = std::make_unique<LinuxWriteFile>(fd, info, entry);
+  // What was read ahead of the old file is not the new one's.
+  if (readAhead_) readAhead_->forget(entry);
+  return FileFailure::none;
+}
+
+// The written name is the entry spelt exactly so, as it stands (a link there would be
+// replaced, not followed); the open name leads where a read of it leads.
+bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& open) {
+  if (directoryFd_ < 0) return false;
+  struct stat ignored {};
+  std::string replaced = hostName(written);
+  std::string opened = resolve(open, ignored).value_or(hostName(open));
+  if (replaced == opened) return true;
+  // Two names of one file: a hard link, or a link to the written entry.
+  struct stat one {};
+  struct stat two {};
+  return isPlainHostName(replaced) && isPlainHostName(opened) &&
+         ::fstatat(directoryFd_, replaced.c_str(), &one, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstatat(directoryFd_, opened.c_str(), &two, 0) == 0 && one.st_dev == two.st_dev &&
+         one.st_ino == two.st_ino;
+}
+
+// The read-ahead of documents: its workers find a document by the same name rule and the
+// same scan of the directory as the pass, and what they cannot make ready is the pass's.
+
+// A worker's side of the name rule: each spelling is tried by opening it, as the pass does.
+// Whatever is not a missing entry (a link, a pipe, a file this user may not read) is left to
+// the pass, which then finds what the rule finds without the read-ahead. The table of listed
+// names is made before the first document is expected, and only read from then on.
+class LinuxFiles::AheadReader : public DirectoryReader {
+ public:
+  explicit AheadReader(LinuxFiles& files) : DirectoryReader(files.directoryFd_), files_(files) {}
+
+  std::optional<OpenedDocument> open(const ShortFileName& name) override {
+    std::optional<OpenedDocument> opened;
+    bool leftToPass = false;
+    files_.resolveWith(name, [&](const std::string& spelling) {
+      int error = 0;
+      opened = openEntry(spelling, error);
+      if (!opened && error != ENOENT) leftToPass = true;
+      return opened.has_value() || leftToPass;
+    });
+    if (leftToPass) return std::nullopt;
+    return opened;
+  }
+
+ private:
+  LinuxFiles& files_;
+};
+
+void LinuxFiles::readAhead(ExpectedDocuments& expected, const ReadAheadSettings& settings,
+                           const ReaderWrapper& wrap) {
+  if (directoryFd_ < 0) return;
+  expected_ = &expected;
+  readAheadWindow_ = settings.window;
+  std::unique_ptr<DocumentReader> reader = std::make_unique<AheadReader>(*this);
+  if (wrap) reader = wrap(std::move(reader));
+  readAhead_ = std::make_unique<DocumentReadAhead>(settings, std::move(reader));
+}
+
+// A document read ahead is taken into the file record the open would have made, its first
+// chunk read already.
+bool LinuxFiles::takeReadAhead(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
+  if (!readAhead_) return false;
+  auto opened = std::make_unique<LinuxReadFile>(-1, std::nullopt, std::string());
+  std::optional<ReadyDocument> ready = readAhead_->take(name, opened->firstChunkRoom());
+  if (!ready) return false;
+  opened->adopt(*ready);
+  file = std::move(opened);
+  return true;
+}
+
+// The window is topped up once half of it has been taken, so that a worker is woken for many
+// documents at a time. Names the window could not take yet wait for the next time.
+void LinuxFiles::expectMore() {
+  if (!readAhead_ || expecting_) return;
+  std::size_t room = readAhead_->room();
+  if (room == 0 || room < readAheadWindow_ / 2) return;
+  expecting_ = true;
+  listedNames();  // the one scan, made before any worker looks a name up
+  ShortFileName next;
+  while (comingNext_.size() < room && expected_->next(next)) comingNext_.push_back(next);
+  std::size_t taken = readAhead_->expect(comingNext_);
+  comingNext_.erase(comingNext_.begin(), comingNext_.begin() + static_cast<std::ptrdiff_t>(taken));
+  expecting_ = false;
+}
+
+}  // namespace kolp

@@ -1,0 +1,563 @@
+#include "platform/linux/files/linux_files.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/temp_directory.h"
+#include "platform/host_names.h"
+#include "testing/raised_code.h"
+#include "base/run_error.h"
+#include "runtime/short_file_name.h"
+#include "runtime/text_file.h"
+
+namespace kolp {
+namespace {
+
+namespace fs = std::filesystem;
+
+ShortFileName named(const char* text) {
+  std::optional<ShortFileName> name = parseShortFileName(Text(text));
+  EXPECT_TRUE(name.has_value()) << text;
+  return name.value_or(ShortFileName{});
+}
+
+// A name whose columns hold a "/": the parser lets it through, the host must not.
+ShortFileName withSlash(const char* eleven) {
+  ShortFileName name;
+  std::copy(eleven, eleven + 11, name.columns.begin());
+  return name;
+}
+
+// Every block of a file opened for reading, glued together; also checks the block sizes.
+std::string readAllBlocks(HostFile& file) {
+  std::string bytes;
+  for (;;) {
+    Block block{};
+    int got = -1;
+    EXPECT_EQ(file.readBlocks(block, got), FileFailure::none);
+    if (got <= 0) break;
+    bytes.append(block.begin(), block.begin() + got);
+    if (bytes.size() > (1U << 20)) {
+      ADD_FAILURE() << "the file goes on and on";
+      break;
+    }
+    if (got < blockSize) {
+      EXPECT_EQ(file.readBlocks(block, got), FileFailure::none);
+      EXPECT_EQ(got, 0);  // nothing after the short last part
+      break;
+    }
+  }
+  return bytes;
+}
+
+// The Linux directory with the program's set of open files over it.
+struct LinuxHostFilesAndSet {
+  explicit LinuxHostFilesAndSet(const TempDirectory& dir) : host(dir.path()), files(host) {}
+  LinuxFiles host;
+  FileSet files;
+};
+
+FileFailure tryReading(LinuxFiles& files, const ShortFileName& name) {
+  std::unique_ptr<HostFile> file;
+  return files.openForReading(name, file);
+}
+
+TEST(LinuxFiles, HandsOutTheFileIn128ByteBlocks) {
+  TempDirectory dir{"kolp-files"};
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7 % 256);  // past one read-ahead
+  writeFile(dir / "BIG.DOC", bytes);
+  writeFile(dir / "SMALL", "ABC");
+  LinuxFiles files(dir.path());
+  for (const auto& [name, expected] : {std::pair<const char*, std::string>{"BIG.DOC", bytes},
+                                       std::pair<const char*, std::string>{"SMALL", "ABC"}}) {
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.openForReading(named(name), file), FileFailure::none) << name;
+    EXPECT_EQ(readAllBlocks(*file), expected) << name;
+  }
+}
+
+// Many blocks a read: what is left of the 4 KiB read-ahead, as far as the room takes it, in
+// whole blocks up to the short last part of the file, then nothing.
+TEST(LinuxFiles, HandsOutManyBlocksAtOnce) {
+  TempDirectory dir{"kolp-files"};
+  std::string bytes;
+  for (int i = 0; i < 9000; ++i) bytes += static_cast<char>(i * 7 % 256);  // past two read-aheads
+  writeFile(dir / "BIG.DOC", bytes);
+  LinuxFiles files(dir.path());
+  for (std::size_t room : {4096U, 384U}) {
+    SCOPED_TRACE(room);
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.openForReading(named("BIG.DOC"), file), FileFailure::none);
+    std::vector<std::uint8_t> blocks(room);
+    std::string read;
+    std::vector<int> counts;
+    for (int got = -1; got != 0 && counts.size() < 100;) {
+      ASSERT_EQ(file->readBlocks(blocks, got), FileFailure::none);
+      counts.push_back(got);
+      read.append(blocks.begin(), blocks.begin() + got);
+    }
+    EXPECT_EQ(read, bytes);
+    for (std::size_t i = 0; i + 2 < counts.size(); ++i) {
+      EXPECT_GT(counts[i], 0);
+      EXPECT_EQ(counts[i] % blockSize, 0) << i;
+    }
+    if (room == 4096) {
+      EXPECT_EQ(counts, (std::vector<int>{4096, 4096, 808, 0}));
+    }
+  }
+}
+
+// The document's lines come out the same across the ends of the read-ahead.
+TEST(LinuxFiles, GivesTheLinesAcrossTheEndsOfTheReadAhead) {
+  TempDirectory dir{"kolp-files"};
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; bytes.size() < 9000; ++i) {
+    lines.push_back(std::string(static_cast<std::size_t>(i % 97 + 3), static_cast<char>('A' + i % 26)));
+    bytes += lines.back() + (i % 5 == 0 ? "\r" : "\r\n");  // some CRs without their LF
+  }
+  writeFile(dir / "LONG.DOC", bytes);
+  ASSERT_NE(bytes.size() % blockSize, 0U);
+  lines.push_back("");  // the zero bytes that complete the last block
+  LinuxHostFilesAndSet linux(dir);
+  linux.files.openInput(1, "LONG.DOC");
+  std::vector<std::string> read;
+  while (!linux.files.atEnd(1)) read.push_back(linux.files.readLine(1).bytes());
+  EXPECT_EQ(read, lines);
+}
+
+TEST(LinuxFiles, MatchesNamesExactlyFirstThenWithoutRegardToCase) {
+  TempDirectory dir{"kolp-files"};
+  writeFile(dir / "readme.txt", "small");
+  writeFile(dir / "README.TXT", "capitals");
+  writeFile(dir / "Notes", "mixed");
+  LinuxFiles files(dir.path());
+  struct Case {
+    const char* name;
+    const char* bytes;
+  };
+  for (const Case& c : {Case{"README.TXT", "capitals"}, Case{"readme.txt", "small"},
+                        Case{"NOTES", "mixed"}, Case{"b:notes", "mixed"}}) {
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.openForReading(named(c.name), file), FileFailure::none) << c.name;
+    EXPECT_EQ(readAllBlocks(*file), c.bytes) << c.name;
+  }
+  EXPECT_EQ(tryReading(files, named("MISSING")), FileFailure::notFound);
+}
+
+TEST(LinuxFiles, ScansTheDirectoryOnceForAllNamesThatAreNotExact) {
+  TempDirectory dir{"kolp-files"};
+  for (int i = 0; i < 50; ++i) writeFile(dir / ("doc" + std::to_string(i) + ".txt"), "x");
+  writeFile(dir / "EXACT", "x");
+  LinuxFiles files(dir.path());
+  EXPECT_EQ(tryReading(files, named("EXACT")), FileFailure::none);
+  EXPECT_EQ(files.directoryScans(), 0);
+  for (int i = 0; i < 50; ++i) {
+    std::string name = "DOC" + std::to_string(i) + ".TXT";
+    EXPECT_EQ(tryReading(files, named(name.c_str())), FileFailure::none) << name;
+  }
+  EXPECT_EQ(tryReading(files, named("NONE.TXT")), FileFailure::notFound);
+  EXPECT_EQ(files.directoryScans(), 1);
+  // A file that comes after the scan is still found under its own name.
+  writeFile(dir / "LATE.TXT", "x");
+  EXPECT_EQ(tryReading(files, named("LATE.TXT")), FileFailure::none);
+  EXPECT_EQ(tryReading(files, named("doc7.txt")), FileFailure::none);
+  // A file the program creates is known without another scan.
+  std::unique_ptr<HostFile> created;
+  ASSERT_EQ(files.createForWriting(named("catalog"), created), FileFailure::none);
+  EXPECT_EQ(tryReading(files, named("CATALOG")), FileFailure::none);
+  EXPECT_EQ(files.directoryScans(), 1);
+}
+
+// The directory opens the entry that the name rule picks from a plain list of its entries:
+// among spellings in other letter case the first in byte order, and for an alias the long
+// name it stands for.
+TEST(LinuxFiles, OpensTheEntryTheNameRuleGivesAmongSpellingsAndAliases) {
+  struct Case {
+    const char* asked;
+    std::vector<std::string> entries;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"MEMO.TXT", {"memo.txt", "Memo.txt"}, "Memo.txt"},
+      {"MEMO.TXT", {"mEMO.txt", "Memo.txt", "memo.txt"}, "Memo.txt"},
+      {"memo.TXT", {"memo.txt", "Memo.txt", "MEMO.TXT"}, "MEMO.TXT"},
+      {"Memo.Txt", {"memo.txt"}, "memo.txt"},
+      {"Memo.Txt", {"MEMO.TXT", "memo.txt"}, "MEMO.TXT"},
+      {"Memo.Txt", {"Memo.Txt", "MEMO.TXT"}, "Memo.Txt"},
+      {"NOTE~1.TXT", {"note.txt", "Note.txt"}, "note.txt"},
+      {"LETTER~1.DOC", {"letter to garden club.doc"}, "letter to garden club.doc"},
+      {"NOTE~1.TXT", {"NOTE.TXT", "note.txt"}, "note.txt"},
+      {"NOTE.TXT", {"NOTE.TXT", "note.txt"}, "NOTE.TXT"},
+      {"NOTE~2.TXT", {"note.txt", "Note.txt", "NOTE.TXT"}, "note.txt"},
+      {"QUARTE~2.TXT", {"Quarterly report.txt", "quarterly summary.txt", "QUARTE~1.TXT"},
+       "Quarterly report.txt"},
+      {"QUARTE~3.TXT", {"Quarterly report.txt", "quarterly summary.txt", "QUARTE~1.TXT"},
+       "quarterly summary.txt"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir{"kolp-files"};
+    for (const std::string& entry : c.entries) writeFile(dir / entry, entry);
+    ASSERT_EQ(findHostEntry(named(c.asked), c.entries), std::optional<std::string>(c.opened))
+        << c.asked;
+    LinuxFiles files(dir.path());
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.openForReading(named(c.asked), file), FileFailure::none) << c.asked;
+    EXPECT_EQ(readAllBlocks(*file), c.opened) << c.asked;
+  }
+}
+
+// The report being written is not taken for a document under any name that leads to it.
+TEST(LinuxFiles, DoesNotReadBackTheReportWhileItIsWritten) {
+  TempDirectory dir{"kolp-files"};
+  writeFile(dir / "OTHER", "other");
+  LinuxFiles host(dir.path());
+  FileSet files(host);
+  files.openOutput(2, "CATALOG");
+  fs::create_hard_link(dir / "CATALOG", dir / "HARDLINK");
+  fs::create_symlink("CATALOG", dir / "SOFTLINK");
+  for (const char* name : {"CATALOG", "b:catalog", "HARDLINK", "SOFTLINK"}) {
+    EXPECT_EQ(raisedCode([&] { files.openInput(1, name); }), 55) << name;
+    EXPECT_FALSE(files.isOpen(1)) << name;
+  }
+  files.openInput(1, "OTHER");
+  EXPECT_EQ(files.readLine(1), Text("other"));
+}
+
+// Once the report has blocks on the disk, a document is taken for the report only when it is
+// the report: beginning with the same bytes is not enough.
+TEST(LinuxFiles, TellsTheReportFromADocumentThatBeginsLikeIt) {
+  TempDirectory dir{"kolp-files"};
+  LinuxHostFilesAndSet host(dir);
+  std::string firstBlock(blockSize, 'R');
+  host.files.openOutput(2, "CATALOG");
+  host.files.writeText(2, Text(firstBlock + "more"));  // the first block is on the disk
+  fs::create_hard_link(dir / "CATALOG", dir / "HARDLINK");
+  writeFile(dir / "LOOKALIK", firstBlock + "\r\nits own\r\n");
+  writeFile(dir / "SHORT", firstBlock.substr(0, 100));
+  EXPECT_EQ(raisedCode([&] { host.files.openInput(1, "HARDLINK"); }), 55);
+  for (const char* document : {"LOOKALIK", "SHORT"}) {
+    EXPECT_EQ(raisedCode([&] { host.files.openInput(1, document); }), 0) << document;
+    host.files.closeFile(1);
+  }
+}
+
+// A device node only root can make; it is never read past one chunk, so a node that gives
+// endless bytes cannot keep a pass reading.
+TEST(LinuxFiles, ReadsADeviceNodeNoFurtherThanOneChunk) {
+  TempDirectory dir{"kolp-files"};
+  if (::mknod((dir / "ZEROS").c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0 ||
+      ::mknod((dir / "NOTHING").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "device nodes cannot be made here";
+  }
+  LinuxFiles files(dir.path());
+  struct Case {
+    const char* name;
+    std::size_t bytes;
+  };
+  for (const Case& c : {Case{"ZEROS", 4096}, Case{"NOTHING", 0}}) {
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.openForReading(named(c.name), file), FileFailure::none) << c.name;
+    EXPECT_EQ(readAllBlocks(*file), std::string(c.bytes, '\0')) << c.name;
+  }
+}
+
+TEST(LinuxFiles, OpensNothingButRegularFilesOfTheDirectoryItself) {
+  TempDirectory dir{"kolp-files"};
+  TempDirectory elsewhere{"kolp-files"};
+  writeFile(elsewhere / "SECRET", "not for the catalog");
+  fs::create_directory(dir / "SUB");
+  writeFile(dir / "SUB/FILE", "inside a subdirectory");
+  ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0600), 0);
+  fs::create_symlink(elsewhere / "SECRET", dir / "OUTSIDE");
+  fs::create_symlink("../" + fs::path(elsewhere.path()).filename().string() + "/SECRET",
+                     dir / "UPWARD");
+  fs::create_symlink("/dev/null", dir / "DEVICE");
+  fs::create_symlink("MISSING", dir / "DANGLING");
+  LinuxFiles files(dir.path());
+  // The pipe must not hang the open: it is turned away without being opened.
+  for (const ShortFileName& name :
+       {named("SUB"), named("PIPE"), named("OUTSIDE"), named("UPWARD"), named("DEVICE"),
+        named("DANGLING"), named(""), withSlash("SUB/FILE   ")}) {
+    EXPECT_EQ(tryReading(files, name), FileFailure::notFound) << hostName(name);
+  }
+  ShortFileName device = named("LPT1:");
+  EXPECT_EQ(tryReading(files, device), FileFailure::notFound);
+}
+
+TEST(LinuxFiles, FollowsALinkThatStaysInsideTheDirectory) {
+  TempDirectory dir{"kolp-files"};
+  writeFile(dir / "TARGET.TXT", "..linked\r\n");
+  fs::create_symlink("TARGET.TXT", dir / "LINK.TXT");
+  LinuxFiles files(dir.path());
+  std::unique_ptr<HostFile> file;
+  ASSERT_EQ(files.openForReading(named("LINK.TXT"), file), FileFailure::none);
+  EXPECT_EQ(readAllBlocks(*file), "..linked\r\n");
+}
+
+TEST(LinuxFiles, CreatesOnlyInTheDirectoryItself) {
+  TempDirectory dir{"kolp-files"};
+  fs::create_directory(dir / "SUB");
+  LinuxFiles files(dir.path());
+  for (const ShortFileName& name : {withSlash("SUB/OUT    "), named(""), named("LPT1:")}) {
+    std::unique_ptr<HostFile> file;
+    EXPECT_EQ(files.createForWriting(name, file), FileFailure::cannotCreate) << hostName(name);
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "SUB"));
+}
+
+TEST(LinuxFiles, ReplacesALinkPlantedUnderTheReportsNameAndLeavesItsTargetAlone) {
+  TempDirectory dir{"kolp-files"};
+  TempDirectory elsewhere{"kolp-files"};
+  writeFile(elsewhere / "PRECIOUS", "keep me");
+  fs::create_symlink(elsewhere / "PRECIOUS", dir / "CATALOG");
+  fs::create_symlink(elsewhere / "NEVER", dir / "DANGLING");
+  LinuxFiles files(dir.path());
+  for (const char* name : {"CATALOG", "DANGLING"}) {
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.createForWriting(named(name), file), FileFailure::none) << name;
+    Block block;
+    block.fill('R');
+    EXPECT_EQ(file->writeBlock(block), FileFailure::none);
+    file.reset();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+    EXPECT_EQ(readFile(dir / name), std::string(blockSize, 'R')) << name;
+  }
+  EXPECT_EQ(readFile(elsewhere / "PRECIOUS"), "keep me");
+  EXPECT_FALSE(fs::exists(elsewhere / "NEVER"));
+}
+
+// The report is made under exactly the name the program gives it. On Linux "catalog" and
+// "Catalog" are files of their own, which the report must neither replace nor be stopped by;
+// only an entry spelt exactly like it is replaced (a link there is replaced, not followed).
+TEST(LinuxFiles, CreatesTheReportUnderItsExactNameAndLeavesOtherSpellingsAlone) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;        // made with their own name as their bytes
+    std::vector<std::string> directories;
+    bool linkUnderTheName;                 // CATALOG a link to a file elsewhere
+  };
+  const Case cases[] = {
+      {"a file in small letters", {"catalog"}, {}, false},
+      {"a file in mixed case", {"Catalog"}, {}, false},
+      {"two other spellings", {"catalog", "Catalog", "cATALOG"}, {}, false},
+      {"a subdirectory in small letters", {}, {"catalog"}, false},
+      {"the old report beside other spellings", {"CATALOG", "catalog"}, {}, false},
+      {"a link under the name beside another spelling", {"Catalog"}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir{"kolp-files"};
+    TempDirectory elsewhere{"kolp-files"};
+    for (const std::string& name : c.files) writeFile(dir / name, name);
+    for (const std::string& name : c.directories) {
+      fs::create_directory(dir / name);
+      writeFile(dir / (name + "/INSIDE"), "inside");
+    }
+    writeFile(elsewhere / "PRECIOUS", "keep me");
+    if (c.linkUnderTheName) fs::create_symlink(elsewhere / "PRECIOUS", dir / "CATALOG");
+    LinuxFiles files(dir.path());
+    mode_t old = ::umask(022);
+    std::unique_ptr<HostFile> file;
+    FileFailure created = files.createForWriting(named("CATALOG"), file);
+    ::umask(old);
+    ASSERT_EQ(created, FileFailure::none);
+    Block block;
+    block.fill('R');
+    EXPECT_EQ(file->writeBlock(block), FileFailure::none);
+    file.reset();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "CATALOG")));
+    EXPECT_EQ(readFile(dir / "CATALOG"), std::string(blockSize, 'R'));
+    EXPECT_EQ(fs::status(dir / "CATALOG").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+    for (const std::string& name : c.files) {
+      if (name == "CATALOG") continue;
+      EXPECT_EQ(readFile(dir / name), name) << name;
+    }
+    for (const std::string& name : c.directories) {
+      EXPECT_EQ(readFile(dir / (name + "/INSIDE")), "inside") << name;
+    }
+    EXPECT_EQ(readFile(elsewhere / "PRECIOUS"), "keep me");
+    std::size_t entries = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+    EXPECT_EQ(entries, c.files.size() + c.directories.size() +
+                           (std::count(c.files.begin(), c.files.end(), "CATALOG") ? 0 : 1));
+  }
+}
+
+// While the listing is open the report is opened for output beside entries of other
+// spellings: a subdirectory "catalog", or a "Catalog" that is a link to the listing itself.
+// Neither is the report, so neither stops the run or is touched.
+TEST(LinuxFiles, OpensTheReportBesideTheListingWhateverOtherSpellingsHold) {
+  for (bool linkToListing : {false, true}) {
+    SCOPED_TRACE(linkToListing ? "Catalog -> DIRLIST" : "a subdirectory catalog");
+    TempDirectory dir{"kolp-files"};
+    writeFile(dir / "DIRLIST", "A        TXT\r\n\x1a");
+    if (linkToListing) {
+      fs::create_symlink("DIRLIST", dir / "Catalog");
+    } else {
+      fs::create_directory(dir / "catalog");
+    }
+    LinuxHostFilesAndSet linux(dir);
+    linux.files.openInput(3, "DIRLIST");
+    EXPECT_EQ(raisedCode([&] { linux.files.openOutput(2, "CATALOG"); }), 0);
+    EXPECT_EQ(raisedCode([&] { linux.files.writeLine(2, "A       .TXT:a"); }), 0);
+    linux.files.closeAll();
+    EXPECT_EQ(readFile(dir / "CATALOG").substr(0, 17), "A       .TXT:a\r\n\x1a");
+    EXPECT_EQ(readFile(dir / "DIRLIST"), "A        TXT\r\n\x1a");
+    if (linkToListing) {
+      EXPECT_TRUE(fs::is_symlink(dir / "Catalog"));
+    } else {
+      EXPECT_TRUE(fs::is_directory(dir / "catalog"));
+    }
+  }
+}
+
+TEST(LinuxFiles, CannotCreateOverADirectory) {
+  TempDirectory dir{"kolp-files"};
+  fs::create_directory(dir / "CATALOG");
+  LinuxFiles files(dir.path());
+  std::unique_ptr<HostFile> file;
+  EXPECT_EQ(files.createForWriting(named("CATALOG"), file), FileFailure::cannotCreate);
+  EXPECT_TRUE(fs::is_directory(dir / "CATALOG"));
+}
+
+// Takes away, for this thread, the capabilities that let root write into any directory, so
+// that a read-only directory is read-only for the test whoever runs it.
+class WithoutPermissionOverrides {
+ public:
+  WithoutPermissionOverrides() {
+    ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+      reduced[0].effective &= ~(1U << cap);
+    }
+    ok_ = ok_ && ::syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutPermissionOverrides() { ::syscall(SYS_capset, &header_, saved_); }
+  bool ok() const { return ok_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool ok_ = false;
+};
+
+TEST(LinuxFiles, ADirectoryThatCannotBeWrittenCannotTakeTheFile) {
+  TempDirectory dir{"kolp-files"};
+  writeFile(dir / "OLD", "old report");
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  LinuxFiles files(dir.path());
+  WithoutPermissionOverrides restricted;
+  ASSERT_TRUE(restricted.ok());
+  for (const char* name : {"NEW", "OLD"}) {
+    std::unique_ptr<HostFile> file;
+    EXPECT_EQ(files.createForWriting(named(name), file), FileFailure::cannotCreate) << name;
+  }
+  EXPECT_EQ(readFile(dir / "OLD"), "old report");
+  EXPECT_FALSE(fs::exists(dir / "NEW"));
+}
+
+// A name written stands for its entry exactly as spelt (a link there is replaced, not
+// followed); a name read leads where a read of it leads.
+TEST(LinuxFiles, TellsWhenTheFileToWriteIsOneOpenUnderAnotherName) {
+  TempDirectory dir{"kolp-files"};
+  writeFile(dir / "CATALOG", "report");
+  writeFile(dir / "OTHER", "other");
+  writeFile(dir / "notes", "notes");
+  fs::create_hard_link(dir / "CATALOG", dir / "HARDLINK");
+  fs::create_symlink("CATALOG", dir / "SOFTLINK");
+  LinuxFiles files(dir.path());
+  EXPECT_TRUE(files.sameFile(named("CATALOG"), named("b:catalog")));
+  EXPECT_TRUE(files.sameFile(named("CATALOG"), named("HARDLINK")));
+  EXPECT_TRUE(files.sameFile(named("CATALOG"), named("SOFTLINK")));
+  EXPECT_FALSE(files.sameFile(named("SOFTLINK"), named("CATALOG")));
+  EXPECT_FALSE(files.sameFile(named("NOTES"), named("notes")));
+  EXPECT_TRUE(files.sameFile(named("notes"), named("NOTES")));
+  EXPECT_FALSE(files.sameFile(named("CATALOG"), named("OTHER")));
+  EXPECT_FALSE(files.sameFile(named("CATALOG"), named("MISSING")));
+  // Names of no file at all are one only when spelt alike.
+  EXPECT_TRUE(files.sameFile(named("MISSING"), named("B:MISSING")));
+  EXPECT_FALSE(files.sameFile(named("MISSING"), named("missing")));
+}
+
+// Sets a limit on the size of the files this process writes: past it a write fails as on a
+// full disk. The signal that the limit also sends is ignored for the test.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &savedAction_);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::sigaction(SIGXFSZ, &savedAction_, nullptr);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  struct sigaction savedAction_ {};
+  bool ok_ = false;
+};
+
+TEST(LinuxFiles, AFullDiskLeavesExactlyTheBlocksWrittenBefore) {
+  TempDirectory dir{"kolp-files"};
+  LinuxFiles host(dir.path());
+  FileSet files(host);
+  files.openOutput(2, "CATALOG");
+  std::string written(3 * blockSize, 'E');
+  FileSizeLimit limit(300);  // the third block fits only in part
+  ASSERT_TRUE(limit.ok());
+  files.writeText(2, Text(written));  // two blocks written, the third held
+  EXPECT_EQ(raisedCode([&] { files.writeText(2, "F"); }), 61);
+  EXPECT_FALSE(files.isOpen(2));
+  EXPECT_EQ(readFile(dir / "CATALOG"), std::string(2 * blockSize, 'E'));
+}
+
+TEST(LinuxFiles, CarriesTheProgramsTextFilesToDiskAndBack) {
+  TempDirectory dir{"kolp-files"};
+  LinuxFiles host(dir.path());
+  FileSet files(host);
+  files.openOutput(2, "CATALOG");
+  files.writeLine(2, "MEMO.TXT: a memo");
+  files.closeAll();
+  EXPECT_EQ(readFile(dir / "CATALOG"), "MEMO.TXT: a memo\r\n" + std::string(110, '\x1a'));
+  files.openInput(1, "catalog");
+  EXPECT_EQ(files.readLine(1), Text("MEMO.TXT: a memo"));
+  EXPECT_TRUE(files.atEnd(1));
+}
+
+TEST(LinuxFiles, ADirectoryThatIsGoneIsADriveNotReady) {
+  LinuxFiles files("/nonexistent/kolp-directory");
+  std::unique_ptr<HostFile> file;
+  EXPECT_EQ(files.openForReading(named("DIRLIST"), file), FileFailure::notReady);
+  EXPECT_EQ(files.createForWriting(named("CATALOG"), file), FileFailure::notReady);
+}
+
+}  // namespace
+}  // namespace kolp

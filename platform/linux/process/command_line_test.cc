@@ -1,0 +1,83 @@
+#include "platform/linux/process/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kolp {
+namespace {
+
+CommandLine parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "kolpent");
+  return parseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(CommandLine, TakesTheOptionsBeforeTheOperandsAndEndsThemAtADoubleDash) {
+  CommandLine batch = parse({"--batch", "letters"});
+  EXPECT_TRUE(batch.batch);
+  EXPECT_EQ(batch.operands, std::vector<std::string>{"letters"});
+
+  CommandLine dashed = parse({"--", "--batch", "-x"});
+  EXPECT_FALSE(dashed.batch);
+  EXPECT_EQ(dashed.operands, (std::vector<std::string>{"--batch", "-x"})) << "names after --";
+  EXPECT_TRUE(dashed.unknownOption.empty());
+
+  CommandLine lone = parse({"-", "--version", "--help"});
+  EXPECT_EQ(lone.operands, std::vector<std::string>{"-"}) << "a lone dash is a name";
+  EXPECT_TRUE(lone.help);
+  EXPECT_TRUE(lone.version);
+
+  CommandLine wrong = parse({"-v", "--verbose"});
+  EXPECT_EQ(wrong.unknownOption, "-v") << "the first wrong option is the one told";
+  EXPECT_TRUE(wrong.operands.empty());
+}
+
+// What answerStandardOptions writes to its two streams and the status it gives.
+struct Answer {
+  std::optional<int> status;
+  std::string out;
+  std::string err;
+};
+
+std::string contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
+  std::fclose(file);
+  return text;
+}
+
+Answer answer(std::vector<const char*> arguments) {
+  const ProgramUsage usage{"kolpent", "[--batch] [DIRECTORY]", "Lists DIRECTORY into DIRLIST.\n"};
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  std::optional<int> status = answerStandardOptions(parse(std::move(arguments)), usage, out, err);
+  return {status, contents(out), contents(err)};
+}
+
+TEST(CommandLine, AnswersHelpVersionAndAWrongOptionAsLinuxProgramsDo) {
+  const std::string usage = "usage: kolpent [--batch] [DIRECTORY]\n       kolpent --help | --version\n";
+  Answer help = answer({"--help", "somewhere"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, usage + "Lists DIRECTORY into DIRLIST.\n");
+  EXPECT_EQ(help.err, "");
+
+  Answer version = answer({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "kolpent " + std::string(programVersion()) + "\n");
+  EXPECT_EQ(programVersion(), KOLP_PACKAGE_VERSION) << "the version the package is built as";
+
+  Answer wrong = answer({"--help", "--colour"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, "kolpent: unknown option --colour\n" + usage);
+
+  Answer run = answer({"--batch", "--", "--help"});
+  EXPECT_EQ(run.status, std::nullopt) << "--help after -- is a directory's name";
+  EXPECT_EQ(run.out + run.err, "");
+}
+
+}  // namespace
+}  // namespace kolp
