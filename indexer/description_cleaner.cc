@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/run_error.h"
-#include "indexer/ascii_transliteration.h"
+#include "base/ascii_transliteration.h"
 #include "report/catalog_writer.h"
 
 namespace kolp {

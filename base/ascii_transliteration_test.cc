@@ -1,4 +1,4 @@
-#include "indexer/ascii_transliteration.h"
+#include "base/ascii_transliteration.h"
 
 #include <gtest/gtest.h>
 
