@@ -20,6 +20,9 @@ struct ShortFileName {
   int drive = 0;
   Device device = Device::none;
   std::array<char, 11> columns{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  // The host's own name of the file, when the listing line that named it gives one beside its
+  // DOS name: then that entry is the file, and no other spelling leads to it.
+  std::string hostEntry;
   bool operator==(const ShortFileName&) const = default;
 };
 

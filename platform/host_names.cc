@@ -47,6 +47,10 @@ void HostNameIndex::remove(const std::string& entry) {
 }
 
 std::optional<std::string> HostNameIndex::find(const ShortFileName& name) const {
+  if (!name.hostEntry.empty()) {
+    if (isPlainHostName(name.hostEntry) && exact_.count(name.hostEntry) != 0) return name.hostEntry;
+    return std::nullopt;
+  }
   std::string wanted = hostName(name);
   if (exact_.count(wanted) != 0) return wanted;
   if (!dosNames_) dosNames_.emplace(std::vector<std::string>(exact_.begin(), exact_.end()));

@@ -36,8 +36,8 @@ class HostNameIndex {
   // name if there is one, otherwise the entry listed under that DOS name (see dos_names.h),
   // without regard to the case of ASCII letters. That covers the capitals of a short
   // lower-case name and the aliases of long names, derived by the rule kolpent lists them
-  // by, so the choice never depends on the order of the directory scan. Nothing when none
-  // matches.
+  // by, so the choice never depends on the order of the directory scan. A name that carries
+  // its host entry leads to that entry alone. Nothing when none matches.
   std::optional<std::string> find(const ShortFileName& name) const;
 
  private:

@@ -441,6 +441,11 @@ std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct
 // name, capitals sorting first.
 template <typename Exists>
 std::optional<std::string> LinuxFiles::resolveWith(const ShortFileName& name, Exists&& exists) {
+  // The host's own name given beside the DOS name is the file, and no other spelling is.
+  if (!name.hostEntry.empty()) {
+    if (isPlainHostName(name.hostEntry) && exists(name.hostEntry)) return name.hostEntry;
+    return std::nullopt;
+  }
   const std::string exact = hostName(name);
   if (!isPlainHostName(exact)) return std::nullopt;
   if (exists(exact)) return exact;

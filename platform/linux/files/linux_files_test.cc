@@ -226,6 +226,42 @@ TEST(LinuxFiles, OpensTheEntryTheNameRuleGivesAmongSpellingsAndAliases) {
   }
 }
 
+// A listing line that gives the host's own name beside the alias opens that entry and no
+// other: not the entry the alias would lead to now, and nothing once the entry is gone.
+TEST(LinuxFiles, OpensOnlyTheHostEntryANameCarries) {
+  struct Case {
+    const char* asked;
+    const char* entry;  // the host's own name the listing gives
+    std::vector<std::string> entries;
+    const char* opened;  // nullptr: not found
+  };
+  const Case cases[] = {
+      {"MEMO~2.TXT", "Memo.txt", {"MEMO.TXT", "MeMo.TxT", "Memo.txt", "memo.txt", "MeMO.txt"}, "Memo.txt"},
+      {"MEMO.TXT", "memo.txt", {"MEMO.TXT", "memo.txt"}, "memo.txt"},
+      {"MEMO~1.TXT", "Memo.txt", {"MEMO.TXT", "memo.txt"}, nullptr},
+      {"MEMO.TXT", "MEMO.txt", {"MEMO.TXT"}, nullptr},
+      {"PASSWD", "../passwd", {"PASSWD"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir{"kolp-files"};
+    for (const std::string& entry : c.entries) writeFile(dir / entry, entry);
+    ShortFileName name = named(c.asked);
+    name.hostEntry = c.entry;
+    std::optional<std::string> wanted;
+    if (c.opened != nullptr) wanted = c.opened;
+    EXPECT_EQ(findHostEntry(name, c.entries), wanted) << c.asked << " " << c.entry;
+    LinuxFiles files(dir.path());
+    std::unique_ptr<HostFile> file;
+    FileFailure failure = files.openForReading(name, file);
+    if (c.opened == nullptr) {
+      EXPECT_EQ(failure, FileFailure::notFound) << c.asked << " " << c.entry;
+      continue;
+    }
+    ASSERT_EQ(failure, FileFailure::none) << c.asked << " " << c.entry;
+    EXPECT_EQ(readAllBlocks(*file), c.opened) << c.asked;
+  }
+}
+
 // The report being written is not taken for a document under any name that leads to it.
 TEST(LinuxFiles, DoesNotReadBackTheReportWhileItIsWritten) {
   TempDirectory dir{"kolp-files"};
