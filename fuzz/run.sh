@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build/fuzz and runs every target for SECONDS (15 when
 # none is given), all targets side by side. Each run starts from a copy of the committed seeds
-# in fuzz/corpus/<target>/, so what a run finds is never merged into them; the copies, the
+# in fuzz/corpus/<target>/ and, for the targets that read documents, of the real documents
+# kept once under testdata/, so what a run finds is never merged into them; the copies, the
 # logs and any crashing input are left in build/fuzz/run/<target>/.
 # Prints one summary line per target and fails when any target found a crash.
 #   fuzz/run.sh [SECONDS [TARGET...]]      e.g. fuzz/run.sh 600      fuzz/run.sh 60 index_pass
@@ -15,6 +16,8 @@ targets=("$@")
 # The longest input each target is given: a name needs few bytes, a directory more, and a
 # document three of the 4 KiB read-aheads, so that lines meet their ends.
 declare -A maxLength=([read_line]=12288 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192)
+# The directories of testdata/ whose documents seed a target besides its own seeds.
+declare -A documentSeeds=([read_line]="pc-documents lf-documents")
 
 "$root/scripts/install-deps"
 build="$root/build/fuzz"
@@ -28,6 +31,9 @@ for target in "${targets[@]}"; do
   rm -rf "$work"
   mkdir -p "$work/corpus"
   cp "$root/fuzz/corpus/$target/"* "$work/corpus/"
+  for documents in ${documentSeeds[$target]:-}; do
+    cp "$root/testdata/$documents/"* "$work/corpus/"
+  done
   "$build/fuzz/${target}_fuzzer" "$work/corpus" -max_total_time="$seconds" \
     -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/" >"$work/log" 2>&1 </dev/null &

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "testing/fixtures.h"
 #include "testing/index_pass_harness.h"
 
 namespace kolp {
@@ -133,7 +134,7 @@ TEST(DescriptionFinder, FindsTheDescriptionsOfRealDocuments) {
     SCOPED_TRACE(c.fixture);
     IndexPassHarness h;
     h.disk.put("DIRLIST", "MEMO     TXT\r\n\x1a");
-    h.disk.put("MEMO.TXT", fixture(c.fixture));
+    h.disk.put("MEMO.TXT", fixture(std::string("pc-documents/") + c.fixture));
     h.runPass();
     EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
   }

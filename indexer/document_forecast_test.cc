@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/numbered.h"
+#include "testing/fixtures.h"
 #include "testing/index_pass_harness.h"
 #include "testing/test_runtime.h"
 #include "indexer/listing_reader.h"
@@ -66,8 +67,8 @@ Comparison passAndForecast(MemoryFiles& disk) {
 
 TEST(DocumentForecast, ForetellsEveryNameThePassOpensInItsOrder) {
   const std::string listings[] = {
-      withCrLf(fixture("TOOLS330.DIR")),
-      withCrLf(fixture("SIG1235.DIR")),
+      withCrLf(fixture("listings/TOOLS330.DIR")),
+      withCrLf(fixture("listings/SIG1235.DIR")),
       // Every kind of line: header, dot entries, a subdirectory, excluded extensions, a
       // name without extension, short lines, a control character, a device, a summary line
       // and a line of two blanks, a name listed twice and one that is not there.

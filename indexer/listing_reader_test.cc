@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/fixtures.h"
 #include "testing/index_pass_harness.h"
 #include "runtime/program_end.h"
 
@@ -166,10 +167,10 @@ TEST(IndexPass, ShowsALineCountOfFourDigitsInTheOverflowForm) {
 
 TEST(IndexPass, CatalogsARealDirectoryListing) {
   IndexPassHarness h;
-  h.disk.put("DIRLIST", withCrLf(fixture("SIG1235.DIR")));
-  h.disk.put("STORY", fixture("KPMOVCPM.DOC"));
-  h.disk.put("QUICK-OR.DER", fixture("CONSRC.DOC"));
-  h.disk.put("READ.ME", fixture("MDCS.TUT"));
+  h.disk.put("DIRLIST", withCrLf(fixture("listings/SIG1235.DIR")));
+  h.disk.put("STORY", fixture("pc-documents/KPMOVCPM.DOC"));
+  h.disk.put("QUICK-OR.DER", fixture("pc-documents/CONSRC.DOC"));
+  h.disk.put("READ.ME", fixture("pc-documents/MDCS.TUT"));
   for (const char* program : {"FILEMAN.COM", "GETYN.COM", "GO.BAT", "PRINTMAN.COM", "TYPEMAN.COM",
                               "WORDS.EXE", "WORKUTIL.BAT"}) {
     h.disk.put(program, "Subject: a program\r\n\x1a");
@@ -189,12 +190,12 @@ TEST(IndexPass, CatalogsARealDirectoryListing) {
 
 TEST(IndexPass, PassesOverTheDirectoriesOfARealListing) {
   IndexPassHarness h;
-  h.disk.put("DIRLIST", withCrLf(fixture("TOOLS330.DIR")));
+  h.disk.put("DIRLIST", withCrLf(fixture("listings/TOOLS330.DIR")));
   for (const char* directory : {"BIN", "BINB", "C4BIN", "C4CV", "C4DEMO", "C4INC", "C4LIB", "C4START",
                                 "C4WIN", "MASM4"}) {
     h.disk.putDirectory(directory);
   }
-  h.disk.put("Z.TXT", fixture("FANLED.DOC"));
+  h.disk.put("Z.TXT", fixture("pc-documents/FANLED.DOC"));
   h.runPass();
   EXPECT_TRUE(h.catalogIs(pageHeader(1) + "Z       .TXT:.14 Jul 85... (see end of file for update info)\r\n"));
   EXPECT_EQ(h.state.linesProcessed, 20.0f);

@@ -12,6 +12,7 @@
 #include "kolpent/kolpent_host.h"
 #include "kolpent/listing.h"
 #include "platform/linux/files/linux_files.h"
+#include "testing/fixtures.h"
 #include "testing/scripted_keyboard.h"
 #include "testing/temp_directory.h"
 #include "testing/test_runtime.h"
@@ -56,11 +57,10 @@ const std::set<std::string> linuxWrittenExamples = {"comite.txt", "salenote.txt"
 // soft line ends 141 10, Ctrl-Z and block padding as found) gave before files written on
 // Linux were read as such: recorded then, and kept byte for byte up to the closing Ctrl-Z.
 TEST(CatalogOfADirectory, GivesDocumentsWrittenOnAPcTheCatalogTheyAlwaysGave) {
-  const fs::path testdata = KOLPENT_TESTDATA;
-  EXPECT_EQ(upToClosingCtrlZ(catalogOf(testdata / "pc-documents")),
-            readFile(testdata / "pc-documents.catalog"));
+  EXPECT_EQ(upToClosingCtrlZ(catalogOf(fixturePath("pc-documents"))),
+            fixture("catalogs/pc-documents.catalog"));
   EXPECT_EQ(upToClosingCtrlZ(catalogOf(KOLPENT_EXAMPLES, linuxWrittenExamples)),
-            readFile(testdata / "examples.catalog"));
+            fixture("catalogs/examples.catalog"));
 }
 
 // The header of a catalog's first page, dated 04-22-1988.
@@ -74,9 +74,8 @@ TEST(CatalogOfADirectory, GivesDocumentsWrittenOnLinuxTheEntriesTheirLinesMake) 
   writeFile(source.path() / "A.TXT", "Hello\n..Second-line comment\n");
   writeFile(source.path() / "C.TXT", "From: x\nTo: y\nSubject: LF memo subject\nDate: today\n\nBody\n");
   writeFile(source.path() / "reunion.txt", "Subject: R\u00e9union du comit\u00e9 \u2014 budget 2027\n");
-  const fs::path testdata = KOLPENT_TESTDATA;
-  fs::copy_file(testdata / "CPMZ100.NOT", source.path() / "CPMZ100.NOT");
-  fs::copy_file(testdata / "PATERSON.TXT", source.path() / "PATERSON.TXT");
+  fs::copy_file(fixturePath("lf-documents/CPMZ100.NOT"), source.path() / "CPMZ100.NOT");
+  fs::copy_file(fixturePath("lf-documents/PATERSON.TXT"), source.path() / "PATERSON.TXT");
   EXPECT_EQ(upToClosingCtrlZ(catalogOf(source.path())),
             firstPageHeader +
                 "A       .TXT:Second-line comment\r\n"
@@ -121,12 +120,11 @@ TEST(CatalogOfADirectory, GivesTheExampleDirectoryTheCatalogTheReadmeShows) {
 // WordStar's high bits and soft line ends make no well-formed UTF-8 at the start of any of
 // these files, nor does the one stray PC character of an e-mail written with line feeds.
 TEST(CatalogOfADirectory, TakesNoDocumentWrittenOnAPcForAUtf8Text) {
-  const fs::path testdata = KOLPENT_TESTDATA;
-  for (const auto& entry : fs::directory_iterator(testdata / "pc-documents")) {
+  for (const auto& entry : fs::directory_iterator(fixturePath("pc-documents"))) {
     EXPECT_FALSE(isUtf8Text(readFile(entry.path()))) << entry.path().filename();
   }
-  EXPECT_FALSE(isUtf8Text(readFile(testdata / "PATERSON.TXT")));
-  EXPECT_FALSE(isUtf8Text(readFile(testdata / "CPMZ100.NOT")));
+  EXPECT_FALSE(isUtf8Text(fixture("lf-documents/PATERSON.TXT")));
+  EXPECT_FALSE(isUtf8Text(fixture("lf-documents/CPMZ100.NOT")));
 }
 
 }  // namespace

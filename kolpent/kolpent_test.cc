@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kolpent/listing.h"
+#include "testing/fixtures.h"
 #include "testing/temp_directory.h"
 #include "kolpent/kolpent_host.h"
 #include "platform/linux/files/linux_files.h"
@@ -117,10 +118,13 @@ std::string readAll(HostFile& file) {
 TEST(Kolpent, ListsOldDocumentsUnderNamesThatOpenThemThroughTheFileLayer) {
   TempDirectory dir{"kolpent-run"};
   const std::vector<std::pair<std::string, std::string>> copies = {
-      {"FILES.DOC", "Files of the disk.doc"}, {"READ.ME", "read.me"},
-      {"LITL-ADA.DOC", "LITL-ADA.DOC"},        {"CPMZ100.NOT", "cpmz100.not"},
-      {"FANLED.DOC", "fan.led.notes.doc"},     {"MEMO1981.SIG", "Memo1981.sig"}};
-  for (const auto& [from, to] : copies) fs::copy_file(fs::path(KOLPENT_TESTDATA) / from, dir.path() / to);
+      {"pc-documents/FILES.DOC", "Files of the disk.doc"},
+      {"pc-documents/READ.ME", "read.me"},
+      {"pc-documents/LITL-ADA.DOC", "LITL-ADA.DOC"},
+      {"lf-documents/CPMZ100.NOT", "cpmz100.not"},
+      {"pc-documents/FANLED.DOC", "fan.led.notes.doc"},
+      {"pc-documents/MEMO1981.SIG", "Memo1981.sig"}};
+  for (const auto& [from, to] : copies) fs::copy_file(fixturePath(from), dir.path() / to);
   // Two names that differ only in letter case.
   writeFile(dir.path() / "files.doc", "Subject: the small one\r\n\x1a");
   writeFile(dir.path() / "FILES.DOC", "Subject: the one in capitals\r\n\x1a");

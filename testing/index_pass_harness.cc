@@ -1,8 +1,5 @@
 #include "testing/index_pass_harness.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "driver/fixed_texts.h"
 #include "indexer/listing_reader.h"
 
@@ -21,12 +18,6 @@ std::string fileEntry(const std::string& name, const std::string& extension) {
   line += extension;
   line.resize(12, ' ');
   return line + "     1024   4-22-88  10:00a";
-}
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(KOLP_INDEXER_TESTDATA) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing fixture " << name;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string withCrLf(const std::string& lfText) {

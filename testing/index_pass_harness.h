@@ -20,8 +20,6 @@ inline const std::string formFeedLine = "\x0c\r\n";
 // A listing line for a file entry: name and extension in their columns, then size, date, time.
 std::string fileEntry(const std::string& name, const std::string& extension);
 
-// The bytes of a fixture file from the indexer's test data.
-std::string fixture(const std::string& name);
 // A listing as stored with LF line ends, in the CR LF form the directory command writes.
 std::string withCrLf(const std::string& lfText);
 
