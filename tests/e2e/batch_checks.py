@@ -7,27 +7,26 @@ leaves in a copy of the same directory: CATALOG byte for byte. They also end bat
 signal in the middle of a long pass, and watch the progress line on a pseudo-terminal.
 
 Usage: batch_checks.py --kolp K --kolpent E CHECK
+       batch_checks.py --list
 
 Needs tmux (for the runs at a terminal) and no terminal of its own.
 """
 
-import argparse
 import os
 import pty
 import random
 import re
 import select
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
-from tmux_harness import Pane, expect, run_check  # noqa: E402
-from program_checks import (CTRL_Z, BLOCK, PRINT_PROMPT, Directory, at, answer, to_print_offer,  # noqa: E402
-                            SMALL_DIRLIST, SMALL_DOCUMENTS)
+sys.dont_write_bytecode = True  # the shared modules are imported from the source tree
+from tmux_harness import Pane, expect, run_script  # noqa: E402
+from kolp_files import (ONE_DOCUMENT_ENTRY, SMALL_DIRLIST, SMALL_DOCUMENTS, Directory,  # noqa: E402
+                        expect_entries_so_far, one_document_listed, today)
+from kolp_screens import to_print_offer  # noqa: E402
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 COUNT_LINE = re.compile(rb"^(\d+) directory file lines processed, (\d+) files indexed\n$")
@@ -36,14 +35,6 @@ COUNT_LINE = re.compile(rb"^(\d+) directory file lines processed, (\d+) files in
 def run(argv, cwd=None, **kwargs):
     return subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True,
                           timeout=120, **kwargs)
-
-
-def copy_of(source):
-    """A fresh copy of a directory, with the times of its files kept."""
-    target = tempfile.mkdtemp(prefix="kolp-batch-")
-    shutil.rmtree(target)
-    shutil.copytree(source, target, symlinks=True)
-    return target
 
 
 def interactive_catalog(options, path):
@@ -65,7 +56,7 @@ def generated_directory(seed):
     passed-over extensions, long and lower-case names, an empty file, a subdirectory, enough
     of them to fill more than one catalog page."""
     chance = random.Random(seed)
-    path = tempfile.mkdtemp(prefix="kolp-batch-gen-")
+    documents = {}
     extensions = ["TXT", "DOC", "WS", "", "EXE", "BAT", "DAT", "notes", "txt"]
     for k in range(chance.randint(40, 140)):
         name = "%s%d" % (chance.choice(["MEMO", "letter", "Report ", "a.b", "N"]), k)
@@ -83,40 +74,34 @@ def generated_directory(seed):
                 lines.append(words)
         ending = chance.choice(["\r\n", "\n"])
         data = ending.join(lines).encode(chance.choice(["utf-8", "latin-1"]), "replace")
-        with open(os.path.join(path, name + ("." + extension if extension else "")), "wb") as out:
-            out.write(data + (b"\x1a" if chance.random() < 0.5 else b""))
-    os.mkdir(os.path.join(path, "archive"))
-    return path
+        documents[name + ("." + extension if extension else "")] = \
+            data + (b"\x1a" if chance.random() < 0.5 else b"")
+    return Directory(documents, ["archive"])
 
 
 def check_same_catalog(options):
     """kolpent --batch leaves the same CATALOG, byte for byte, as kolpent at a terminal that
     declines printing, on the example directory and on generated ones; its one line on
     standard output gives the counts the screen showed."""
-    sources = [EXAMPLES] + [generated_directory(seed) for seed in (1, 2, 3)]
+    generated = [generated_directory(seed) for seed in (1, 2, 3)]
     try:
-        for source in sources:
-            at_terminal, in_batch = copy_of(source), copy_of(source)
-            try:
-                catalog, lines, files = interactive_catalog(options, at_terminal)
-                done = run([options.kolpent, "--batch", in_batch])
+        for source in [EXAMPLES] + [directory.path for directory in generated]:
+            with Directory.copy_of(source) as at_terminal, Directory.copy_of(source) as in_batch:
+                catalog, lines, files = interactive_catalog(options, at_terminal.path)
+                done = run([options.kolpent, "--batch", in_batch.path])
                 expect(done.returncode == 0, "%s: status %d, errors %r"
                        % (source, done.returncode, done.stderr))
                 expect(done.stderr == b"", "%s: errors %r" % (source, done.stderr))
                 expect(done.stdout == b"%d directory file lines processed, %d files indexed\n"
                        % (lines, files), "%s: the count line %r, the screen showed %d and %d"
                        % (source, done.stdout, lines, files))
-                with open(os.path.join(in_batch, "CATALOG"), "rb") as f:
-                    batch_catalog = f.read()
+                batch_catalog = in_batch.read("CATALOG")
                 # A run that crosses midnight dates its header by the day it started.
                 expect(batch_catalog == catalog, "%s: the catalogs differ:\n terminal %r\n batch    %r"
                        % (source, catalog[:300], batch_catalog[:300]))
-            finally:
-                shutil.rmtree(at_terminal, ignore_errors=True)
-                shutil.rmtree(in_batch, ignore_errors=True)
     finally:
-        for source in sources[1:]:
-            shutil.rmtree(source, ignore_errors=True)
+        for directory in generated:
+            directory.close()
 
 
 def check_fatal(options):
@@ -132,34 +117,15 @@ def check_fatal(options):
         expect(directory.snapshot() == before, "the directory changed")
 
 
-def long_pass_directory(listed):
-    """DIRLIST naming DOC.TXT `listed` times; each entry of CATALOG is 80 bytes."""
-    path = tempfile.mkdtemp(prefix="kolp-batch-long-")
-    with open(os.path.join(path, "DOC.TXT"), "wb") as out:
-        out.write(b"Subject: " + b"D" * 65 + b"\r\n\x1a")
-    with open(os.path.join(path, "DIRLIST"), "wb") as out:
-        out.write(b"DOC      TXT     1024   4-22-88  10:00a\r\n" * listed + b"\x1a")
-    return path
-
-
-def closed_complete(path):
-    """CATALOG whole blocks long with its Ctrl-Z in the last block; gives its entry count."""
-    with open(os.path.join(path, "CATALOG"), "rb") as f:
-        data = f.read()
-    end = data.find(CTRL_Z)
-    expect(len(data) % BLOCK == 0 and end >= 0 and len(data) - end <= BLOCK,
-           "CATALOG is not closed complete (%d bytes, Ctrl-Z at %d)" % (len(data), end))
-    return data[:end].count(b"DOC     .TXT:")
-
-
 def check_signals(options):
     """SIGTERM, SIGINT, SIGHUP and SIGQUIT in the middle of a long batch pass: CATALOG closed
     complete with the entries written so far, status 143, 130, 129 and 131, no count line."""
     listed = 300000
     for number, status in [(signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129),
                            (signal.SIGQUIT, 131)]:
-        path = long_pass_directory(listed)
-        try:
+        with Directory(one_document_listed(listed)) as directory:
+            path = directory.path
+            dates = [today()]
             child = subprocess.Popen([options.kolp, "--batch"], cwd=path, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             catalog = os.path.join(path, "CATALOG")
@@ -170,19 +136,18 @@ def check_signals(options):
                 time.sleep(0.005)
             child.send_signal(number)
             out, err = child.communicate(timeout=60)
+            dates.append(today())
             expect(child.returncode == status, "%s: status %d, expected %d (errors %r)"
                    % (signal.Signals(number).name, child.returncode, status, err))
             expect(out == b"" and err == b"", "%s: output %r, errors %r"
                    % (signal.Signals(number).name, out, err))
-            entries = closed_complete(path)
+            entries = expect_entries_so_far(directory.read("CATALOG"), ONE_DOCUMENT_ENTRY, dates)
             expect(0 < entries < listed, "%s: CATALOG holds %d entries"
                    % (signal.Signals(number).name, entries))
             expect(sorted(os.listdir(path)) == ["CATALOG", "DIRLIST", "DOC.TXT"],
                    "files left: %r" % os.listdir(path))
             print("%s ended the pass after %d of %d entries"
                   % (signal.Signals(number).name, entries, listed))
-        finally:
-            shutil.rmtree(path, ignore_errors=True)
 
 
 def check_progress(options):
@@ -190,8 +155,8 @@ def check_progress(options):
     second and cleared at the end, before the count line on standard output. Standard error
     not a terminal: nothing there."""
     listed = 300000
-    path = long_pass_directory(listed)
-    try:
+    with Directory(one_document_listed(listed)) as directory:
+        path = directory.path
         leader, follower = pty.openpty()
         started = time.monotonic()
         child = subprocess.Popen([options.kolp, "--batch"], cwd=path, stdin=subprocess.DEVNULL,
@@ -223,8 +188,6 @@ def check_progress(options):
         expect(counts == sorted(counts) and counts[-1] <= listed, "counts %r" % counts)
         expect(shown.endswith(b"\r\x1b[K"), "the progress line is not cleared: %r" % shown[-80:])
         print("%d progress lines in %.2f s" % (len(updates), elapsed))
-    finally:
-        shutil.rmtree(path, ignore_errors=True)
     with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
         done = run([options.kolp, "--batch"], cwd=directory.path)
         expect(done.returncode == 0 and done.stderr == b"", "status %d, errors %r"
@@ -260,16 +223,5 @@ CHECKS = {"same_catalog": check_same_catalog, "fatal": check_fatal, "signals": c
           "progress": check_progress, "options": check_options}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--kolp", required=True)
-    parser.add_argument("--kolpent", required=True)
-    parser.add_argument("check", choices=list(CHECKS))
-    options = parser.parse_args()
-    options.kolp = os.path.abspath(options.kolp)
-    options.kolpent = os.path.abspath(options.kolpent)
-    return run_check(options.check, lambda: CHECKS[options.check](options))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_script(__doc__, CHECKS, kolp=os.path.abspath, kolpent=os.path.abspath))

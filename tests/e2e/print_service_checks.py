@@ -9,12 +9,12 @@ service's clients pointed at that cupsd, waits with lpstat for the job to comple
 compares its bytes with the printout kolp must send. The cupsd is stopped afterwards.
 
 Usage: print_service_checks.py --kolp K --work DIR CHECK
+       print_service_checks.py --list
 
 Needs root, tmux and Debian's cups, cups-client and cups-bsd (scripts/install-deps installs
 them). A missing tool is a failure, never a skip.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -22,11 +22,11 @@ import sys
 import tempfile
 import time
 
-sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
-from tmux_harness import CheckFailed, Pane, expect, run_check  # noqa: E402
-from program_checks import (CLOSING, PAPER_PROMPT, SMALL_DIRLIST, SMALL_DOCUMENTS,  # noqa: E402
-                            SMALL_ENTRIES, Directory, answer, at, catalog_lines, expect_catalog,
-                            printout, to_print_offer, today)
+sys.dont_write_bytecode = True  # the shared modules are imported from the source tree
+from tmux_harness import CheckFailed, Pane, expect, run_script  # noqa: E402
+from kolp_files import (SMALL_DIRLIST, SMALL_DOCUMENTS, SMALL_ENTRIES, Directory,  # noqa: E402
+                        catalog_lines, expect_catalog, printout, today)
+from kolp_screens import CLOSING, PAPER_PROMPT, answer, at, to_paper_prompt  # noqa: E402
 
 CUPSD = "/usr/sbin/cupsd"
 JOB_SECONDS = 30
@@ -198,9 +198,7 @@ def kolp_run(options, service, environment, closing=True):
     with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory, \
             Pane([options.kolp], cwd=directory.path, environment=settings) as pane:
         dates = [today()]
-        to_print_offer(pane)
-        pane.keys("y")
-        pane.wait_for_row(11, at(10, PAPER_PROMPT))
+        to_paper_prompt(pane)
         answer(pane, 11, 10, PAPER_PROMPT, "")
         pane.expect_given_back(status=0 if closing else 1)  # a failed printout is a fatal end
         dates.append(today())
@@ -304,18 +302,15 @@ CHECKS = {"queue": check_queue, "default": check_default, "forms": check_forms,
           "no_such_queue": check_no_such_queue, "missing_client": check_missing_client}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--kolp", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("check", choices=list(CHECKS))
-    options = parser.parse_args()
-    options.kolp = os.path.abspath(options.kolp)
-    def check():
+def with_a_print_service(check):
+    """A check run with a cupsd of its own, under a directory of the work directory named
+    after the check, and stopped afterwards."""
+    def run(options):
         with PrintService(os.path.join(options.work, options.check)) as service:
-            CHECKS[options.check](options, service)
-    return run_check(options.check, check)
+            check(options, service)
+    return run
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    checks = {name: with_a_print_service(check) for name, check in CHECKS.items()}
+    sys.exit(run_script(__doc__, checks, kolp=os.path.abspath, work=os.path.abspath))

@@ -9,35 +9,28 @@ stand-in printer, DIRLIST as kolpent wrote it.
 
 Usage: program_checks.py --kolp K --kolpent E --stand-in-device D
                          --default-printers P1:P2 CHECK
+       program_checks.py --list
 
 Needs tmux and no terminal of its own. A missing tool is a failure, never a skip.
 """
 
-import argparse
 import fcntl
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
-from tmux_harness import Pane, expect, run_check  # noqa: E402
-
-CTRL_Z = b"\x1a"
-BLOCK = 128
-
-TITLE = "FILE IDENTIFICATION INDEX PROGRAM"
-COLOUR_PROMPT = "Do you have a color monitor? (Yes/No): "
-DOC_PROMPT = "Do You Want Program Documentation (Yes/No): "
-PRINT_PROMPT = "Print Report from CATALOG Now? (Yes or No): "
-PAPER_PROMPT = "Position Paper in Printer.  Press Any Key to Print..."
-CLOSING = "End of File Identification Index Program"
-CREDITS = ["WordStar is a trademark of MicroPro International",
-           "This Linux edition is written in C++20 and built with CMake",
-           "using the GNU C++ compiler and the standard C++ library."]
+sys.dont_write_bytecode = True  # the shared modules are imported from the source tree
+from tmux_harness import Pane, expect, run_script  # noqa: E402
+from kolp_files import (CTRL_Z, SMALL_DIRLIST, SMALL_DOCUMENTS, SMALL_ENTRIES,  # noqa: E402
+                        SMALL_LINES_COUNTED, Directory, catalog_entries, catalog_lines,
+                        closed_complete, expect_catalog, full_page_directory, printout,
+                        small_directory, text_lines, today)
+from kolp_screens import (CLOSING, COLOUR, COLOUR_PROMPT, DOC_PROMPT, MONOCHROME,  # noqa: E402
+                          PAPER_PROMPT, PRINT_PROMPT, TITLE, answer, at, closing_rows,
+                          expect_colours, expect_cursor, expect_screen, index_pass_rows,
+                          kolp_pane, to_paper_prompt, to_print_offer)
 
 # The documentation screen, row by row: (column, text).
 DOCUMENTATION = [
@@ -66,222 +59,12 @@ DOCUMENTATION = [
     (6, "or edited and printed later."),
 ]
 
-# tmux's SGR numbers for the two schemes: white (7) on black (0), yellow (14) on blue (1).
-MONOCHROME = (37, 40)
-COLOUR = (93, 44)
-
-
-def at(column, text):
-    """A row of the screen holding text from the given column."""
-    return (" " * (column - 1) + text).ljust(80)
-
-
-def dos_lines(*lines):
-    """A PC text file: CR LF after every line, then the Ctrl-Z."""
-    return b"".join(line + b"\r\n" for line in lines) + CTRL_Z
-
-
-# A small directory: a memo, a letter with a two-dot comment line, a report whose subject
-# holds a WordStar soft carriage return (code 141) and a letter with its high bit set, a
-# file without an extension, a batch file (passed over), a listed file that is gone and a
-# subdirectory (both passed over by the probe-open).
-SMALL_DIRLIST = dos_lines(
-    b"",
-    b" Volume in drive A has no label",
-    b" Directory of  A:\\",
-    b"",
-    b".            <DIR>      4-22-88  10:00a",
-    b"..           <DIR>      4-22-88  10:00a",
-    b"ARCHIVE      <DIR>      4-22-88  10:00a",
-    b"GONE     TXT      100   4-22-88  10:01a",
-    b"LETTER   DOC      300   4-22-88  10:16a",
-    b"MEMO     TXT      120   4-22-88  10:15a",
-    b"NOTES              90   4-22-88  10:18a",
-    b"REPORT   TXT      200   4-22-88  10:19a",
-    b"SETUP    BAT       40   4-22-88  10:17a",
-    b"        8 File(s)     10240 bytes free")
-SMALL_LINES_COUNTED = 13  # every line but the summary line
-SMALL_DOCUMENTS = {
-    "LETTER.DOC": b"..Reply to the landlord\r\nDear Sir,\r\n\x1a",
-    "MEMO.TXT": b"To: Staff\r\nSUBJECT: Budget for the spring term\r\n\x1a",
-    "NOTES": b"Subject: Minutes of the March meeting\r\n\x1a",
-    "REPORT.TXT": b"SUBJECT: Sales\x8dNorth and South \xc1\r\n\x1a",
-    "SETUP.BAT": b"SUBJECT: a batch file is never catalogued\r\n\x1a",
-}
-SMALL_ENTRIES = [b"LETTER  .DOC:Reply to the landlord",
-                 b"MEMO    .TXT:Budget for the spring term",
-                 b"NOTES   .   :Minutes of the March meeting",
-                 b"REPORT  .TXT:Sales\rNorth and South A"]
-
-
-def full_page_directory():
-    """56 documents: the catalog's first page is filled exactly."""
-    names = ["D%02d" % k for k in range(1, 57)]
-    listing = [b"", b" Volume in drive A has no label", b" Directory of  A:\\", b""]
-    listing += [("%-8s TXT       30   4-22-88  10:00a" % n).encode() for n in names]
-    listing.append(b"       56 File(s)     10240 bytes free")
-    documents = {n + ".TXT": b"SUBJECT: Entry %s\r\n\x1a" % n.encode() for n in names}
-    entries = [b"%-8s.TXT:Entry %s" % (n.encode(), n.encode()) for n in names]
-    return dos_lines(*listing), documents, entries
-
-
-def header_line(date, page):
-    return b"   FILE IDENTIFICATION LIST / IN FILE ORDER, As of %s      Page  %d" % (date, page)
-
-
-def catalog_lines(date, entries):
-    """The lines of CATALOG: a four-line header on every page, 56 entries a page, a form-feed
-    line before every page after the first, straight after the 56th entry of a page."""
-    lines, page = [], 1
-    lines += [b" ", b" ", header_line(date, page), b" "]
-    for k, entry in enumerate(entries, 1):
-        lines.append(entry)
-        if k % 56 == 0:
-            page += 1
-            lines += [b"\x0c", b" ", b" ", header_line(date, page), b" "]
-    return lines
-
-
-def written_file(lines):
-    """The bytes of a PC text file the program writes: the lines with CR LF, the Ctrl-Z, then
-    Ctrl-Z bytes to the end of its last 128-byte block."""
-    data = b"".join(line + b"\r\n" for line in lines) + CTRL_Z
-    return data + CTRL_Z * (-len(data) % BLOCK)
-
-
-def printout(lines):
-    """What the printer receives for the catalog: every line as it is read back, with CR LF,
-    then a form feed with CR LF. A carriage return inside a line ends a line when it is read
-    back, so it reaches the printer as a line end."""
-    out = b""
-    for line in lines:
-        for part in line.split(b"\r"):
-            out += part + b"\r\n"
-    return out + b"\x0c\r\n"
-
-
-def today():
-    return time.strftime("%m-%d-%Y").encode()
-
-
-class Directory:
-    """A temporary directory holding the files of one run."""
-
-    def __init__(self, files=None, subdirectories=()):
-        self.path = tempfile.mkdtemp(prefix="kolp-run-")
-        for name, data in (files or {}).items():
-            with open(self.file(name), "wb") as out:
-                out.write(data)
-        for name in subdirectories:
-            os.mkdir(self.file(name))
-
-    def file(self, name):
-        return os.path.join(self.path, name)
-
-    def read(self, name):
-        with open(self.file(name), "rb") as f:
-            return f.read()
-
-    def exists(self, name):
-        return os.path.lexists(self.file(name))
-
-    def snapshot(self):
-        """Every name with its bytes (None for a directory) and its time of last change."""
-        state = {}
-        for name in sorted(os.listdir(self.path)):
-            info = os.lstat(self.file(name))
-            data = None if os.path.isdir(self.file(name)) else self.read(name)
-            state[name] = (data, info.st_mtime_ns)
-        return state
-
-    def close(self):
-        shutil.rmtree(self.path, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        self.close()
-
-
-def kolp_pane(program, directory, columns=80, rows=25, stdin_null=False, environment=None):
-    return Pane([program], columns, rows, cwd=directory.path, stdin_null=stdin_null,
-                environment=environment)
-
-
-def expect_screen(pane, wanted, what):
-    """The whole screen: the rows given hold their texts, every other row is blank."""
-    rows = pane.rows()
-    for row in range(1, 26):
-        text = wanted.get(row, at(1, ""))
-        expect(rows[row - 1] == text, "%s, row %d:\n got      %r\n expected %r\nscreen:\n%s"
-               % (what, row, rows[row - 1].rstrip(), text.rstrip(), "\n".join(rows)))
-
-
-def expect_colours(pane, scheme, what):
-    """Every cell of the 25 rows, blanks included, in the scheme's colours, none blinking."""
-    coloured = pane.coloured_rows()[:25]
-    expect(len(coloured) == 25, "%s: %d rows captured" % (what, len(coloured)))
-    for row, cells in enumerate(coloured, 1):
-        expect(len(cells) == 80, "%s: row %d has %d cells" % (what, row, len(cells)))
-        for column, (char, fg, bg, blink) in enumerate(cells, 1):
-            expect((fg, bg, blink) == scheme + (False,),
-                   "%s: row %d column %d %r has colours %r, expected %r"
-                   % (what, row, column, char, (fg, bg, blink), scheme))
-
-
-def expect_cursor(pane, row, column, what):
-    got = pane.cursor()
-    visible = pane.run_tmux("display-message", "-p", "-t", "check", "#{cursor_flag}").strip()
-    expect(got == (row, column) and visible == "1",
-           "%s: cursor at %r (shown: %s), expected row %d column %d shown"
-           % (what, got, visible, row, column))
-
-
-def expect_catalog(directory, entries, dates, what="CATALOG"):
-    """CATALOG byte for byte, dated with the day the run started (or ended, past midnight)."""
-    expect(directory.exists("CATALOG"), "%s was not written" % what)
-    got = directory.read("CATALOG")
-    candidates = [written_file(catalog_lines(date, entries)) for date in dates]
-    expect(got in candidates, "%s differs:\n got      %r\n expected %r"
-           % (what, got, candidates[0]))
-    expect(len(got) % BLOCK == 0 and CTRL_Z in got, "%s is not complete" % what)
-
-
-def answer(pane, row, prompt_column, prompt, text):
-    """Types an answer at a line prompt, waits for its echo, and ends it with Enter."""
-    pane.literal(text)
-    pane.wait_for_row(row, at(prompt_column, prompt + text).rstrip())
-    pane.keys("Enter")
-
-
-def to_print_offer(pane, colour_answer="n"):
-    pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
-    answer(pane, 10, 15, COLOUR_PROMPT, colour_answer)
-    pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
-    answer(pane, 10, 15, DOC_PROMPT, "n")
-    pane.wait_for_row(9, at(14, PRINT_PROMPT).rstrip())
-
-
-def index_pass_rows(lines_counted, files_indexed):
-    return {3: at(20, TITLE),
-            5: at(20, "%3d Directory File Lines Processed" % lines_counted),
-            7: at(28, "%3d Files Indexed" % files_indexed),
-            9: at(14, PRINT_PROMPT)}
-
-
-def closing_rows():
-    rows = {15: at(16, CLOSING)}
-    rows.update({18 + k: at(10, line) for k, line in enumerate(CREDITS)})
-    return rows
-
 
 # The checks of kolp in the default build, which has no printer here.
 
 def check_declined_run(options):
     """No to both questions and no printing: every screen of the run, then CATALOG."""
-    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
-            kolp_pane(options.kolp, directory) as pane:
+    with small_directory() as directory, kolp_pane(options.kolp, directory) as pane:
         dates = [today()]
         pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
         expect_screen(pane, {7: at(21, TITLE), 10: at(15, COLOUR_PROMPT)}, "the colour question")
@@ -319,8 +102,7 @@ def check_declined_run(options):
 
 def check_colour_run(options):
     """Yes to colour: yellow on blue for the rest of the run, the title drawn again."""
-    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
-            kolp_pane(options.kolp, directory) as pane:
+    with small_directory() as directory, kolp_pane(options.kolp, directory) as pane:
         pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
         answer(pane, 10, 15, COLOUR_PROMPT, "y")
         pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
@@ -343,8 +125,7 @@ def check_colour_run(options):
 def check_documentation(options):
     """The documentation screen row by row, ended by an arrow key, whose two codes are both
     taken by the one key wait: none is left over to answer the print offer."""
-    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
-            kolp_pane(options.kolp, directory) as pane:
+    with small_directory() as directory, kolp_pane(options.kolp, directory) as pane:
         pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
         answer(pane, 10, 15, COLOUR_PROMPT, "n")
         pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
@@ -372,12 +153,9 @@ def check_no_printer(options):
     present = [p for p in options.default_printers.split(":") if os.path.exists(p)]
     expect(not present, "this machine has the printer device %s; the check would print on it"
            % ", ".join(present))
-    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
-            kolp_pane(options.kolp, directory) as pane:
+    with small_directory() as directory, kolp_pane(options.kolp, directory) as pane:
         dates = [today()]
-        to_print_offer(pane)
-        pane.keys("y")
-        pane.wait_for_row(11, at(10, PAPER_PROMPT))
+        to_paper_prompt(pane)
         expect_cursor(pane, 11, 63, "the paper prompt")
         pane.keys("Enter")
         pane.expect_given_back(status=1)
@@ -394,7 +172,7 @@ def check_no_printer(options):
 
 def check_break_at_colour_question(options):
     """Ctrl-C at the first question: *Break* on a new row, status 0, no CATALOG made."""
-    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory:
+    with small_directory() as directory:
         before = directory.snapshot()
         with kolp_pane(options.kolp, directory) as pane:
             pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
@@ -411,8 +189,7 @@ def check_break_as_a_key(options):
     """Where the program waits for a single key, Ctrl-C is that key and the run goes on: it
     ends the documentation screen's wait, and it declines the print offer (echoed as the
     glyph of code 3)."""
-    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
-            kolp_pane(options.kolp, directory) as pane:
+    with small_directory() as directory, kolp_pane(options.kolp, directory) as pane:
         dates = [today()]
         pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
         answer(pane, 10, 15, COLOUR_PROMPT, "n")
@@ -436,7 +213,7 @@ def check_break_in_script(options):
     """Ctrl-C reaches kolp alone: a script that runs it (under dash, which dies of a SIGINT
     it is sent) goes on after the break end, with kolp's exit status."""
     script = '"$0"; status=$?; echo "after $status"; exit $status'
-    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
+    with small_directory() as directory, \
             Pane(["dash", "-c", script, options.kolp], cwd=directory.path) as pane:
         pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
         pane.keys("C-c")
@@ -452,8 +229,7 @@ def check_alt_keys(options):
     """Alt with a letter (Esc and the letter from the terminal) is one key without a character
     code: the line prompt refuses it, and at the documentation screen it ends the wait with
     nothing left over to answer the print offer."""
-    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
-            kolp_pane(options.kolp, directory) as pane:
+    with small_directory() as directory, kolp_pane(options.kolp, directory) as pane:
         pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
         pane.literal("x")
         pane.keys("M-y")  # neither Esc (which would erase the "x") nor a "y"
@@ -473,8 +249,7 @@ def check_alt_keys(options):
 
 def check_break_at_paper_prompt(options):
     """Ctrl-C at the printer prompt: *Break*, and CATALOG closed complete with its Ctrl-Z."""
-    with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST), ["ARCHIVE"]) as directory, \
-            kolp_pane(options.kolp, directory) as pane:
+    with small_directory() as directory, kolp_pane(options.kolp, directory) as pane:
         dates = [today()]
         to_print_offer(pane)
         pane.keys("Y")
@@ -603,9 +378,7 @@ def print_run(options, dirlist, documents, entries):
             with Directory(dict(documents, DIRLIST=dirlist)) as directory, \
                     kolp_pane(options.kolp, directory, environment={"KOLP_PRINTER": device}) as pane:
                 dates = [today()]
-                to_print_offer(pane)
-                pane.keys("y")
-                pane.wait_for_row(11, at(10, PAPER_PROMPT))
+                to_paper_prompt(pane)
                 answer(pane, 11, 10, PAPER_PROMPT, "no")  # any line starts the printing
                 pane.expect_given_back(status=0)
                 dates.append(today())
@@ -671,7 +444,7 @@ def check_kolpent(options):
 
         dirlist = directory.read("DIRLIST")
         expect(dirlist.endswith(b"\r\n\x1a"), "DIRLIST does not end in CR LF and Ctrl-Z")
-        lines = dirlist[:-1].split(b"\r\n")[:-1]
+        lines = text_lines(dirlist)
         expect(b"\n" not in dirlist.replace(b"\r\n", b""), "a line end other than CR LF")
         fold = bytes.maketrans(b"abcdefghijklmnopqrstuvwxyz", b"ABCDEFGHIJKLMNOPQRSTUVWXYZ")
         expect(lines == sorted(lines, key=lambda line: line.translate(fold)),
@@ -700,13 +473,11 @@ def check_kolpent(options):
             listed[name] = size.strip()
         expect(listed.get(b"ARCHIVE .   ") == b"<DIR>", "the subdirectory: %r" % listed)
 
-        catalog = directory.read("CATALOG")
-        catalog_entries = [line for line in catalog.split(CTRL_Z)[0].split(b"\r\n")
-                           if line[12:13] == b":"]
-        expect(len(catalog_entries) == len(KOLPENT_DOCUMENTS),
-               "catalog entries:\n%s" % b"\n".join(catalog_entries).decode("latin-1"))
+        catalogued = catalog_entries(directory.read("CATALOG"))
+        expect(len(catalogued) == len(KOLPENT_DOCUMENTS),
+               "catalog entries:\n%s" % b"\n".join(catalogued).decode("latin-1"))
         seen_names = set()
-        for entry in catalog_entries:
+        for entry in catalogued:
             name, description = entry[:12], entry[13:]
             expect(name in listed, "catalogued under a name DIRLIST does not list: %r" % entry)
             expect(name not in seen_names, "two documents under one name: %r" % entry)
@@ -716,16 +487,10 @@ def check_kolpent(options):
             expect(listed[name] == str(len(documents[host])).encode(),
                    "%r is listed with size %r, but %s holds %d bytes"
                    % (name, listed[name], host, len(documents[host])))
-        descriptions = sorted(entry[13:] for entry in catalog_entries)
+        descriptions = sorted(entry[13:] for entry in catalogued)
         expect(descriptions == sorted(b"document %d" % k
                                       for k in range(1, len(KOLPENT_DOCUMENTS) + 1)),
                "every document once: %r" % descriptions)
-
-
-def catalog_entry_lines(directory):
-    """The entry lines of CATALOG (those with the colon after the 12 name columns)."""
-    text = directory.read("CATALOG").split(CTRL_Z)[0]
-    return [line for line in text.split(b"\r\n") if line[12:13] == b":"]
 
 
 def check_kolpent_beside_user_catalog(options):
@@ -743,8 +508,8 @@ def check_kolpent_beside_user_catalog(options):
                "the directory holds %r" % sorted(os.listdir(directory.path)))
         expect(directory.read("catalog") == stamps, "catalog changed: %r" % directory.read("catalog"))
         expect(directory.read("Catalog") == coins, "Catalog changed: %r" % directory.read("Catalog"))
-        expect(b"A       .TXT:doc" in catalog_entry_lines(directory),
-               "CATALOG entries: %r" % catalog_entry_lines(directory))
+        entries = catalog_entries(directory.read("CATALOG"))
+        expect(b"A       .TXT:doc" in entries, "CATALOG entries: %r" % entries)
     with Directory({"A.TXT": b"..doc\r\n"}, ["catalog"]) as directory, \
             Pane([options.kolpent, directory.path]) as pane:
         with open(directory.file("catalog/STAMPS.TXT"), "wb") as out:
@@ -756,8 +521,8 @@ def check_kolpent_beside_user_catalog(options):
                "the directory holds %r" % sorted(os.listdir(directory.path)))
         expect(os.listdir(directory.file("catalog")) == ["STAMPS.TXT"]
                and directory.read("catalog/STAMPS.TXT") == stamps, "the subdirectory changed")
-        expect(b"A       .TXT:doc" in catalog_entry_lines(directory),
-               "CATALOG entries: %r" % catalog_entry_lines(directory))
+        entries = catalog_entries(directory.read("CATALOG"))
+        expect(b"A       .TXT:doc" in entries, "CATALOG entries: %r" % entries)
 
 
 def check_kolpent_links(options):
@@ -781,14 +546,15 @@ def check_kolpent_links(options):
             to_print_offer(pane)
             pane.keys("n")
             pane.expect_given_back(status=0)
-        lines = directory.read("DIRLIST").split(CTRL_Z)[0].split(b"\r\n")
+        lines = text_lines(directory.read("DIRLIST"))
         named = sorted(line[:12] for line in lines
                        if line and not line.startswith(b" ") and not line.startswith(b"."))
         expect(named == [b"ABSSELF  TXT", b"DIRLIST     ", b"REAL     TXT", b"RELSELF  TXT",
                          b"SUB         "], "DIRLIST names %r" % named)
-        entries = catalog_entry_lines(directory)
+        entries = catalog_entries(directory.read("CATALOG"))
         expect(entries == [b"ABSSELF .TXT:real", b"REAL    .TXT:real", b"RELSELF .TXT:real"],
                "CATALOG entries %r" % entries)
+
 
 def check_kolpent_linux_text(options):
     """kolpent on documents written on Linux (line feeds, UTF-8) beside a PC file: the entries
@@ -803,16 +569,13 @@ def check_kolpent_linux_text(options):
         to_print_offer(pane)
         pane.keys("n")
         pane.expect_given_back(status=0)
-        catalog = directory.read("CATALOG")
-        text, _, filler = catalog.partition(CTRL_Z)
-        entries = [line for line in text.split(b"\r\n") if line[12:13] == b":"]
+        entries = catalog_entries(directory.read("CATALOG"))
         expect(entries == [b"A       .TXT:Second-line comment",
                            b"C       .TXT:LF memo subject",
                            b"PC      .DOC:Sales\r North and South A",
                            b"REUNION .TXT:Reunion du comite - budget 2027"],
                "catalog entries:\n%s" % b"\n".join(entries).decode("latin-1"))
-        expect(len(catalog) % BLOCK == 0 and filler == CTRL_Z * len(filler),
-               "CATALOG does not end in Ctrl-Z bytes only: %r" % catalog[-BLOCK:])
+        closed_complete(directory.read("CATALOG"))
         found = subprocess.run(["grep", "comite", directory.file("CATALOG")],
                                capture_output=True, check=False)
         expect(found.returncode == 0 and
@@ -853,18 +616,6 @@ CHECKS = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--kolp", required=True)
-    parser.add_argument("--kolpent", required=True)
-    parser.add_argument("--stand-in-device", required=True)
-    parser.add_argument("--default-printers", required=True)
-    parser.add_argument("check", choices=list(CHECKS))
-    options = parser.parse_args()
-    for name in ["kolp", "kolpent"]:
-        setattr(options, name, os.path.abspath(getattr(options, name)))
-    return run_check(options.check, lambda: CHECKS[options.check](options))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_script(__doc__, CHECKS, kolp=os.path.abspath, kolpent=os.path.abspath,
+                        stand_in_device=os.path.abspath, default_printers=str))

@@ -13,8 +13,8 @@ The printer stand-in is a FIFO named kolp-test-printer in the run's directory, w
 checks' build of the program takes for LPT1. The check holds it open without reading until
 it chooses to read.
 
-Usage: signal_checks.py KOLP CHECK                    (ctest runs one CHECK per test)
-       signal_checks.py wrap KOLP WORKDIR RESULTDIR   (inside the tmux pane)
+Usage: signal_checks.py --kolp K CHECK     (ctest runs one CHECK per test)
+       signal_checks.py --list
 
 Needs tmux and no terminal of its own. A missing tmux is a failure, never a skip.
 """
@@ -24,21 +24,21 @@ import os
 import shutil
 import signal
 import struct
-import subprocess
 import sys
 import tempfile
 import termios
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # the shared modules are imported from the source tree
 import tmux_harness  # noqa: E402  (the tmux pane and its helpers)
-from tmux_harness import CheckFailed, expect  # noqa: E402
+from tmux_harness import expect, run_script  # noqa: E402
+from kolp_files import (ONE_DOCUMENT_ENTRY, Directory, catalog_entries, catalog_lines,  # noqa: E402
+                        closed_complete, expect_entries_so_far, one_document_listed, printout,
+                        today, write_files)
+from kolp_screens import answer_the_questions, to_paper_prompt  # noqa: E402
 
 PRINTER = "kolp-test-printer"
-HEADER = (b" \r\n \r\n   FILE IDENTIFICATION LIST / IN FILE ORDER, As of %s      Page  1\r\n \r\n")
-# The blank after the keyword counts against the 65 characters before it is dropped.
-ENTRY = b"DOC     .TXT:" + b"D" * 64 + b"\r\n"
 PIPE_CAPACITY = 65536
 
 
@@ -53,38 +53,15 @@ class KolpPane(tmux_harness.Pane):
         return any(text in row for row in self.rows())
 
 
-def write_directory(workdir, listed):
-    """DIRLIST naming DOC.TXT `listed` times; DOC.TXT gives one 65-character description."""
-    with open(os.path.join(workdir, "DOC.TXT"), "wb") as out:
-        out.write(b"Subject: " + b"D" * 65 + b"\r\n\x1a")
-    with open(os.path.join(workdir, "DIRLIST"), "wb") as out:
-        out.write(b"DOC      TXT     1024   4-22-88  10:00a\r\n" * listed + b"\x1a")
-
-
-def catalog_entries(workdir):
-    """Checks that CATALOG is closed complete; gives the number of its entries and the
-    length of its text, the lines before the Ctrl-Z."""
+def catalog_of(workdir):
     with open(os.path.join(workdir, "CATALOG"), "rb") as f:
-        data = f.read()
-    expect(len(data) > 0 and len(data) % 128 == 0, "CATALOG is %d bytes, not whole blocks" % len(data))
-    end = data.find(b"\x1a")
-    expect(end >= 0, "CATALOG has no Ctrl-Z")
-    expect((end + 1 + 127) // 128 * 128 == len(data), "the Ctrl-Z is not in the last block")
-    text = data[:end]
-    header = HEADER % time.strftime("%m-%d-%Y").encode()
-    expect(text.startswith(header), "CATALOG does not begin with its page header: %r" % text[:90])
-    body = text[len(header):]
-    entries = 0
-    while body:
-        if body.startswith(ENTRY):
-            body = body[len(ENTRY):]
-            entries += 1
-            continue
-        page = b"\x0c\r\n" + header.replace(b"Page  1", b"Page  %d" % (entries // 56 + 1))
-        expect(entries % 56 == 0 and body.startswith(page),
-               "CATALOG line %r after %d entries is no whole line" % (body[:80], entries))
-        body = body[len(page):]
-    return entries, len(text)
+        return f.read()
+
+
+def catalog_entries_so_far(workdir):
+    """CATALOG closed complete, holding the entries of DOC.TXT written so far under their page
+    headers: gives their number."""
+    return expect_entries_so_far(catalog_of(workdir), ONE_DOCUMENT_ENTRY, [today()])
 
 
 def expect_nothing_left(pane, workdir, pid, files, signal_number):
@@ -96,34 +73,17 @@ def expect_nothing_left(pane, workdir, pid, files, signal_number):
     expect(not os.path.exists("/proc/%d" % pid), "kolp is still there")
 
 
-def answer_no_twice(pane):
-    pane.wait_for_row(10, " " * 14 + "Do you have a color monitor?")
-    pane.literal("n")
-    pane.keys("Enter")
-    pane.wait_for_row(10, " " * 14 + "Do You Want Program Documentation")
-    pane.literal("n")
-    pane.keys("Enter")
-
-
-def reach_paper_prompt(pane):
-    """No to both questions, the pass, then yes to the print offer: the paper prompt waits."""
-    answer_no_twice(pane)
-    pane.wait_for_row(9, " " * 13 + "Print Report from CATALOG Now?")
-    pane.literal("y")
-    pane.wait_for_row(11, " " * 9 + "Position Paper in Printer.")
-
-
 def check_at_prompt(kolp, signal_number, workdir):
     """At the paper prompt, with CATALOG still open for writing."""
-    write_directory(workdir, 3)
+    write_files(workdir, one_document_listed(3))
     pane = KolpPane(kolp, workdir)
     try:
         pid = pane.pid()
-        reach_paper_prompt(pane)
+        to_paper_prompt(pane)
         os.kill(pid, signal_number)
         expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"], signal_number)
         expect(pane.shows("*Break*"), "no *Break* on the screen")
-        expect(catalog_entries(workdir)[0] == 3, "CATALOG lost entries")
+        expect(catalog_entries_so_far(workdir) == 3, "CATALOG lost entries")
     finally:
         pane.close()
 
@@ -131,17 +91,17 @@ def check_at_prompt(kolp, signal_number, workdir):
 def check_during_pass(kolp, signal_number, workdir):
     """In the middle of an index pass over a listing of 100000 lines."""
     listed = 100000
-    write_directory(workdir, listed)
+    write_files(workdir, one_document_listed(listed))
     pane = KolpPane(kolp, workdir)
     try:
         pid = pane.pid()
-        answer_no_twice(pane)
+        answer_the_questions(pane)
         pane.wait_for(lambda: pane.shows("Files Indexed"), "the pass to count entries")
         os.kill(pid, signal_number)
         expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"], signal_number)
         expect(pane.shows("*Break*"), "no *Break* on the screen")
         expect(not pane.shows("Print Report"), "the pass was over before the signal")
-        entries = catalog_entries(workdir)[0]
+        entries = catalog_entries_so_far(workdir)
         expect(0 < entries < listed, "CATALOG holds %d entries" % entries)
         print("the pass ended after %d of %d entries" % (entries, listed))
     finally:
@@ -203,13 +163,9 @@ def expect_gone_within(pid, seconds, what):
 
 def expect_catalog_of_a_only(workdir):
     """CATALOG closed complete, with the entry of A.TXT and nothing of the documents after."""
-    with open(os.path.join(workdir, "CATALOG"), "rb") as f:
-        data = f.read()
-    expect(len(data) > 0 and len(data) % 128 == 0, "CATALOG is %d bytes, not whole blocks" % len(data))
-    end = data.find(b"\x1a")
-    expect(end >= 0 and len(data) - end <= 128, "CATALOG has no Ctrl-Z in its last block")
-    text = data[:end]
-    entries = [line for line in text.split(b"\r\n") if line[12:13] == b":"]
+    catalog = catalog_of(workdir)
+    closed_complete(catalog)
+    entries = catalog_entries(catalog)
     expect(entries == [b"A       .TXT:a"], "CATALOG entries %r" % entries)
 
 
@@ -221,7 +177,7 @@ def check_during_long_read(kolp, signal_number, workdir):
     pane = KolpPane(kolp, workdir)
     try:
         pid = pane.pid()
-        answer_no_twice(pane)
+        answer_the_questions(pane)
         pane.wait_for(lambda: reading(pid, ZEROS), "kolp to read %s" % ZEROS)
         time.sleep(0.2)
         expect(reading(pid, ZEROS), "the read of %s was over too soon" % ZEROS)
@@ -257,7 +213,7 @@ def printer_fifo(workdir):
 
 def print_until_full(pane, reader):
     """Starts the printout and waits until the printer FIFO holds all it can."""
-    reach_paper_prompt(pane)
+    to_paper_prompt(pane)
     pane.keys("Enter")
     pane.wait_for(lambda: bytes_waiting(reader) == PIPE_CAPACITY, "the printer FIFO to fill")
 
@@ -265,7 +221,7 @@ def print_until_full(pane, reader):
 def check_while_printing(kolp, signal_number, workdir):
     """While the printer has stopped taking bytes: the signal comes, then the printer reads."""
     listed = 3000  # a catalog of about 240 kB, far more than the FIFO holds
-    write_directory(workdir, listed)
+    write_files(workdir, one_document_listed(listed))
     reader = printer_fifo(workdir)
     printed = bytearray()
     pane = KolpPane(kolp, workdir)
@@ -297,9 +253,9 @@ def check_while_printing(kolp, signal_number, workdir):
         finally:
             done.set()
             thread.join()
-        entries, length = catalog_entries(workdir)
+        entries = catalog_entries_so_far(workdir)
         expect(entries == listed, "CATALOG holds %d of %d entries" % (entries, listed))
-        whole = length + 3  # every line as it stands, then the closing form feed line
+        whole = len(printout(catalog_lines(today(), [ONE_DOCUMENT_ENTRY] * entries)))
         expect(len(printed) < whole, "the printout went on to its end (%d bytes)" % len(printed))
         expect(pane.shows("*Break*"), "no *Break* on the screen")
         print("the printer took %d of %d bytes" % (len(printed), whole))
@@ -343,7 +299,7 @@ def live_members(group):
 def check_printer_stalled(kolp, signal_number, workdir):
     """The printer FIFO is full and is never read again: the signal ends the run at once, not
     after the printer's 30 s time-out."""
-    write_directory(workdir, 3000)
+    write_files(workdir, one_document_listed(3000))
     reader = printer_fifo(workdir)
     pane = KolpPane(kolp, workdir)
     try:
@@ -355,7 +311,7 @@ def check_printer_stalled(kolp, signal_number, workdir):
         expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT", PRINTER], signal_number)
         expect(pane.shows("*Break*"), "no *Break* on the screen")
         expect(not pane.shows("Device Timeout"), "the printer's time-out ended the run")
-        expect(catalog_entries(workdir)[0] == 3000, "CATALOG is not complete")
+        expect(catalog_entries_so_far(workdir) == 3000, "CATALOG is not complete")
         expect(took < 1.0, "the run took %.2f s to end" % took)
         print("the run ended %.3f s after the signal" % took)
     finally:
@@ -366,7 +322,7 @@ def check_printer_stalled(kolp, signal_number, workdir):
 def check_client_slow(kolp, signal_number, workdir):
     """Printing through the print service's client, which does not read its input: the signal
     ends the run as a break, the client and its child are reaped."""
-    write_directory(workdir, 3000)  # about 240 kB, far more than the pipe holds
+    write_files(workdir, one_document_listed(3000))  # about 240 kB, far more than the pipe holds
     bin_directory = tempfile.mkdtemp(prefix="kolp-slow-client-")
     pid_file = os.path.join(bin_directory, "pid")
     with open(os.path.join(bin_directory, "lp"), "w") as out:
@@ -376,7 +332,7 @@ def check_client_slow(kolp, signal_number, workdir):
                                     "PATH": bin_directory + ":/usr/bin:/bin"})
     try:
         pid = pane.pid()
-        reach_paper_prompt(pane)
+        to_paper_prompt(pane)
         pane.keys("Enter")
         pane.wait_for(lambda: os.path.exists(pid_file) and os.path.getsize(pid_file) > 0,
                       "the client to start")
@@ -389,7 +345,7 @@ def check_client_slow(kolp, signal_number, workdir):
         took = wait_until_gone(pid, 10)
         expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"], signal_number)
         expect(pane.shows("*Break*"), "no *Break* on the screen")
-        expect(catalog_entries(workdir)[0] == 3000, "CATALOG is not complete")
+        expect(catalog_entries_so_far(workdir) == 3000, "CATALOG is not complete")
         expect(live_members(group) == [], "processes of the client are left: %r" % live_members(group))
         print("kolp was gone %.2f s after the signal, the client reaped" % took)
     finally:
@@ -413,24 +369,14 @@ CHECKS = {
 }
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in CHECKS:
-        print(__doc__)
-        print("checks:", " ".join(CHECKS))
-        return 2
-    kolp, name = os.path.abspath(sys.argv[1]), sys.argv[2]
-    check, signal_number = CHECKS[name]
-    workdir = tempfile.mkdtemp(prefix="kolp-signal-run-")
-    try:
-        check(kolp, signal_number, workdir)
-    except CheckFailed as failure:
-        print("FAILED %s: %s" % (name, failure))
-        return 1
-    finally:
-        shutil.rmtree(workdir, ignore_errors=True)
-    print("passed", name)
-    return 0
+def in_a_directory(check, signal_number):
+    """A check run in a directory of its own (its workdir), removed afterwards."""
+    def run(options):
+        with Directory() as directory:
+            check(options.kolp, signal_number, directory.path)
+    return run
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    checks = {name: in_a_directory(*check) for name, check in CHECKS.items()}
+    sys.exit(run_script(__doc__, checks, kolp=os.path.abspath))

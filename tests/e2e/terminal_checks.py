@@ -6,7 +6,8 @@ real key sequences with send-keys and reads the screen with capture-pane. The pr
 under the small wrapper of tmux_harness.py, which records `stty -g` before and after it and
 its exit status, so that every way out can be checked for giving the terminal back as it was.
 
-Usage: terminal_checks.py PROBE CHECK      (ctest runs one CHECK per test)
+Usage: terminal_checks.py --probe PROBE CHECK      (ctest runs one CHECK per test)
+       terminal_checks.py --list
 
 Needs tmux and no terminal of its own. A missing tmux is a failure, never a skip.
 """
@@ -18,7 +19,8 @@ import time
 
 sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
 import tmux_harness  # noqa: E402
-from tmux_harness import CheckFailed, cpu_ticks, expect, process_report, state_of  # noqa: E402
+from tmux_harness import (CheckFailed, cpu_ticks, expect, process_report, run_script,  # noqa: E402
+                          state_of)
 
 
 class Pane(tmux_harness.Pane):
@@ -360,31 +362,27 @@ CHECKS = {
     "resize": check_resize, "idle_cpu": check_idle_cpu, "long_work": check_long_work,
     "term_during_work": check_term_during_work,
 }
+# The checks that make their own panes, of other sizes or locales.
+OWN_PANES = {"small_window": check_small_window, "ascii_screen": check_ascii_screen}
 
 
-def main():
-    own_panes = {"small_window": check_small_window, "ascii_screen": check_ascii_screen}
-    if len(sys.argv) != 3 or sys.argv[2] not in list(CHECKS) + list(own_panes):
-        print(__doc__)
-        print("checks:", " ".join(list(CHECKS) + list(own_panes)))
-        return 2
-    probe, name = os.path.abspath(sys.argv[1]), sys.argv[2]
-    try:
-        if name in own_panes:
-            own_panes[name](probe)
-        else:
-            pane = Pane(probe)
-            try:
-                pane.wait_for_row(10, "Answer: ")
-                CHECKS[name](pane)
-            finally:
-                pane.close()
-    except CheckFailed as failure:
-        print("FAILED %s: %s" % (name, failure))
-        return 1
-    print("passed", name)
-    return 0
+def at_the_prompt(check):
+    """A check given a fresh pane with the probe waiting at its prompt on row 10."""
+    def run(options):
+        pane = Pane(options.probe)
+        try:
+            pane.wait_for_row(10, "Answer: ")
+            check(pane)
+        finally:
+            pane.close()
+    return run
+
+
+def own_pane(check):
+    return lambda options: check(options.probe)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    checks = {name: at_the_prompt(check) for name, check in CHECKS.items()}
+    checks.update({name: own_pane(check) for name, check in OWN_PANES.items()})
+    sys.exit(run_script(__doc__, checks, probe=os.path.abspath))

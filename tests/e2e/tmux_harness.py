@@ -6,13 +6,14 @@ given size under a small wrapper (this file with "wrap"), sends real key sequenc
 send-keys and reads the screen with capture-pane. The wrapper records `stty -g` before and
 after the program and its exit status, so that every way out can be checked for giving the
 terminal back as it was; when the program is gone it writes the mark SHELL where the
-terminal's cursor stands.
+terminal's cursor stands. run_script gives every check script its command line.
 
 Usage inside the pane: tmux_harness.py wrap DIR   (DIR/command.json says what to run)
 
 Needs tmux and no terminal of its own. A missing tmux is a failure, never a skip.
 """
 
+import argparse
 import json
 import os
 import shutil
@@ -48,6 +49,27 @@ def run_check(name, check):
         return 1
     print("passed", name)
     return 0
+
+
+def run_script(description, checks, **settings):
+    """The command line of a check script; gives its exit status. `checks` is the script's
+    table, the one list of its checks: each name with the function that runs that check on
+    the settings. `settings` are the options the script takes, each with the function its
+    value goes through: kolp=os.path.abspath takes --kolp PATH.
+
+        SCRIPT --list                      the names of the checks, one a line; CMake makes
+                                           each a test of its own (tests/e2e/CMakeLists.txt)
+        SCRIPT --SETTING VALUE ... CHECK   runs that one check, as run_check does
+    """
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(checks))
+        return 0
+    parser = argparse.ArgumentParser(description=description.strip().split("\n")[0])
+    for name, convert in settings.items():
+        parser.add_argument("--" + name.replace("_", "-"), dest=name, type=convert, required=True)
+    parser.add_argument("check", choices=list(checks))
+    options = parser.parse_args()
+    return run_check(options.check, lambda: checks[options.check](options))
 
 
 def wrap(directory):
