@@ -195,7 +195,8 @@ def check_progress(options):
         leader, follower = pty.openpty()
         started = time.monotonic()
         child = subprocess.Popen([options.kolp, "--batch"], cwd=path, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=follower)
+                                 stdout=subprocess.PIPE, stderr=follower,
+                                 env=dict(os.environ, TERM="xterm"))
         os.close(follower)
         shown = b""
         while True:
@@ -215,7 +216,7 @@ def check_progress(options):
         expect(child.returncode == 0, "status %d" % child.returncode)
         expect(out == b"%d directory file lines processed, %d files indexed\n" % (listed, listed),
                "output %r" % out)
-        updates = re.findall(rb"\r(\d+) Directory File Lines Processed(?:, (\d+) Files Indexed)?\x1b\[K",
+        updates = re.findall(rb"\r(\d+) directory file lines processed, (\d+) files indexed\x1b\[K",
                              shown)
         expect(len(updates) >= 2, "%d progress lines in %.2f s: %r" % (len(updates), elapsed, shown[:300]))
         expect(len(updates) <= elapsed * 10 + 1, "%d progress lines in %.2f s" % (len(updates), elapsed))
@@ -234,10 +235,11 @@ def check_progress(options):
 
 def check_options(options):
     """--help and --version on standard output with status 0, an unknown option refused with
-    the usage on standard error and status 2, -- ending the options; nothing touched."""
+    the usage on standard error and status 2, --label refused without --batch, -- ending the
+    options; nothing touched."""
     with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
         before = directory.snapshot()
-        for program, usage in [(options.kolp, b"usage: kolp [--batch]\n"),
+        for program, usage in [(options.kolp, b"usage: kolp [--batch [--label NAME]]\n"),
                                (options.kolpent, b"usage: kolpent [--batch] [--] [DIRECTORY]\n")]:
             name = os.path.basename(program).encode()
             help_run = run([program, "--help"], cwd=directory.path)
@@ -250,6 +252,9 @@ def check_options(options):
             expect(wrong.returncode == 2 and wrong.stdout == b""
                    and wrong.stderr.startswith(b"%s: unknown option --colour\n%s" % (name, usage)),
                    "%s --colour: %r" % (name, wrong))
+        alone = run([options.kolp, "--label", "x"], cwd=directory.path)
+        expect(alone.returncode == 2 and alone.stderr.startswith(b"kolp: --label goes with --batch\n"),
+               "kolp --label x: %r" % alone)
         ended = run([options.kolp, "--", "--help"], cwd=directory.path)
         expect(ended.returncode == 2 and ended.stderr.startswith(b"kolp: takes no arguments"),
                "kolp -- --help: %r" % ended)
