@@ -92,7 +92,7 @@ def generated_directory(seed):
 def check_same_catalog(options):
     """kolpent --batch leaves the same CATALOG, byte for byte, as kolpent at a terminal that
     declines printing, on the example directory and on generated ones; its one line on
-    standard output gives the counts the screen showed."""
+    standard output names the directory and gives the counts the screen showed."""
     sources = [EXAMPLES] + [generated_directory(seed) for seed in (1, 2, 3)]
     try:
         for source in sources:
@@ -103,8 +103,8 @@ def check_same_catalog(options):
                 expect(done.returncode == 0, "%s: status %d, errors %r"
                        % (source, done.returncode, done.stderr))
                 expect(done.stderr == b"", "%s: errors %r" % (source, done.stderr))
-                expect(done.stdout == b"%d directory file lines processed, %d files indexed\n"
-                       % (lines, files), "%s: the count line %r, the screen showed %d and %d"
+                expect(done.stdout == b"%s: %d directory file lines processed, %d files indexed\n"
+                       % (in_batch.encode(), lines, files), "%s: the count line %r, the screen showed %d and %d"
                        % (source, done.stdout, lines, files))
                 with open(os.path.join(in_batch, "CATALOG"), "rb") as f:
                     batch_catalog = f.read()

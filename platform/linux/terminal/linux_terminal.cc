@@ -25,9 +25,12 @@ std::string resetBytes(const RenderStyle& style) {
 
 }  // namespace
 
-std::optional<std::string> terminalProblem(bool streamsAreTerminals, std::optional<std::string> typeProblem,
-                                           std::optional<WindowSize> size) {
-  if (!streamsAreTerminals) return "standard input and output must be a terminal";
+std::optional<std::string> terminalProblem(std::string_view program, bool streamsAreTerminals,
+                                           std::optional<std::string> typeProblem, std::optional<WindowSize> size) {
+  // Without a terminal the run can still be had, in batch mode.
+  if (!streamsAreTerminals) {
+    return "standard input and output must be a terminal (without one: " + std::string(program) + " --batch)";
+  }
   if (typeProblem) return typeProblem;
   // A window whose size cannot be told counts as 0 x 0.
   WindowSize window = size.value_or(WindowSize{});
@@ -44,7 +47,7 @@ std::optional<std::string> LinuxTerminal::whyUnusable(std::string_view program) 
     typeProblem = terminalTypeProblem(std::getenv("TERM"));
     size = terminalWindowSize();
   }
-  std::optional<std::string> problem = terminalProblem(terminals, typeProblem, size);
+  std::optional<std::string> problem = terminalProblem(program, terminals, typeProblem, size);
   if (!problem) return std::nullopt;
   return std::string(program) + ": " + *problem;
 }
