@@ -66,9 +66,8 @@ void LinuxTerminal::send(const std::string& bytes) {
 }
 
 void LinuxTerminal::show(const Frame& frame) {
-  // After a stop or a change of window size the terminal's screen is unknown.
-  bool redraw = raw_.takeRedraw();
-  send(keeper_.showNow(frame, redraw, monotonicMs()));
+  noticeLostScreen();
+  send(keeper_.showNow(frame, monotonicMs()));
 }
 
 bool LinuxTerminal::refreshDue() { return raw_.redrawPending() || keeper_.refreshDue(monotonicMs()); }
@@ -85,9 +84,19 @@ DisplayMode LinuxTerminal::startMode() { return DisplayMode::text80Mono; }
 
 void LinuxTerminal::setMode(DisplayMode mode) { mode_ = mode; }
 
+// After a stop or a change of window size the terminal's screen is unknown, and the window
+// may no longer hold the screen: a size that cannot be told is taken to be big enough.
+bool LinuxTerminal::noticeLostScreen() {
+  if (!raw_.takeRedraw()) return false;
+  std::optional<WindowSize> size = terminalWindowSize();
+  bool holds = !size || (size->columns >= screenColumns && size->rows >= screenRows);
+  send(keeper_.screenLost(holds));
+  return true;
+}
+
 void LinuxTerminal::redrawIfDue() {
-  if (!raw_.takeRedraw()) return;
-  if (const Frame* sent = keeper_.sent()) send(keeper_.showNow(*sent, true, monotonicMs()));
+  if (!noticeLostScreen()) return;
+  if (const Frame* sent = keeper_.sent()) send(keeper_.showNow(*sent, monotonicMs()));
 }
 
 void LinuxTerminal::readInput(int timeoutMs) {

@@ -57,6 +57,9 @@ class LinuxTerminal : public TextDisplay, public Keyboard {
   static constexpr int pollWaitMs = 50;
 
  private:
+  // Takes a pending redraw (after a stop or a change of window size) to the keeper; false when
+  // there was none.
+  bool noticeLostScreen();
   void redrawIfDue();
   bool breakPending() const;
   void readInput(int timeoutMs);
