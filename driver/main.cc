@@ -72,7 +72,7 @@ kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, k
 // convention.
 int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
   if (ended.outcome.end == kolp::EndKind::fatal) {
-    std::fprintf(stderr, "%s\n", kolp::fatalEndLine(ended.outcome, errorStart).c_str());
+    std::fprintf(stderr, "%s\n", kolp::shownText(kolp::fatalEndLine(ended.outcome, errorStart)).c_str());
   }
   if (ended.outcome.end == kolp::EndKind::breakEnd && ended.signal != 0) return 128 + ended.signal;
   return kolp::exitStatusOf(ended.outcome);

@@ -31,10 +31,11 @@ constexpr std::string_view programPrefix = "kolpent: ";
 
 [[noreturn]] void fail(const std::string& what) { throw KolpentFailure{std::string(programPrefix) + what}; }
 
-// A failure's line as batch mode writes it: after "kolpent: ", the directory's label.
-std::string batchErrorLine(const std::string& message, const std::optional<std::string>& label) {
-  if (!label || message.rfind(programPrefix, 0) != 0) return message;
-  return errorLineStart("kolpent", *label) + message.substr(programPrefix.size());
+// A failure's line: after "kolpent: ", in batch mode, the directory's label; a name in it is
+// shown without its control characters.
+std::string failureLine(const std::string& message, const std::optional<std::string>& label) {
+  if (!label || message.rfind(programPrefix, 0) != 0) return shownText(message);
+  return errorLineStart("kolpent", *label) + shownText(message.substr(programPrefix.size()));
 }
 
 // Closes a file descriptor when it goes out of scope.
@@ -292,7 +293,7 @@ int runKolpent(int argc, const char* const* argv) {
     replaceDirlist(directory, dirlistBytes(scanned));
     startKolp(*program, directory, line.batch, label);
   } catch (const KolpentFailure& failure) {
-    std::cerr << batchErrorLine(failure.message, label) << "\n";
+    std::cerr << failureLine(failure.message, label) << "\n";
     return 1;
   }
 }

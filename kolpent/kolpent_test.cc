@@ -293,6 +293,12 @@ TEST(Kolpent, RefusesMoreThanOneArgumentAndADirectoryThatDoesNotExist) {
                          ": No such file or directory\n")
       << "in batch mode every line names the directory given";
   EXPECT_FALSE(fs::exists(work.path() / "gone"));
+
+  // A name with a line end and an escape sequence in it: shown with "?" for each control
+  // character, so the error stays one line and sends the terminal nothing.
+  const Outcome odd = run(work, std::string(KOLPENT_PROGRAM) + " --batch \"$(printf 'gone\\n\\033[2J')\"");
+  EXPECT_EQ(odd.status, 1);
+  EXPECT_EQ(odd.err, "kolpent: gone??[2J: cannot read the directory gone??[2J: No such file or directory\n");
 }
 
 // A kolpent copied into its own directory, so the test decides what stands beside it.

@@ -11,9 +11,10 @@
 
 namespace kolp {
 
-// A label as the lines show it: a control character (C0, DEL, or C1 written in UTF-8) is
-// shown as "?", so that no name can end a line, move the cursor or start an escape sequence.
-std::string shownLabel(std::string_view label);
+// A text from outside (a label, a line that holds a name) as the lines show it: a control
+// character (C0, DEL, or C1 written in UTF-8) is shown as "?", so that no name can end a line,
+// move the cursor or start an escape sequence.
+std::string shownText(std::string_view text);
 
 // "29 directory file lines processed, 17 files indexed", after "DIR: " when there is a label
 // (an empty label is none).

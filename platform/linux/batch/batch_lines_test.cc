@@ -31,7 +31,7 @@ TEST(BatchLines, ShowNoControlCharacterOfALabel) {
       {"cut \xc2", "cut \xc2"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(shownLabel(c.label), c.shown) << c.label;
+    EXPECT_EQ(shownText(c.label), c.shown) << c.label;
     EXPECT_EQ(countLine(c.label, 1, 1), c.shown + ": 1 directory file lines processed, 1 files indexed");
   }
 }
