@@ -1,7 +1,6 @@
 #include "bench/pass_runner.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -24,21 +23,15 @@ namespace kolp::bench {
 
 namespace {
 
-std::int64_t coarseNowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // Takes every frame and drops it, but asks for frames at the pace a terminal does (every
 // 16 ms), so the console does the same work it does on a terminal.
 class DiscardingDisplay : public TextDisplay {
  public:
   void show(const Frame&) override {
     ++framesShown;
-    lastShowMs_ = coarseNowMs();
+    lastShowMs_ = monotonicMs();
   }
-  bool refreshDue() override { return coarseNowMs() - lastShowMs_ >= 16; }
+  bool refreshDue() override { return monotonicMs() - lastShowMs_ >= 16; }
   void sound(Tone) override {}
   void stopTone() override {}
   DisplayMode startMode() override { return DisplayMode::text80Mono; }

@@ -13,24 +13,32 @@
 
 #include "driver/program_driver.h"
 #include "indexer/document_forecast.h"
-#include "platform/linux/terminal/batch_terminal.h"
+#include "platform/linux/batch/batch_lines.h"
+#include "platform/linux/batch/declining_keyboard.h"
+#include "platform/linux/batch/no_printer_port.h"
+#include "platform/linux/batch/progress_display.h"
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/files/linux_files.h"
 #include "platform/linux/printer/linux_printer.h"
 #include "platform/linux/terminal/linux_terminal.h"
+#include "platform/linux/terminal/terminal_description.h"
 #include "platform/linux/process/system_clock.h"
 
 namespace {
 
 const kolp::ProgramUsage usage{
-    "kolp", "[--batch]",
+    "kolp", "[--batch [--label NAME]]",
     "Catalogs the documents listed in DIRLIST in the current directory into CATALOG.\n"
     "\n"
-    "  --batch    run without a terminal: no questions (monochrome, no documentation),\n"
-    "             printing declined; a progress line on standard error when it is a\n"
-    "             terminal, the counts on standard output at the end\n"
-    "  --help     show this help and end\n"
-    "  --version  show the version and end\n"
+    "  --batch       run without a terminal: no questions (monochrome, no\n"
+    "                documentation), printing declined; a progress line on standard\n"
+    "                error when it is a terminal, the counts on standard output at\n"
+    "                the end\n"
+    "  --label NAME  with --batch: begin the count line, the progress line and\n"
+    "                every error line with NAME (kolpent --batch DIR gives DIR);\n"
+    "                NAME is only shown, never opened\n"
+    "  --help        show this help and end\n"
+    "  --version     show the version and end\n"
     "\n"
     "Exit status: 0 after a run that ended normally or by a break at a prompt, 1 after an\n"
     "error (its report and the host's reason on standard error) or when the terminal\n"
@@ -43,10 +51,10 @@ struct Ended {
   int signal = 0;
 };
 
-// One run on this host's files and clock, with the terminal (or what stands in for it) and
-// the printer given.
-template <typename Terminal>
-Ended runWith(Terminal& terminal, kolp::PrinterPort& printer) {
+// One run on this host's files and clock, with the screen, the keys and the printer given
+// (the terminal's, or what stands in for them) and `state` as the run's ProgramState.
+kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, kolp::PrinterPort& printer,
+                         kolp::ProgramState& state) {
   kolp::LinuxFiles files;
   // The documents the index pass will search are read ahead on a few threads, foretold from
   // DIRLIST by the pass's own rules; KOLP_READ_AHEAD=0 has the pass read one after the other.
@@ -55,18 +63,17 @@ Ended runWith(Terminal& terminal, kolp::PrinterPort& printer) {
     files.readAhead(forecast, *settings);
   }
   kolp::SystemClock clock;
-  kolp::Platform platform{terminal, terminal, files, printer, clock};
-  Ended ended{kolp::runProgram(platform)};
-  ended.signal = terminal.endSignal();
-  return ended;
+  kolp::Platform platform{display, keyboard, files, printer, clock};
+  return kolp::runProgram(platform, state);
 }
 
 // Told once the terminal is given back, so that the line stands below what the screen kept:
-// the fatal end's line on standard error, and the exit status, 128 + the signal's number
-// for a run a signal ended, by the shell's convention.
-int statusAfter(const Ended& ended) {
+// the fatal end's line on standard error (after `errorStart`, "kolp: " and the label), and
+// the exit status, 128 + the signal's number for a run a signal ended, by the shell's
+// convention.
+int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
   if (ended.outcome.end == kolp::EndKind::fatal) {
-    std::fprintf(stderr, "%s\n", kolp::fatalEndLine(ended.outcome).c_str());
+    std::fprintf(stderr, "%s\n", kolp::shownText(kolp::fatalEndLine(ended.outcome, errorStart)).c_str());
   }
   if (ended.outcome.end == kolp::EndKind::breakEnd && ended.signal != 0) return 128 + ended.signal;
   return kolp::exitStatusOf(ended.outcome);
@@ -95,7 +102,9 @@ int runAtTerminal() {
     kolp::LinuxTerminal terminal;
     kolp::LinuxPrinter printer(std::move(printerChoice), [&terminal] { return terminal.endRequested(); },
                                std::move(defaultDestination));
-    ended = runWith(terminal, printer);
+    kolp::ProgramState state;
+    ended.outcome = runWith(terminal, terminal, printer, state);
+    ended.signal = terminal.endSignal();
     printerReport = printer.hostReport();
   }
   // The print service's own word on a failed printout is the host's reason of the report;
@@ -110,26 +119,41 @@ int runAtTerminal() {
   return statusAfter(ended);
 }
 
-// The same run without a terminal, for scripts.
-int runInBatch() {
+// Where batch mode's progress line goes: to standard error when it is a terminal, rewritten
+// there with the erase to the end of the line unless the terminal's type has none.
+kolp::ProgressLineKind progressLineKind() {
+  if (::isatty(STDERR_FILENO) != 1) return kolp::ProgressLineKind::none;
+  if (!kolp::typeErasesToLineEnd(std::getenv("TERM"))) return kolp::ProgressLineKind::plain;
+  return kolp::ProgressLineKind::erasing;
+}
+
+// The same run without a terminal, for scripts. Its lines name the directory by the label.
+int runInBatch(const std::string& label) {
   Ended ended;
+  kolp::ProgramState state;
   {
-    kolp::BatchTerminal terminal(::isatty(STDERR_FILENO) == 1);
+    kolp::DecliningKeyboard keyboard;
+    kolp::ProgressDisplay display(state, label, progressLineKind());
     kolp::NoPrinterPort printer;
-    ended = runWith(terminal, printer);
+    ended.outcome = runWith(display, keyboard, printer, state);
+    ended.signal = keyboard.endSignal();
   }
   if (ended.outcome.end == kolp::EndKind::normal) {
-    std::printf("%lld directory file lines processed, %ld files indexed\n",
-                static_cast<long long>(ended.outcome.linesProcessed), static_cast<long>(ended.outcome.filesIndexed));
+    std::printf("%s\n", kolp::countLine(label, ended.outcome.linesProcessed, ended.outcome.filesIndexed).c_str());
   }
-  return statusAfter(ended);
+  return statusAfter(ended, kolp::errorLineStart("kolp", label));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const kolp::CommandLine line = kolp::parseCommandLine(argc, argv);
+  const kolp::CommandLine line = kolp::parseCommandLine(argc, argv, true);
   if (auto status = kolp::answerStandardOptions(line, usage, stdout, stderr)) return *status;
+  // A label names the directory in batch mode's lines; at the terminal there are none to name.
+  if (line.label && !line.batch) {
+    std::fprintf(stderr, "kolp: --label goes with --batch\n%s", kolp::usageText(usage).c_str());
+    return 2;
+  }
   // The program works on the current directory only; an argument is most likely a directory
   // meant for the companion, so it is refused rather than silently ignored.
   if (!line.operands.empty()) {
@@ -137,5 +161,5 @@ int main(int argc, char** argv) {
                          "or use: kolpent DIRECTORY\n%s", kolp::usageText(usage).c_str());
     return 2;
   }
-  return line.batch ? runInBatch() : runAtTerminal();
+  return line.batch ? runInBatch(line.label.value_or("")) : runAtTerminal();
 }

@@ -31,9 +31,14 @@ namespace {
 
 }  // namespace
 
+RunOutcome runProgram(Platform& platform) {
+  ProgramState state;
+  return runProgram(platform, state);
+}
+
 // The one place where a run ends: a RunError not taken by the trap shows the fatal report,
 // and every end, normal, fatal or break, closes all files through the same end sequence.
-RunOutcome runProgram(Platform& platform) {
+RunOutcome runProgram(Platform& platform, ProgramState& state) {
   Console console(platform.display, platform.keyboard);
   FileSet files(platform.files);
   // A long read (one document of many megabytes) keeps the screen current and the run
@@ -42,7 +47,6 @@ RunOutcome runProgram(Platform& platform) {
   ErrorTrap trap;
   Runtime rt{console, files, trap, platform.clock};
   Printer printer(platform.printer, console);
-  ProgramState state;
   RunOutcome outcome;
   try {
     runSteps(state, rt, printer);
@@ -62,9 +66,10 @@ RunOutcome runProgram(Platform& platform) {
 
 int exitStatusOf(const RunOutcome& outcome) { return outcome.end == EndKind::fatal ? 1 : 0; }
 
-std::string fatalEndLine(const RunOutcome& outcome) {
-  if (outcome.hostReason.empty()) return "kolp: " + outcome.fatalReport;
-  return "kolp: " + outcome.hostReason + " (" + outcome.fatalReport + ")";
+std::string fatalEndLine(const RunOutcome& outcome, std::string_view lineStart) {
+  std::string start(lineStart);
+  if (outcome.hostReason.empty()) return start + outcome.fatalReport;
+  return start + outcome.hostReason + " (" + outcome.fatalReport + ")";
 }
 
 }  // namespace kolp

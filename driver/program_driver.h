@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "base/program_state.h"
 #include "platform/platform.h"
 #include "runtime/program_end.h"
 
@@ -24,14 +26,18 @@ struct RunOutcome {
 
 // Runs the program once on the given host.
 RunOutcome runProgram(Platform& platform);
+// The same run with `state` (as built: every number 0, every text empty) as its ProgramState,
+// so that the host can follow the run's own counts as they grow: batch mode's progress line.
+RunOutcome runProgram(Platform& platform, ProgramState& state);
 
 // The exit status of a run: 1 after a fatal end, so that a caller can tell a failed run
 // from a good one; 0 after the normal end and after a break, which the user chose.
 int exitStatusOf(const RunOutcome& outcome);
 
-// The one line for standard error after a fatal end: the program's name, the host's reason
-// when there is one, and the report in brackets, e.g.
+// The one line for standard error after a fatal end: the program's name (or the start of the
+// line the host gives, which may name the directory too), the host's reason when there is one,
+// and the report in brackets, e.g.
 // "kolp: cannot create CATALOG: Permission denied (Too many files in line 2190)".
-std::string fatalEndLine(const RunOutcome& outcome);
+std::string fatalEndLine(const RunOutcome& outcome, std::string_view lineStart = "kolp: ");
 
 }  // namespace kolp

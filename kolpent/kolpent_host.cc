@@ -15,6 +15,7 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/linux/batch/batch_lines.h"
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/files/directory_links.h"
 #include "platform/linux/terminal/linux_terminal.h"
@@ -26,7 +27,16 @@ namespace {
 
 std::string reason() { return std::strerror(errno); }
 
-[[noreturn]] void fail(const std::string& what) { throw KolpentFailure{"kolpent: " + what}; }
+constexpr std::string_view programPrefix = "kolpent: ";
+
+[[noreturn]] void fail(const std::string& what) { throw KolpentFailure{std::string(programPrefix) + what}; }
+
+// A failure's line: after "kolpent: ", in batch mode, the directory's label; a name in it is
+// shown without its control characters.
+std::string failureLine(const std::string& message, const std::optional<std::string>& label) {
+  if (!label || message.rfind(programPrefix, 0) != 0) return shownText(message);
+  return errorLineStart("kolpent", *label) + shownText(message.substr(programPrefix.size()));
+}
 
 // Closes a file descriptor when it goes out of scope.
 class Descriptor {
@@ -226,11 +236,14 @@ std::optional<std::string> whyKolpCannotStart(const std::string& program) {
   return "cannot start " + program + ": it does not answer --version as kolp does";
 }
 
-void startKolp(const std::string& program, const std::string& directory, bool batch) {
+void startKolp(const std::string& program, const std::string& directory, bool batch,
+               const std::optional<std::string>& label) {
   if (::chdir(directory.c_str()) != 0) fail("cannot enter the directory " + directory + ": " + reason());
   char name[] = "kolp";
   char option[] = "--batch";
-  char* const args[] = {name, batch ? option : nullptr, nullptr};
+  // The label goes as one argument, so that a name beginning with a dash is still the label.
+  std::string labelOption = "--label=" + label.value_or("");
+  char* const args[] = {name, batch ? option : nullptr, batch && label ? labelOption.data() : nullptr, nullptr};
   ::execv(program.c_str(), args);
   fail("cannot start " + program + ": " + reason());
 }
@@ -242,7 +255,9 @@ const ProgramUsage usage{
     "Lists DIRECTORY (the current directory when none is given) into its DIRLIST, then\n"
     "starts kolp there to catalog it into CATALOG.\n"
     "\n"
-    "  --batch    no terminal needed: kolp --batch is started\n"
+    "  --batch    no terminal needed: kolp --batch is started; the lines it\n"
+    "             writes, and kolpent's own error lines, begin with DIRECTORY when\n"
+    "             one is given\n"
     "  --help     show this help and end\n"
     "  --version  show the version and end\n"
     "\n"
@@ -260,6 +275,10 @@ int runKolpent(int argc, const char* const* argv) {
     return 2;
   }
   const std::string directory = line.operands.empty() ? "." : line.operands.front();
+  // In batch mode a directory given is named in every line, kolp's and kolpent's own, so that
+  // the lines of many runs side by side can be told apart.
+  std::optional<std::string> label;
+  if (line.batch && !line.operands.empty()) label = directory;
   try {
     // Everything that can be checked is checked before DIRLIST is written, so that a run
     // that cannot start changes nothing: the terminal kolp will need, the directory, kolp.
@@ -273,9 +292,9 @@ int runKolpent(int argc, const char* const* argv) {
     if (!program) fail("cannot find kolp beside kolpent or on the search path");
     if (auto problem = whyKolpCannotStart(*program)) fail(*problem);
     replaceDirlist(directory, dirlistBytes(scanned));
-    startKolp(*program, directory, line.batch);
+    startKolp(*program, directory, line.batch, label);
   } catch (const KolpentFailure& failure) {
-    std::cerr << failure.message << "\n";
+    std::cerr << failureLine(failure.message, label) << "\n";
     return 1;
   }
 }

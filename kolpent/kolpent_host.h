@@ -43,10 +43,11 @@ std::string runningProgramDirectory();
 // before anything is written.
 std::optional<std::string> whyKolpCannotStart(const std::string& program);
 
-// Enters the directory and replaces this process by kolp (kolp --batch in batch mode), with
-// the terminal and everything else handed over, so kolp's exit status is kolpent's. Returns
-// only by throwing KolpentFailure.
-[[noreturn]] void startKolp(const std::string& program, const std::string& directory, bool batch);
+// Enters the directory and replaces this process by kolp (kolp --batch in batch mode, with
+// --label=LABEL when there is a label), with the terminal and everything else handed over, so
+// kolp's exit status is kolpent's. Returns only by throwing KolpentFailure.
+[[noreturn]] void startKolp(const std::string& program, const std::string& directory, bool batch,
+                            const std::optional<std::string>& label = std::nullopt);
 
 // The whole of kolpent: kolpent [--batch] [--] [DIRECTORY], or --help, --version. Returns a
 // non-zero status, after a message on the error output, when it cannot list the directory

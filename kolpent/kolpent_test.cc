@@ -293,8 +293,16 @@ TEST(Kolpent, RefusesMoreThanOneArgumentAndADirectoryThatDoesNotExist) {
   const std::string missing = (work.path() / "gone").string();
   const Outcome gone = run(work, std::string(KOLPENT_PROGRAM) + " --batch " + missing);
   EXPECT_EQ(gone.status, 1);
-  EXPECT_EQ(gone.err, "kolpent: cannot read the directory " + missing + ": No such file or directory\n");
+  EXPECT_EQ(gone.err, "kolpent: " + missing + ": cannot read the directory " + missing +
+                         ": No such file or directory\n")
+      << "in batch mode every line names the directory given";
   EXPECT_FALSE(fs::exists(work.path() / "gone"));
+
+  // A name with a line end and an escape sequence in it: shown with "?" for each control
+  // character, so the error stays one line and sends the terminal nothing.
+  const Outcome odd = run(work, std::string(KOLPENT_PROGRAM) + " --batch \"$(printf 'gone\\n\\033[2J')\"");
+  EXPECT_EQ(odd.status, 1);
+  EXPECT_EQ(odd.err, "kolpent: gone??[2J: cannot read the directory gone??[2J: No such file or directory\n");
 }
 
 // A kolpent copied into its own directory, so the test decides what stands beside it.
@@ -320,7 +328,7 @@ TEST(Kolpent, ChangesNothingWhenKolpCannotBeFoundOrStarted) {
   const Outcome o = run(at.work, "PATH=" + at.work.str() + "/nowhere " + (at.bin / "kolpent").string() +
                                      " --batch " + at.docs.string());
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "kolpent: cannot find kolp beside kolpent or on the search path\n");
+  EXPECT_EQ(o.err, "kolpent: " + at.docs.string() + ": cannot find kolp beside kolpent or on the search path\n");
   EXPECT_FALSE(fs::exists(at.docs / "DIRLIST"));
 
   // Executable, but the system cannot run it: its interpreter is missing.
@@ -328,14 +336,15 @@ TEST(Kolpent, ChangesNothingWhenKolpCannotBeFoundOrStarted) {
   fs::permissions(at.bin / "kolp", fs::perms::owner_all);
   const Outcome broken = run(at.work, (at.bin / "kolpent").string() + " --batch " + at.docs.string());
   EXPECT_EQ(broken.status, 1);
-  EXPECT_EQ(broken.err, "kolpent: cannot start " + (at.bin / "kolp").string() + ": No such file or directory\n");
+  EXPECT_EQ(broken.err, "kolpent: " + at.docs.string() + ": cannot start " + (at.bin / "kolp").string() +
+                            ": No such file or directory\n");
   EXPECT_FALSE(fs::exists(at.docs / "DIRLIST"));
 
   // Runs, but is no kolp.
   writeFile(at.bin / "kolp", "#!/bin/sh\nexit 0\n");
   const Outcome other = run(at.work, (at.bin / "kolpent").string() + " --batch " + at.docs.string());
   EXPECT_EQ(other.status, 1);
-  EXPECT_EQ(other.err, "kolpent: cannot start " + (at.bin / "kolp").string() +
+  EXPECT_EQ(other.err, "kolpent: " + at.docs.string() + ": cannot start " + (at.bin / "kolp").string() +
                            ": it does not answer --version as kolp does\n");
   EXPECT_FALSE(fs::exists(at.docs / "DIRLIST"));
 }
@@ -345,7 +354,7 @@ TEST(Kolpent, WithoutATerminalAndWithoutBatchModeChangesNothing) {
   at.putKolp(at.bin, "echo started\n");
   const Outcome o = run(at.work, (at.bin / "kolpent").string() + " " + at.docs.string());
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "kolpent: standard input and output must be a terminal\n");
+  EXPECT_EQ(o.err, "kolpent: standard input and output must be a terminal (without one: kolpent --batch)\n");
   EXPECT_EQ(o.out, "");
   EXPECT_FALSE(fs::exists(at.docs / "DIRLIST"));
 }
@@ -356,7 +365,8 @@ TEST(Kolpent, StartsTheKolpBesideItInTheListedDirectoryAndEndsWithItsStatus) {
   at.putKolp(at.bin, "pwd -P\necho \"arguments: $*\"\nexit 7\n");
   const Outcome named = run(at.work, (at.bin / "kolpent").string() + " --batch " + at.docs.string());
   EXPECT_EQ(named.status, 7);
-  EXPECT_EQ(named.out, fs::canonical(at.docs).string() + "\narguments: --batch\n");
+  EXPECT_EQ(named.out, fs::canonical(at.docs).string() + "\narguments: --batch --label=" + at.docs.string() + "\n")
+      << "the directory as given names it in kolp's lines";
   EXPECT_EQ(named.err, "");
   const auto naming = namingLines(dirlistLines(at.docs));
   ASSERT_EQ(naming.size(), 2u);
@@ -373,7 +383,7 @@ TEST(Kolpent, StartsTheKolpBesideItInTheListedDirectoryAndEndsWithItsStatus) {
   fs::create_directories(dashed);
   const Outcome dash = run(at.work, "cd " + at.work.str() + " && " + (at.bin / "kolpent").string() + " --batch -- -letters");
   EXPECT_EQ(dash.status, 7);
-  EXPECT_EQ(dash.out, fs::canonical(dashed).string() + "\narguments: --batch\n");
+  EXPECT_EQ(dash.out, fs::canonical(dashed).string() + "\narguments: --batch --label=-letters\n");
   EXPECT_TRUE(fs::exists(dashed / "DIRLIST"));
 }
 

@@ -191,8 +191,11 @@ void Console::stopTone() { display_.stopTone(); }
 
 void Console::flush() { display_.show(frame_); }
 
-void Console::keepAlive() {
+void Console::refreshWhenDue() {
   if (display_.refreshDue()) flush();
+}
+
+void Console::endWhenAsked() {
   noticeBreak();
   if (keyboard_.endRequested()) takeBreakEnd();
 }

@@ -67,10 +67,11 @@ class Console : public KeepAlive {
   void stopTone();
   // Shows the screen on the display now.
   void flush();
-  // Called during long work (the index pass, printing, a long line read): shows the screen
-  // when the display is due for a refresh, and ends the run as a break does when the host has
-  // asked it to end.
-  void keepAlive() override;
+  // Called during long work (the index pass, printing, a long line read), through keepAlive:
+  // shows the screen when the display is due for a refresh; ends the run as a break does when
+  // the host has asked it to end (a Ctrl-Break meanwhile is noted as pending, silencing a tone).
+  void refreshWhenDue() override;
+  void endWhenAsked() override;
 
   // The state, for the ends of the run and for tests.
   const Frame& frame() const { return frame_; }

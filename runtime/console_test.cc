@@ -630,6 +630,23 @@ TEST_F(HeadlessConsole, KeepAliveEndsTheRunWhenTheHostAsksForIt) {
   EXPECT_EQ(row(6), padded("*Break*"));
 }
 
+TEST_F(HeadlessConsole, TheRefreshEndsNothingAndTheEndShowsNothing) {
+  console.printText("COUNT");
+  keyboard.requestEnd();
+  keyboard.pollKey();  // the keyboard has seen the request
+  display.setRefreshDue(true);
+  int before = display.framesShown();
+  console.refreshWhenDue();
+  EXPECT_EQ(display.framesShown(), before + 1) << "shown, and the run goes on";
+  try {
+    console.endWhenAsked();
+    ADD_FAILURE() << "the run did not end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.kind, EndKind::breakEnd);
+  }
+  EXPECT_EQ(display.framesShown(), before + 1) << "the end shows no frame of its own";
+}
+
 TEST(ScriptedKeyboard, StopsAProgramThatWaitsOrPollsForKeysItDoesNotHave) {
   ScriptedKeyboard keyboard;
   EXPECT_THROW(keyboard.waitKey(), ScriptExhausted);

@@ -649,8 +649,8 @@ TEST(TextFile, AReadFaultShowsWhereItsBlockIsFirstNeededHoweverManyBlocksAReadHa
 // reads (the host here hands out one block a read), and free to end the run there.
 TEST(TextFile, KeepsLongWorkAliveBeforeEachFurtherBlockItReads) {
   struct CountingWork : KeepAlive {
-    void keepAlive() override {
-      ++calls;
+    void refreshWhenDue() override { ++calls; }
+    void endWhenAsked() override {
       if (calls == endAtCall) throw ProgramEnd{EndKind::breakEnd};
     }
     int calls = 0;

@@ -82,7 +82,7 @@ def generated_directory(seed):
 def check_same_catalog(options):
     """kolpent --batch leaves the same CATALOG, byte for byte, as kolpent at a terminal that
     declines printing, on the example directory and on generated ones; its one line on
-    standard output gives the counts the screen showed."""
+    standard output names the directory and gives the counts the screen showed."""
     generated = [generated_directory(seed) for seed in (1, 2, 3)]
     try:
         for source in [EXAMPLES] + [directory.path for directory in generated]:
@@ -92,8 +92,8 @@ def check_same_catalog(options):
                 expect(done.returncode == 0, "%s: status %d, errors %r"
                        % (source, done.returncode, done.stderr))
                 expect(done.stderr == b"", "%s: errors %r" % (source, done.stderr))
-                expect(done.stdout == b"%d directory file lines processed, %d files indexed\n"
-                       % (lines, files), "%s: the count line %r, the screen showed %d and %d"
+                expect(done.stdout == b"%s: %d directory file lines processed, %d files indexed\n"
+                       % (in_batch.path.encode(), lines, files), "%s: the count line %r, the screen showed %d and %d"
                        % (source, done.stdout, lines, files))
                 batch_catalog = in_batch.read("CATALOG")
                 # A run that crosses midnight dates its header by the day it started.
@@ -160,7 +160,8 @@ def check_progress(options):
         leader, follower = pty.openpty()
         started = time.monotonic()
         child = subprocess.Popen([options.kolp, "--batch"], cwd=path, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=follower)
+                                 stdout=subprocess.PIPE, stderr=follower,
+                                 env=dict(os.environ, TERM="xterm"))
         os.close(follower)
         shown = b""
         while True:
@@ -180,7 +181,7 @@ def check_progress(options):
         expect(child.returncode == 0, "status %d" % child.returncode)
         expect(out == b"%d directory file lines processed, %d files indexed\n" % (listed, listed),
                "output %r" % out)
-        updates = re.findall(rb"\r(\d+) Directory File Lines Processed(?:, (\d+) Files Indexed)?\x1b\[K",
+        updates = re.findall(rb"\r(\d+) directory file lines processed, (\d+) files indexed\x1b\[K",
                              shown)
         expect(len(updates) >= 2, "%d progress lines in %.2f s: %r" % (len(updates), elapsed, shown[:300]))
         expect(len(updates) <= elapsed * 10 + 1, "%d progress lines in %.2f s" % (len(updates), elapsed))
@@ -197,10 +198,11 @@ def check_progress(options):
 
 def check_options(options):
     """--help and --version on standard output with status 0, an unknown option refused with
-    the usage on standard error and status 2, -- ending the options; nothing touched."""
+    the usage on standard error and status 2, --label refused without --batch, -- ending the
+    options; nothing touched."""
     with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
         before = directory.snapshot()
-        for program, usage in [(options.kolp, b"usage: kolp [--batch]\n"),
+        for program, usage in [(options.kolp, b"usage: kolp [--batch [--label NAME]]\n"),
                                (options.kolpent, b"usage: kolpent [--batch] [--] [DIRECTORY]\n")]:
             name = os.path.basename(program).encode()
             help_run = run([program, "--help"], cwd=directory.path)
@@ -213,6 +215,9 @@ def check_options(options):
             expect(wrong.returncode == 2 and wrong.stdout == b""
                    and wrong.stderr.startswith(b"%s: unknown option --colour\n%s" % (name, usage)),
                    "%s --colour: %r" % (name, wrong))
+        alone = run([options.kolp, "--label", "x"], cwd=directory.path)
+        expect(alone.returncode == 2 and alone.stderr.startswith(b"kolp: --label goes with --batch\n"),
+               "kolp --label x: %r" % alone)
         ended = run([options.kolp, "--", "--help"], cwd=directory.path)
         expect(ended.returncode == 2 and ended.stderr.startswith(b"kolp: takes no arguments"),
                "kolp -- --help: %r" % ended)

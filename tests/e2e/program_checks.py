@@ -333,7 +333,7 @@ def check_small_window(options):
 
 def check_not_a_terminal(options):
     """Standard input not a terminal: the message and status 1, on a terminal and off one."""
-    message = "kolp: standard input and output must be a terminal"
+    message = "kolp: standard input and output must be a terminal (without one: kolp --batch)"
     with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
         before = directory.snapshot()
         with kolp_pane(options.kolp, directory, stdin_null=True) as pane:

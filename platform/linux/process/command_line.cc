@@ -2,7 +2,13 @@
 
 namespace kolp {
 
-CommandLine parseCommandLine(int argc, const char* const* argv) {
+namespace {
+
+constexpr std::string_view labelOption = "--label";
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv, bool takesLabel) {
   CommandLine line;
   bool optionsEnded = false;
   for (int k = 1; k < argc; ++k) {
@@ -17,6 +23,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       line.version = true;
     } else if (argument == "--batch") {
       line.batch = true;
+    } else if (takesLabel && argument == labelOption) {
+      // The value is the next argument, whatever it looks like.
+      if (k + 1 < argc) {
+        line.label = argv[++k];
+      } else {
+        line.missingValue = labelOption;
+      }
+    } else if (takesLabel && argument.substr(0, labelOption.size() + 1) == "--label=") {
+      line.label = argument.substr(labelOption.size() + 1);
     } else if (line.unknownOption.empty()) {
       line.unknownOption = argument;
     }
@@ -37,6 +52,11 @@ std::optional<int> answerStandardOptions(const CommandLine& line, const ProgramU
   if (!line.unknownOption.empty()) {
     std::fprintf(err, "%.*s: unknown option %s\n%s", static_cast<int>(usage.name.size()), usage.name.data(),
                  line.unknownOption.c_str(), usageText(usage).c_str());
+    return 2;
+  }
+  if (!line.missingValue.empty()) {
+    std::fprintf(err, "%.*s: option %s needs a value\n%s", static_cast<int>(usage.name.size()), usage.name.data(),
+                 line.missingValue.c_str(), usageText(usage).c_str());
     return 2;
   }
   if (line.help) {

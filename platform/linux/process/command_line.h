@@ -1,7 +1,7 @@
 #pragma once
 // The command lines of kolp and kolpent: the options both take, --help, --version and
-// --batch, then the operands. "--" ends the options, so that a directory whose name begins
-// with a dash can be named; a lone "-" is an operand.
+// --batch, kolp's --label NAME (or --label=NAME), then the operands. "--" ends the options,
+// so that a directory whose name begins with a dash can be named; a lone "-" is an operand.
 
 #include <cstdio>
 #include <optional>
@@ -15,11 +15,15 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool batch = false;
+  std::optional<std::string> label;  // --label: the name batch mode's lines give the directory
   std::vector<std::string> operands;
   std::string unknownOption;  // the first argument taken for an option that is none
+  std::string missingValue;   // an option given without its value ("--label" at the end)
 };
 
-CommandLine parseCommandLine(int argc, const char* const* argv);
+// `takesLabel`: --label is one of the program's options (kolp's); for another program it is
+// an unknown option.
+CommandLine parseCommandLine(int argc, const char* const* argv, bool takesLabel = false);
 
 // The version of the package, which --version tells.
 std::string_view programVersion();
@@ -36,7 +40,8 @@ std::string usageText(const ProgramUsage& usage);
 
 // Answers what needs no run: --help (the usage and the summary on `out`, status 0),
 // --version (name and version on `out`, 0), an unknown option ("NAME: unknown option X" and
-// the usage on `err`, 2). Nothing when the program is to go on.
+// the usage on `err`, 2), an option without its value ("NAME: option X needs a value" and
+// the usage, 2). Nothing when the program is to go on.
 std::optional<int> answerStandardOptions(const CommandLine& line, const ProgramUsage& usage, std::FILE* out,
                                          std::FILE* err);
 

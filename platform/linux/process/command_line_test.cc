@@ -9,9 +9,9 @@
 namespace kolp {
 namespace {
 
-CommandLine parse(std::vector<const char*> arguments) {
+CommandLine parse(std::vector<const char*> arguments, bool takesLabel = false) {
   arguments.insert(arguments.begin(), "kolpent");
-  return parseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+  return parseCommandLine(static_cast<int>(arguments.size()), arguments.data(), takesLabel);
 }
 
 TEST(CommandLine, TakesTheOptionsBeforeTheOperandsAndEndsThemAtADoubleDash) {
@@ -34,6 +34,34 @@ TEST(CommandLine, TakesTheOptionsBeforeTheOperandsAndEndsThemAtADoubleDash) {
   EXPECT_TRUE(wrong.operands.empty());
 }
 
+TEST(CommandLine, TakesALabelInEitherFormOnlyWhereTheProgramHasOne) {
+  struct Case {
+    std::vector<const char*> arguments;
+    bool takesLabel;
+    std::optional<std::string> label;
+    std::string unknown, missing;
+    std::vector<std::string> operands;
+  };
+  const Case cases[] = {
+      {{"--batch", "--label", "tree/a"}, true, "tree/a", "", "", {}},
+      {{"--label=tree/b", "--batch"}, true, "tree/b", "", "", {}},
+      {{"--label", "-drafts", "x"}, true, "-drafts", "", "", {"x"}},  // the next argument, whatever it is
+      {{"--label=", "--batch"}, true, "", "", "", {}},
+      {{"--label=a=b"}, true, "a=b", "", "", {}},
+      {{"--batch", "--label"}, true, std::nullopt, "", "--label", {}},
+      {{"--label", "tree/a"}, false, std::nullopt, "--label", "", {"tree/a"}},
+      {{"--label=tree/a"}, false, std::nullopt, "--label=tree/a", "", {}},
+      {{"--labels=x"}, true, std::nullopt, "--labels=x", "", {}},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse(c.arguments, c.takesLabel);
+    EXPECT_EQ(line.label, c.label) << c.arguments.front();
+    EXPECT_EQ(line.unknownOption, c.unknown) << c.arguments.front();
+    EXPECT_EQ(line.missingValue, c.missing) << c.arguments.front();
+    EXPECT_EQ(line.operands, c.operands) << c.arguments.front();
+  }
+}
+
 // What answerStandardOptions writes to its two streams and the status it gives.
 struct Answer {
   std::optional<int> status;
@@ -49,11 +77,11 @@ std::string contents(std::FILE* file) {
   return text;
 }
 
-Answer answer(std::vector<const char*> arguments) {
+Answer answer(std::vector<const char*> arguments, bool takesLabel = false) {
   const ProgramUsage usage{"kolpent", "[--batch] [DIRECTORY]", "Lists DIRECTORY into DIRLIST.\n"};
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  std::optional<int> status = answerStandardOptions(parse(std::move(arguments)), usage, out, err);
+  std::optional<int> status = answerStandardOptions(parse(std::move(arguments), takesLabel), usage, out, err);
   return {status, contents(out), contents(err)};
 }
 
@@ -73,6 +101,10 @@ TEST(CommandLine, AnswersHelpVersionAndAWrongOptionAsLinuxProgramsDo) {
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
   EXPECT_EQ(wrong.err, "kolpent: unknown option --colour\n" + usage);
+
+  Answer missing = answer({"--batch", "--label"}, true);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "kolpent: option --label needs a value\n" + usage);
 
   Answer run = answer({"--batch", "--", "--help"});
   EXPECT_EQ(run.status, std::nullopt) << "--help after -- is a directory's name";

@@ -1,5 +1,6 @@
 #include "platform/linux/process/system_clock.h"
 
+#include <chrono>
 #include <ctime>
 
 namespace kolp {
@@ -9,6 +10,11 @@ CalendarDate SystemClock::today() {
   std::tm local{};
   localtime_r(&now, &local);
   return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
+}
+
+std::int64_t monotonicMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace kolp

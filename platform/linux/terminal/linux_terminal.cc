@@ -1,25 +1,13 @@
 #include "platform/linux/terminal/linux_terminal.h"
 
-#include <time.h>
-
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/linux/process/system_clock.h"
 #include "platform/linux/terminal/terminal_description.h"
 
 namespace kolp {
 namespace {
-
-std::int64_t msOn(clockid_t clock) {
-  timespec now{};
-  clock_gettime(clock, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Key timing needs milliseconds; the refresh test is asked very often and a coarse clock,
-// read without a system call, is plenty for it.
-std::int64_t nowMs() { return msOn(CLOCK_MONOTONIC); }
-std::int64_t coarseNowMs() { return msOn(CLOCK_MONOTONIC_COARSE); }
 
 RenderStyle styleOfThisTerminal() {
   RenderStyle style;
@@ -37,9 +25,12 @@ std::string resetBytes(const RenderStyle& style) {
 
 }  // namespace
 
-std::optional<std::string> terminalProblem(bool streamsAreTerminals, std::optional<std::string> typeProblem,
-                                           std::optional<WindowSize> size) {
-  if (!streamsAreTerminals) return "standard input and output must be a terminal";
+std::optional<std::string> terminalProblem(std::string_view program, bool streamsAreTerminals,
+                                           std::optional<std::string> typeProblem, std::optional<WindowSize> size) {
+  // Without a terminal the run can still be had, in batch mode.
+  if (!streamsAreTerminals) {
+    return "standard input and output must be a terminal (without one: " + std::string(program) + " --batch)";
+  }
   if (typeProblem) return typeProblem;
   // A window whose size cannot be told counts as 0 x 0.
   WindowSize window = size.value_or(WindowSize{});
@@ -53,10 +44,10 @@ std::optional<std::string> LinuxTerminal::whyUnusable(std::string_view program) 
   std::optional<std::string> typeProblem;
   std::optional<WindowSize> size;
   if (terminals) {
-    typeProblem = terminalTypeProblem(std::getenv("TERM"), descriptionDirectories());
+    typeProblem = terminalTypeProblem(std::getenv("TERM"));
     size = terminalWindowSize();
   }
-  std::optional<std::string> problem = terminalProblem(terminals, typeProblem, size);
+  std::optional<std::string> problem = terminalProblem(program, terminals, typeProblem, size);
   if (!problem) return std::nullopt;
   return std::string(program) + ": " + *problem;
 }
@@ -75,12 +66,11 @@ void LinuxTerminal::send(const std::string& bytes) {
 }
 
 void LinuxTerminal::show(const Frame& frame) {
-  // After a stop or a change of window size the terminal's screen is unknown.
-  bool redraw = raw_.takeRedraw();
-  send(keeper_.showNow(frame, redraw, coarseNowMs()));
+  noticeLostScreen();
+  send(keeper_.showNow(frame, monotonicMs()));
 }
 
-bool LinuxTerminal::refreshDue() { return raw_.redrawPending() || keeper_.refreshDue(coarseNowMs()); }
+bool LinuxTerminal::refreshDue() { return raw_.redrawPending() || keeper_.refreshDue(monotonicMs()); }
 
 // A terminal has one sound, its bell; it stands in for both tones and cannot be cut short.
 void LinuxTerminal::sound(Tone) { raw_.writeAll("\a"); }
@@ -94,38 +84,48 @@ DisplayMode LinuxTerminal::startMode() { return DisplayMode::text80Mono; }
 
 void LinuxTerminal::setMode(DisplayMode mode) { mode_ = mode; }
 
+// After a stop or a change of window size the terminal's screen is unknown, and the window
+// may no longer hold the screen: a size that cannot be told is taken to be big enough.
+bool LinuxTerminal::noticeLostScreen() {
+  if (!raw_.takeRedraw()) return false;
+  std::optional<WindowSize> size = terminalWindowSize();
+  bool holds = !size || (size->columns >= screenColumns && size->rows >= screenRows);
+  send(keeper_.screenLost(holds));
+  return true;
+}
+
 void LinuxTerminal::redrawIfDue() {
-  if (!raw_.takeRedraw()) return;
-  if (const Frame* sent = keeper_.sent()) send(keeper_.showNow(*sent, true, coarseNowMs()));
+  if (!noticeLostScreen()) return;
+  if (const Frame* sent = keeper_.sent()) send(keeper_.showNow(*sent, monotonicMs()));
 }
 
 void LinuxTerminal::readInput(int timeoutMs) {
   std::string bytes = raw_.awaitInput(timeoutMs);
-  decoder_.feed(bytes, nowMs());
+  decoder_.feed(bytes, monotonicMs());
 }
 
 bool LinuxTerminal::breakPending() const { return raw_.breakPending() || decoder_.breakPending(); }
 
 std::optional<PcKey> LinuxTerminal::pollKey() {
   redrawIfDue();
-  if (auto key = decoder_.next(nowMs())) return key;
+  if (auto key = decoder_.next(monotonicMs())) return key;
   if (breakPending() || raw_.endRequested()) return std::nullopt;
   // No key yet: sleep a little in wait for one, so that a loop of polls costs nothing.
-  int wait = decoder_.msUntilDecided(nowMs());
+  int wait = decoder_.msUntilDecided(monotonicMs());
   if (wait < 0 || wait > pollWaitMs) wait = pollWaitMs;
   readInput(wait);
   // A Ctrl-C in what was just read comes before the keys typed after it.
   if (breakPending()) return std::nullopt;
-  return decoder_.next(nowMs());
+  return decoder_.next(monotonicMs());
 }
 
 std::optional<PcKey> LinuxTerminal::waitKey() {
   for (;;) {
     redrawIfDue();
     if (breakPending() || raw_.endRequested()) return std::nullopt;
-    if (auto key = decoder_.next(nowMs())) return key;
+    if (auto key = decoder_.next(monotonicMs())) return key;
     // Sleeps until a byte or a signal comes, or a pending Esc is decided.
-    readInput(decoder_.msUntilDecided(nowMs()));
+    readInput(decoder_.msUntilDecided(monotonicMs()));
   }
 }
 

@@ -18,10 +18,11 @@
 
 namespace kolp {
 
-// What the program lacks to run with these standard streams, this terminal type (the words
-// of terminalTypeProblem, or nothing) and this window, or nothing when it lacks nothing.
-std::optional<std::string> terminalProblem(bool streamsAreTerminals, std::optional<std::string> typeProblem,
-                                           std::optional<WindowSize> size);
+// What the program of this name lacks to run with these standard streams, this terminal type
+// (the words of terminalTypeProblem, or nothing) and this window, or nothing when it lacks
+// nothing.
+std::optional<std::string> terminalProblem(std::string_view program, bool streamsAreTerminals,
+                                           std::optional<std::string> typeProblem, std::optional<WindowSize> size);
 
 class LinuxTerminal : public TextDisplay, public Keyboard {
  public:
@@ -56,6 +57,9 @@ class LinuxTerminal : public TextDisplay, public Keyboard {
   static constexpr int pollWaitMs = 50;
 
  private:
+  // Takes a pending redraw (after a stop or a change of window size) to the keeper; false when
+  // there was none.
+  bool noticeLostScreen();
   void redrawIfDue();
   bool breakPending() const;
   void readInput(int timeoutMs);

@@ -26,10 +26,11 @@ TEST(LinuxTerminal, NamesWhatTheTerminalLacks) {
        "needs a terminal of at least 80 columns and 25 rows (this one is 0 x 0)"},
       {true, dumb, WindowSize{80, 25}, dumb},
       {true, dumb, WindowSize{79, 25}, dumb},
-      {false, std::nullopt, WindowSize{80, 25}, "standard input and output must be a terminal"},
-      {false, dumb, std::nullopt, "standard input and output must be a terminal"},
+      {false, std::nullopt, WindowSize{80, 25},
+       "standard input and output must be a terminal (without one: kolp --batch)"},
+      {false, dumb, std::nullopt, "standard input and output must be a terminal (without one: kolp --batch)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(terminalProblem(c.terminals, c.typeProblem, c.size), c.problem);
+  for (const Case& c : cases) EXPECT_EQ(terminalProblem("kolp", c.terminals, c.typeProblem, c.size), c.problem);
 }
 
 TEST(LinuxTerminal, TellsAUtf8LocaleFromOthers) {

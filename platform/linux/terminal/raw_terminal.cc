@@ -26,8 +26,6 @@ namespace {
 termios savedSettings{};
 termios rawSettings{};
 volatile std::sig_atomic_t haveTerminal = 0;  // raw mode is ours to give back
-volatile std::sig_atomic_t breakFlag = 0;
-volatile std::sig_atomic_t endFlag = 0;
 volatile std::sig_atomic_t resumedFlag = 0;
 volatile std::sig_atomic_t resizedFlag = 0;
 volatile std::sig_atomic_t cursorRow = 1;
@@ -43,9 +41,8 @@ RawTerminal* current = nullptr;
 // Signals whose default action ends the process with a core dump: the terminal is given
 // back, then the signal takes its default course.
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// SIGQUIT (Ctrl-\) is a request to end like SIGTERM and SIGHUP: a quit that left CATALOG
-// without its Ctrl-Z and last block would lose what the run has written.
-constexpr int noteSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP};
+// The terminal's own signals; those that end the run are the EndSignals'.
+constexpr int noteSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
 constexpr int handledCount = std::size(crashSignals) + std::size(noteSignals);
 struct sigaction previousActions[handledCount];
 
@@ -96,14 +93,6 @@ void giveTerminalBack() {
 extern "C" void onNoteSignal(int signal) {
   int savedErrno = errno;
   switch (signal) {
-    case SIGINT:
-      breakFlag = 1;  // sent from outside: a Ctrl-Break, as the Ctrl-C key is
-      break;
-    case SIGTERM:
-    case SIGHUP:
-    case SIGQUIT:
-      if (endFlag == 0) endFlag = signal;  // the first one is the one the run ends for
-      break;
     case SIGWINCH:
       resizedFlag = 1;
       break;
@@ -172,14 +161,15 @@ void drainWakePipe() {
 
 }  // namespace
 
-RawTerminal::RawTerminal(std::string_view resetBytes) {
+// SIGINT from outside is a Ctrl-Break, as the Ctrl-C key is; SIGQUIT (Ctrl-\) asks the end
+// like SIGTERM and SIGHUP: a quit that left CATALOG without its Ctrl-Z and last block would
+// lose what the run has written.
+RawTerminal::RawTerminal(std::string_view resetBytes) : signals_(InterruptSignal::ctrlBreak, wake) {
   assert(current == nullptr && "one terminal, one RawTerminal");
   assert(resetBytes.size() <= sizeof resetText);
   current = this;
   resetLength = std::min(resetBytes.size(), sizeof resetText);
   std::memcpy(resetText, resetBytes.data(), resetLength);
-  breakFlag = 0;
-  endFlag = 0;
   resumedFlag = 0;
   resizedFlag = 0;
   inputGone = outputGone = false;
@@ -231,22 +221,22 @@ void RawTerminal::restore() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &savedSettings);
   haveTerminal = 0;
   restoreHandlers();
+  signals_.restore();
 }
 
 void RawTerminal::setCursorRow(int row) { cursorRow = row; }
 
-bool RawTerminal::takeBreak() {
-  if (!breakFlag) return false;
-  breakFlag = 0;
-  return true;
-}
+bool RawTerminal::takeBreak() { return signals_.takeBreak(); }
 
-bool RawTerminal::breakPending() const { return breakFlag != 0; }
+bool RawTerminal::breakPending() const { return signals_.breakPending(); }
 
-bool RawTerminal::endRequested() const { return endFlag != 0 || inputGone; }
+bool RawTerminal::endRequested() const { return signals_.endRequested() || inputGone; }
 
 // A terminal that went away without a SIGHUP has hung up all the same.
-int RawTerminal::endSignal() const { return endFlag != 0 ? static_cast<int>(endFlag) : inputGone ? SIGHUP : 0; }
+int RawTerminal::endSignal() const {
+  if (signals_.endRequested()) return signals_.endSignal();
+  return inputGone ? SIGHUP : 0;
+}
 
 bool RawTerminal::takeRedraw() {
   bool redraw = false;

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/process/end_signals.h"
+
 namespace kolp {
 
 class RawTerminal {
@@ -54,6 +56,9 @@ class RawTerminal {
   // Writes all the bytes to the terminal, in one write() unless it is interrupted. Output
   // to a terminal that has gone away is dropped.
   void writeAll(std::string_view bytes);
+
+ private:
+  EndSignals signals_;
 };
 
 struct WindowSize {

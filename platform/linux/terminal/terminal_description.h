@@ -1,28 +1,38 @@
 #pragma once
-// What the terminal's type says of it: the screen is drawn by moving the cursor, and a
-// terminal that cannot (TERM=dumb, a printing terminal, an emulator described without a
-// cursor address) would show the escape sequences as text.
+// What the terminal's type says of it, from the system's terminal descriptions (read through
+// ncurses' libtinfo). The screen is drawn by moving the cursor, and a terminal that cannot
+// (TERM=dumb, a printing terminal, an emulator described without a cursor address) would show
+// the escape sequences as text; batch mode's progress line is rewritten in place with the
+// erase to the end of the line where the terminal has it.
 
+#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace kolp {
 
-// Whether the compiled terminal description (the bytes of a terminfo file) has a cursor
-// address; nothing when the bytes are no such description.
-std::optional<bool> descriptionMovesCursor(std::string_view description);
+// The two abilities the program asks about.
+struct TypeAbilities {
+  bool movesCursor = false;      // a cursor address ("cup")
+  bool erasesToLineEnd = false;  // a clear to the end of the line ("el")
+};
 
-// The directories searched for the description of a terminal type, in order: $TERMINFO,
-// ~/.terminfo, the entries of $TERMINFO_DIRS (an empty entry standing for the system's
-// directories), then /etc/terminfo, /lib/terminfo and /usr/share/terminfo.
-std::vector<std::string> descriptionDirectories();
+// Looks a terminal type up: its abilities, or nothing when there is no description of it.
+using TypeLookup = std::function<std::optional<TypeAbilities>(const std::string& type)>;
 
-// Why a terminal of this type cannot show the screen, or nothing when it can: TERM unset
-// or empty, "dumb", or a description found that has no cursor address. A type with no
-// description in the directories is taken to understand the ANSI sequences the screen is
-// drawn with, as nearly every terminal of today does.
-std::optional<std::string> terminalTypeProblem(const char* term, const std::vector<std::string>& directories);
+// The abilities of a type as the system's descriptions give them ($TERMINFO, ~/.terminfo,
+// $TERMINFO_DIRS, the system's directories), or nothing when none describes it.
+std::optional<TypeAbilities> describedAbilities(const std::string& type);
+
+// Why a terminal of this type cannot show the screen, or nothing when it can: TERM unset or
+// empty, "dumb", or a description that has no cursor address. A type with no description is
+// taken to understand the ANSI sequences the screen is drawn with, as nearly every terminal of
+// today does.
+std::optional<std::string> terminalTypeProblem(const char* term, const TypeLookup& lookUp = describedAbilities);
+
+// Whether a line on a terminal of this type may be rewritten with the ANSI erase to the end of
+// the line: not with TERM unset, empty or "dumb" (an editor's shell buffer), nor for a
+// description without it. A type with no description is trusted, as for the screen.
+bool typeErasesToLineEnd(const char* term, const TypeLookup& lookUp = describedAbilities);
 
 }  // namespace kolp

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "testing/temp_directory.h"
@@ -12,61 +14,70 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void putShort(std::string& out, int value) {
-  out += static_cast<char>(value & 0xff);
-  out += static_cast<char>((value >> 8) & 0xff);
-}
-
-// A compiled description with the given number of string capabilities, the cursor address
-// (the one at index 10) set to "\E[%i%p1%d;%p2%dH" or absent (-1) or cancelled (-2).
-std::string description(int magic, int strings, int cursorOffset) {
-  const std::string names = "test|a terminal made up for the test";  // odd length with the NUL
-  std::string out;
-  putShort(out, magic);
-  putShort(out, static_cast<int>(names.size()) + 1);
-  putShort(out, 2);  // flags
-  putShort(out, 1);  // numbers
-  putShort(out, strings);
-  putShort(out, 20);
-  out += names + '\0';
-  out += std::string("\1\0", 2);
-  if (out.size() % 2) out += '\0';
-  out += std::string(magic == 0432 ? 2 : 4, '\0');  // cols#80 or so; the value does not matter
-  for (int k = 0; k < strings; ++k) putShort(out, k == 10 ? cursorOffset : -1);
-  out += std::string("\x1b[%i%p1%d;%p2%dH\0", 17);
-  return out;
-}
-
-TEST(TerminalDescription, TellsWhetherTheCursorCanBeMoved) {
-  EXPECT_EQ(descriptionMovesCursor(description(0432, 30, 0)), true);
-  EXPECT_EQ(descriptionMovesCursor(description(01036, 30, 0)), true) << "32-bit numbers";
-  EXPECT_EQ(descriptionMovesCursor(description(0432, 30, -1)), false) << "absent";
-  EXPECT_EQ(descriptionMovesCursor(description(0432, 30, -2)), false) << "cancelled";
-  EXPECT_EQ(descriptionMovesCursor(description(0432, 10, 0)), false) << "too few strings to have one";
-  EXPECT_EQ(descriptionMovesCursor("not a description"), std::nullopt);
-  EXPECT_EQ(descriptionMovesCursor(description(0432, 30, 0).substr(0, 40)), std::nullopt) << "cut short";
+// Descriptions made up for the rules: a type that moves its cursor, a printing terminal, one
+// that moves its cursor but cannot erase a line's end.
+std::optional<TypeAbilities> madeUp(const std::string& type) {
+  static const std::map<std::string, TypeAbilities> known = {
+      {"pane", {true, true}}, {"printing", {false, false}}, {"plain-lines", {true, false}}};
+  auto found = known.find(type);
+  if (found == known.end()) return std::nullopt;
+  return found->second;
 }
 
 TEST(TerminalDescription, RefusesTypesThatCannotMoveTheCursorAndTrustsUnknownOnes) {
-  TempDirectory temp{"kolp-terminfo"};
-  const fs::path dir = temp.path();
-  fs::create_directories(dir / "p");
-  fs::create_directories(dir / "61");
-  writeFile(dir / "p" / "printing", description(0432, 30, -1));
-  writeFile(dir / "p" / "pane", description(0432, 30, 0));
-  writeFile(dir / "61" / "ansi-only", description(01036, 30, 0));  // under the letter's code
-  writeFile(dir / "p" / "broken", "garbage");
-  const std::vector<std::string> dirs = {(dir / "nowhere").string(), dir.string()};
   const std::string needs = "needs a terminal that can move its cursor ";
-  EXPECT_EQ(terminalTypeProblem(nullptr, dirs), needs + "(TERM is not set)");
-  EXPECT_EQ(terminalTypeProblem("", dirs), needs + "(TERM is not set)");
-  EXPECT_EQ(terminalTypeProblem("dumb", dirs), needs + "(TERM=dumb)");
-  EXPECT_EQ(terminalTypeProblem("printing", dirs), needs + "(TERM=printing)");
-  EXPECT_EQ(terminalTypeProblem("pane", dirs), std::nullopt);
-  EXPECT_EQ(terminalTypeProblem("ansi-only", dirs), std::nullopt);
-  EXPECT_EQ(terminalTypeProblem("broken", dirs), std::nullopt) << "no description to go by";
-  EXPECT_EQ(terminalTypeProblem("unheard-of", dirs), std::nullopt);
-  EXPECT_EQ(terminalTypeProblem("../p/printing", dirs), std::nullopt) << "no path leads out";
+  struct Case {
+    const char* term;
+    std::optional<std::string> problem;
+    bool erases;
+  };
+  const Case cases[] = {
+      {nullptr, needs + "(TERM is not set)", false},
+      {"", needs + "(TERM is not set)", false},
+      {"dumb", needs + "(TERM=dumb)", false},
+      {"printing", needs + "(TERM=printing)", false},
+      {"pane", std::nullopt, true},
+      {"plain-lines", std::nullopt, false},
+      {"unheard-of", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.term ? c.term : "(unset)";
+    EXPECT_EQ(terminalTypeProblem(c.term, madeUp), c.problem) << name;
+    EXPECT_EQ(typeErasesToLineEnd(c.term, madeUp), c.erases) << name;
+  }
+}
+
+// The system's own descriptions, through libtinfo: ncurses-base, which every Debian system
+// has, describes xterm and dumb.
+TEST(TerminalDescription, ReadsTheSystemsDescriptions) {
+  std::optional<TypeAbilities> xterm = describedAbilities("xterm");
+  ASSERT_TRUE(xterm.has_value());
+  EXPECT_TRUE(xterm->movesCursor);
+  EXPECT_TRUE(xterm->erasesToLineEnd);
+  std::optional<TypeAbilities> dumb = describedAbilities("dumb");
+  ASSERT_TRUE(dumb.has_value());
+  EXPECT_FALSE(dumb->movesCursor);
+  EXPECT_FALSE(dumb->erasesToLineEnd);
+  EXPECT_EQ(describedAbilities("kolp-unheard-of"), std::nullopt);
+  EXPECT_EQ(describedAbilities("../d/dumb"), std::nullopt) << "a path is no type";
+  EXPECT_EQ(terminalTypeProblem("xterm"), std::nullopt);
+  EXPECT_EQ(terminalTypeProblem("kolp-unheard-of"), std::nullopt);
+}
+
+// A description of the user's own, compiled by tic into the directory that $TERMINFO names,
+// is found there: a printing terminal without a cursor address is refused by its name.
+TEST(TerminalDescription, FindsADescriptionInTheUsersOwnDirectory) {
+  TempDirectory temp{"kolp-terminfo"};
+  const fs::path source = temp.path() / "printing.src";
+  writeFile(source, "kolp-printing|a printing terminal made up for the test,\n\tcols#80, bel=^G, cr=\\r, cud1=\\n,\n");
+  const std::string compile = "tic -o '" + temp.path().string() + "' '" + source.string() + "'";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+  const char* saved = std::getenv("TERMINFO");
+  const std::string restore = saved ? saved : "";
+  setenv("TERMINFO", temp.path().c_str(), 1);
+  EXPECT_EQ(terminalTypeProblem("kolp-printing"), "needs a terminal that can move its cursor (TERM=kolp-printing)");
+  EXPECT_FALSE(typeErasesToLineEnd("kolp-printing"));
+  if (saved) setenv("TERMINFO", restore.c_str(), 1); else unsetenv("TERMINFO");
 }
 
 }  // namespace
