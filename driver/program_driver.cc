@@ -41,7 +41,9 @@ RunOutcome runProgram(Platform& platform) {
   files.keepAliveWith(console);
   ErrorTrap trap;
   Runtime rt{console, files, trap, platform.clock};
-  Printer printer(platform.printer, console);
+  // An end request of the host while the printer is busy takes the break end, as it does
+  // during the index pass: the console's keep-alive takes it.
+  Printer printer(platform.printer, [&console] { console.keepAlive(); });
   ProgramState state;
   RunOutcome outcome;
   try {
