@@ -79,9 +79,7 @@ void DevicePort::locate() {
       if (devices_.namedByUser) reason_ = "printer " + path + ": " + std::strerror(error);
       continue;
     }
-    if (S_ISCHR(info.st_mode)) device_ = Device::lpDevice;
-    else if (S_ISREG(info.st_mode)) device_ = Device::plainFile;
-    else if (S_ISFIFO(info.st_mode)) device_ = Device::fifo;
+    device_ = deviceOf(info.st_mode);
     if (device_ != Device::none) {
       path_ = path;
       return;
@@ -92,6 +90,13 @@ void DevicePort::locate() {
     }
   }
   if (reason_.empty()) reason_ = devices_.whenNone;
+}
+
+DevicePort::Device DevicePort::deviceOf(unsigned mode) {
+  if (S_ISCHR(mode)) return Device::lpDevice;
+  if (S_ISREG(mode)) return Device::plainFile;
+  if (S_ISFIFO(mode)) return Device::fifo;
+  return Device::none;
 }
 
 bool DevicePort::exists() {

@@ -49,6 +49,7 @@ class DevicePort : public PrinterPort {
 
  private:
   enum class Device { none, lpDevice, plainFile, fifo };
+  static Device deviceOf(unsigned mode);  // of a stat mode
   void locate();
   // Open the device for the first byte: nothing when it is open, else the failure's answer.
   std::optional<PortAnswer> openDevice();
