@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 extern char** environ;
@@ -76,6 +77,28 @@ void setChildAttributes(posix_spawnattr_t& attributes) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 }
 
+// Starts the program with its standard streams on the child's ends given (-1: /dev/null).
+int spawn(const std::string& program, const std::vector<std::string>& arguments,
+          const std::vector<std::string>& environment, std::array<int, 3> childEnds, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  connect(actions, childEnds[0], STDIN_FILENO, O_RDONLY);
+  connect(actions, childEnds[1], STDOUT_FILENO, O_WRONLY);
+  connect(actions, childEnds[2], STDERR_FILENO, O_WRONLY);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  setChildAttributes(attributes);
+  std::vector<std::string> argumentTexts = arguments;
+  std::vector<std::string> variables = environment;
+  std::vector<char*> argv = pointersTo(argumentTexts);
+  std::vector<char*> envp = pointersTo(variables);
+  const int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
+                                  environment.empty() ? environ : envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return failure;
+}
+
 }  // namespace
 
 bool isProgramFile(const std::string& path) {
@@ -125,24 +148,7 @@ int ChildProgram::start(const std::string& program, const std::vector<std::strin
   if (failure == 0) failure = openPipe(streams.error, err);
 
   pid_t pid = -1;
-  if (failure == 0) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    connect(actions, in.read, STDIN_FILENO, O_RDONLY);
-    connect(actions, out.write, STDOUT_FILENO, O_WRONLY);
-    connect(actions, err.write, STDERR_FILENO, O_WRONLY);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    setChildAttributes(attributes);
-    std::vector<std::string> argumentTexts = arguments;
-    std::vector<std::string> variables = environment;
-    std::vector<char*> argv = pointersTo(argumentTexts);
-    std::vector<char*> envp = pointersTo(variables);
-    failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
-                          environment.empty() ? environ : envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
+  if (failure == 0) failure = spawn(program, arguments, environment, {in.read, out.write, err.write}, pid);
   closeFd(in.read);
   closeFd(out.write);
   closeFd(err.write);
