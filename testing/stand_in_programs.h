@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "testing/temp_directory.h"
 
@@ -71,6 +73,17 @@ inline bool processGroupLeft(pid_t group) {
   }
   if (proc != nullptr) ::closedir(proc);
   return found;
+}
+
+// Whether the group is gone within the span: SIGKILL reaches every process of a group at
+// once, but each is gone only once the kernel has ended it.
+inline bool processGroupGoneWithin(pid_t group, std::chrono::milliseconds span) {
+  const auto deadline = std::chrono::steady_clock::now() + span;
+  while (processGroupLeft(group)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace kolp

@@ -186,7 +186,7 @@ TEST_F(ServiceDefault, AQueryNoLongerWantedLeavesNoProcessAndItsWaitCanBeStopped
     EXPECT_TRUE(processGroupLeft(group)) << "a stopped wait must leave lpstat at its work";
     gone = Clock::now();
   }
-  EXPECT_FALSE(processGroupLeft(group)) << "lpstat is still there";
+  EXPECT_TRUE(processGroupGoneWithin(group, std::chrono::milliseconds(300))) << "lpstat is still there";
   EXPECT_LT(Clock::now() - gone, std::chrono::milliseconds(500));
 }
 

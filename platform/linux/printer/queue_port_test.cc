@@ -119,7 +119,7 @@ TEST_F(QueuePortTest, EndRequestWhileTheClientDoesNotReadEndsTheWaitAndLeavesNoP
     EXPECT_TRUE(processGroupLeft(group));
     requested = Clock::now();
   }
-  EXPECT_FALSE(processGroupLeft(group)) << "the client or its child is still there";
+  EXPECT_TRUE(processGroupGoneWithin(group, std::chrono::milliseconds(300))) << "the client or its child is still there";
   EXPECT_LT(Clock::now() - requested, std::chrono::seconds(5));
 }
 

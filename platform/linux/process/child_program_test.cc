@@ -124,7 +124,7 @@ TEST(ChildProgram, RunsInAProcessGroupOfItsOwnAndLeavesNothingBehind) {
     child.abandon();
     EXPECT_FALSE(child.running());
   }
-  EXPECT_FALSE(processGroupLeft(group)) << "the child's own child is still there";
+  EXPECT_TRUE(processGroupGoneWithin(group, std::chrono::milliseconds(300))) << "the child's own child is still there";
 }
 
 }  // namespace
