@@ -3,7 +3,8 @@
 exist yet is made and printed into, and a printer that fails leaves its report on the screen
 and one line on standard error that names the printer and the host's reason.
 
-Usage: printer_checks.py KOLP CHECK
+Usage: printer_checks.py --kolp KOLP CHECK
+       printer_checks.py --list                (the names of the checks, one a line)
 
 Needs tmux. A missing tool is a failure, never a skip.
 """
@@ -115,12 +116,15 @@ CHECKS = {"file_made": check_file_made, "no_directory": check_no_directory, "lp_
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in CHECKS:
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(CHECKS))
+        return 0
+    if len(sys.argv) != 4 or sys.argv[1] != "--kolp" or sys.argv[3] not in CHECKS:
         print(__doc__)
         print("checks:", " ".join(CHECKS))
         return 2
-    kolp = os.path.abspath(sys.argv[1])
-    name = sys.argv[2]
+    kolp = os.path.abspath(sys.argv[2])
+    name = sys.argv[3]
 
     def check():
         work = tempfile.mkdtemp(prefix="kolp-printer-")
