@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,7 +20,7 @@
 #include "platform/linux/batch/progress_display.h"
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/files/linux_files.h"
-#include "platform/linux/printer/linux_printer.h"
+#include "platform/linux/printer/choice.h"
 #include "platform/linux/terminal/linux_terminal.h"
 #include "platform/linux/terminal/terminal_description.h"
 #include "platform/linux/process/system_clock.h"
@@ -97,24 +98,14 @@ int runAtTerminal() {
     defaultDestination = [&query](const std::function<bool()>& stop) { return query->answer(stop); };
   }
   Ended ended;
-  std::optional<std::string> printerReport;
   {
     kolp::LinuxTerminal terminal;
-    kolp::LinuxPrinter printer(std::move(printerChoice), [&terminal] { return terminal.endRequested(); },
-                               std::move(defaultDestination));
+    // A wait for a busy printer or a slow print client ends when the host asks the run to end.
+    std::unique_ptr<kolp::PrinterPort> printer = kolp::portFor(
+        std::move(printerChoice), [&terminal] { return terminal.endRequested(); }, std::move(defaultDestination));
     kolp::ProgramState state;
-    ended.outcome = runWith(terminal, terminal, printer, state);
+    ended.outcome = runWith(terminal, terminal, *printer, state);
     ended.signal = terminal.endSignal();
-    printerReport = printer.hostReport();
-  }
-  // The print service's own word on a failed printout is the host's reason of the report;
-  // it is told, like every line for standard error, once the terminal has been given back.
-  if (printerReport) {
-    if (ended.outcome.end == kolp::EndKind::fatal && ended.outcome.hostReason.empty()) {
-      ended.outcome.hostReason = *printerReport;
-    } else {
-      std::fprintf(stderr, "kolp: %s\n", printerReport->c_str());
-    }
   }
   return statusAfter(ended);
 }

@@ -46,7 +46,9 @@ RunOutcome runProgram(Platform& platform, ProgramState& state) {
   files.keepAliveWith(console);
   ErrorTrap trap;
   Runtime rt{console, files, trap, platform.clock};
-  Printer printer(platform.printer, console);
+  // An end request of the host while the printer is busy takes the break end, as it does
+  // during the index pass.
+  Printer printer(platform.printer, [&console] { console.endWhenAsked(); });
   RunOutcome outcome;
   try {
     runSteps(state, rt, printer);

@@ -3,9 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <spawn.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,9 +16,8 @@
 #include "platform/linux/batch/batch_lines.h"
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/files/directory_links.h"
+#include "platform/linux/process/child_program.h"
 #include "platform/linux/terminal/linux_terminal.h"
-
-extern char** environ;
 
 namespace kolp {
 namespace {
@@ -94,11 +91,6 @@ std::string absolutePath(const std::string& path) {
   std::string out(resolved);
   std::free(resolved);
   return out;
-}
-
-bool isExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 // False, with errno telling why, when the bytes could not all be written.
@@ -180,17 +172,10 @@ void replaceDirlist(const std::string& directory, const std::string& bytes) {
 std::optional<std::string> locateKolp(const std::string& besideDirectory,
                                       std::optional<std::string_view> searchPath) {
   const std::string beside = besideDirectory + "/kolp";
-  if (isExecutableFile(beside)) return absolutePath(beside);
+  if (isProgramFile(beside)) return absolutePath(beside);
   if (!searchPath) return std::nullopt;
-  std::string_view rest = *searchPath;
-  for (;;) {
-    const auto colon = rest.find(':');
-    const std::string_view entry = rest.substr(0, colon);
-    const std::string candidate = (entry.empty() ? std::string(".") : std::string(entry)) + "/kolp";
-    if (isExecutableFile(candidate)) return absolutePath(candidate);
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
+  if (std::optional<std::string> found = findOnPath("kolp", *searchPath)) return absolutePath(*found);
+  return std::nullopt;
 }
 
 std::string runningProgramDirectory() {
@@ -204,48 +189,26 @@ std::string runningProgramDirectory() {
 
 std::optional<std::string> whyKolpCannotStart(const std::string& program) {
   // kolp --version, with its output read through a pipe and nothing else of this process.
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return "cannot start " + program + ": " + reason();
-  Descriptor reading(ends[0]);
-  Descriptor writing(ends[1]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, writing.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  char name[] = "kolp";
-  char option[] = "--version";
-  char* const args[] = {name, option, nullptr};
-  pid_t child = -1;
-  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, args, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return "cannot start " + program + ": " + std::strerror(spawned);
-  ::close(writing.release());
-  std::string answer;
-  char buffer[256];
-  for (;;) {
-    const ssize_t n = ::read(reading.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || answer.size() > 4096) break;
-    answer.append(buffer, static_cast<std::size_t>(n));
+  ChildProgram kolp;
+  const ChildProgram::Streams streams{ChildProgram::Stream::devNull, ChildProgram::Stream::pipe,
+                                      ChildProgram::Stream::devNull};
+  if (int failure = kolp.start(program, {"kolp", "--version"}, streams)) {
+    return "cannot start " + program + ": " + std::strerror(failure);
   }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && answer.rfind("kolp ", 0) == 0) return std::nullopt;
+  (void)kolp.waitForEnd(std::nullopt, {});
+  if (kolp.succeeded() && kolp.output().rfind("kolp ", 0) == 0) return std::nullopt;
   return "cannot start " + program + ": it does not answer --version as kolp does";
 }
 
 void startKolp(const std::string& program, const std::string& directory, bool batch,
                const std::optional<std::string>& label) {
   if (::chdir(directory.c_str()) != 0) fail("cannot enter the directory " + directory + ": " + reason());
-  char name[] = "kolp";
-  char option[] = "--batch";
+  std::vector<std::string> arguments{"kolp"};
+  if (batch) arguments.push_back("--batch");
   // The label goes as one argument, so that a name beginning with a dash is still the label.
-  std::string labelOption = "--label=" + label.value_or("");
-  char* const args[] = {name, batch ? option : nullptr, batch && label ? labelOption.data() : nullptr, nullptr};
-  ::execv(program.c_str(), args);
-  fail("cannot start " + program + ": " + reason());
+  if (batch && label) arguments.push_back("--label=" + *label);
+  const int failure = replaceProcessWith(program, arguments);
+  fail("cannot start " + program + ": " + std::strerror(failure));
 }
 
 namespace {

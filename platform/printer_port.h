@@ -3,6 +3,7 @@
 // and told when a printout is over (a printer behind a print queue then takes the job).
 
 #include <cstdint>
+#include <string>
 
 namespace kolp {
 
@@ -32,6 +33,9 @@ class PrinterPort {
   // The last byte of the printout has been handed over. A printer device has nothing left to
   // do; a print queue takes the job now, and its answer tells whether it did.
   virtual PortAnswer finishPrintout() = 0;
+  // Why the port does not exist, or why its last answer was a failure, in the host's own
+  // words naming the device or the queue; empty when the host has nothing to add.
+  virtual std::string failureReason() const { return {}; }
 };
 
 }  // namespace kolp

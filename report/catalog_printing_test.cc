@@ -41,7 +41,7 @@ class CatalogPrinting : public ::testing::Test, public TestRuntime {
   std::string row(int n) const { return rowText(console.frame(), n); }
 
   RecordedPrinter port;
-  Printer printer{port, console};
+  Printer printer{port};
 };
 
 TEST_F(CatalogPrinting, OnlyLowerOrCapitalYPrints) {
@@ -69,7 +69,7 @@ TEST_F(CatalogPrinting, OnlyLowerOrCapitalYPrints) {
     MemoryFiles caseHost;
     RecordedPrinter casePort;
     Console caseConsole(caseDisplay, caseKeyboard);
-    Printer casePrinter(casePort, caseConsole);
+    Printer casePrinter(casePort);
     FileSet caseFiles(caseHost);
     Runtime caseRt{caseConsole, caseFiles, trap, clock};
     caseConsole.prepare();
@@ -137,7 +137,7 @@ TEST_F(CatalogPrinting, LinesReachThePrinterAsTheyAreReadBack) {
 
 TEST_F(CatalogPrinting, MissingPrinterEndsPrintingAtStep2410WithCatalogComplete) {
   RecordedPrinter absent(false);
-  Printer noPrinter(absent, console);
+  Printer noPrinter(absent);
   noPrinter.initPrinter();
   writeCatalog(header);
   keyboard.type("y\r");
@@ -174,7 +174,7 @@ TEST_F(CatalogPrinting, PrinterFaultStopsAtItsByteAndNamesTheStep) {
     ScriptedKeyboard caseKeyboard;
     Console caseConsole(display, caseKeyboard);
     RecordedPrinter casePort;
-    Printer casePrinter(casePort, caseConsole);
+    Printer casePrinter(casePort);
     Runtime caseRt{caseConsole, caseFiles, trap, clock};
     caseConsole.prepare();
     caseFiles.openOutput(2, "CATALOG");

@@ -4,10 +4,10 @@
 // ends a printed line by itself after 80 printable characters.
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/printer_port.h"
 #include "base/text_ops.h"
-#include "runtime/console.h"
 
 namespace kolp {
 
@@ -15,17 +15,22 @@ class Printer {
  public:
   static constexpr int lineWidth = 80;
 
-  // The console takes the break end when the host asks the program to end while the printer
-  // is busy.
-  Printer(PrinterPort& port, Console& console) : port_(port), console_(console) {}
+  // The run's break end when the host has asked the run to end: it writes "*Break*" and
+  // unwinds as a ProgramEnd; it returns when no request stands.
+  using EndWhenAsked = std::function<void()>;
+
+  // `endWhenAsked` is called when the port says that the host asked the run to end while the
+  // printer was busy.
+  Printer(PrinterPort& port, EndWhenAsked endWhenAsked = {}) : port_(port), endWhenAsked_(std::move(endWhenAsked)) {}
 
   // Decides once whether the port exists; when it does, initialises it (its answer is not
   // used). Until this is called the printer counts as absent.
   void initPrinter();
   // Hands one byte to the printer and tests the status byte. Raises 68 "Device Unavailable"
   // (no port, or the device has gone), 27 "Out of Paper", 25 "Device Fault", 24 "Device
-  // Timeout". A 13 is followed by a 10; the 80th printable character by a 13 and a 10.
-  // An end request while the printer is busy ends the run as a break does.
+  // Timeout", each with the port's reason as the host's. A 13 is followed by a 10; the 80th
+  // printable character by a 13 and a 10. An end request while the printer is busy ends the
+  // run as a break does.
   void printerByte(std::uint8_t byte);
   // The bytes of the text, then 13 (and so 10). Raises as printerByte does.
   void printerLine(const Text& text);
@@ -40,9 +45,10 @@ class Printer {
  private:
   void sendChecked(std::uint8_t byte);
   void check(const PortAnswer& answer);
+  [[noreturn]] void raiseWithReason(int code);
 
   PrinterPort& port_;
-  Console& console_;
+  EndWhenAsked endWhenAsked_;
   bool present_ = false;
   int printerColumn_ = 0;
 };

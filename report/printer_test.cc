@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/run_error.h"
+#include "runtime/console.h"
 #include "runtime/program_end.h"
 #include "testing/recorded_display.h"
 #include "testing/recorded_printer.h"
@@ -12,14 +13,6 @@
 
 namespace kolp {
 namespace {
-
-// The console of a printer whose host never asks the program to end.
-Console& idleConsole() {
-  static RecordedDisplay display;
-  static ScriptedKeyboard keyboard;
-  static Console console(display, keyboard);
-  return console;
-}
 
 // The code that a call raises, or 0 when it returns.
 template <typename Call>
@@ -34,7 +27,7 @@ int codeRaisedBy(Call call) {
 
 TEST(Printer, SendsEachLineFollowedByCarriageReturnAndLineFeed) {
   RecordedPrinter port;
-  Printer printer(port, idleConsole());
+  Printer printer(port);
   printer.initPrinter();
   printer.printerLine("AB C");
   printer.printerLine("");
@@ -46,7 +39,7 @@ TEST(Printer, SendsEachLineFollowedByCarriageReturnAndLineFeed) {
 
 TEST(Printer, AbsentPortRaisesDeviceUnavailableBeforeAnyByte) {
   RecordedPrinter port(false);
-  Printer printer(port, idleConsole());
+  Printer printer(port);
   printer.initPrinter();
   EXPECT_FALSE(printer.present());
   EXPECT_EQ(port.initialisations(), 0);
@@ -74,7 +67,7 @@ TEST(Printer, TestsTheStatusBitsInTheirOrder) {
   for (const Case& c : cases) {
     RecordedPrinter port;
     port.answerFrom(1, c.status);
-    Printer printer(port, idleConsole());
+    Printer printer(port);
     printer.initPrinter();
     EXPECT_EQ(codeRaisedBy([&] { printer.printerByte('A'); }), c.code) << "status " << int(c.status);
     EXPECT_EQ(port.handed(), 1) << "nothing is retried";
@@ -84,7 +77,7 @@ TEST(Printer, TestsTheStatusBitsInTheirOrder) {
 TEST(Printer, FaultStopsAtTheByteWhereItShowsAndKeepsWhatWasSent) {
   RecordedPrinter port;
   port.answerFrom(3, statusIoError);
-  Printer printer(port, idleConsole());
+  Printer printer(port);
   printer.initPrinter();
   EXPECT_EQ(codeRaisedBy([&] { printer.printerLine("ABCD"); }), 25);
   EXPECT_EQ(port.bytes(), "AB");
@@ -94,7 +87,7 @@ TEST(Printer, FaultStopsAtTheByteWhereItShowsAndKeepsWhatWasSent) {
 TEST(Printer, FaultOnTheCarriageReturnSendsNoLineFeed) {
   RecordedPrinter port;
   port.answerFrom(2, statusTimeout);
-  Printer printer(port, idleConsole());
+  Printer printer(port);
   printer.initPrinter();
   EXPECT_EQ(codeRaisedBy([&] { printer.printerLine("A"); }), 24);
   EXPECT_EQ(port.bytes(), "A");
@@ -104,7 +97,7 @@ TEST(Printer, FaultOnTheCarriageReturnSendsNoLineFeed) {
 TEST(Printer, DeviceThatHasGoneRaisesDeviceUnavailable) {
   RecordedPrinter port;
   port.goneFrom(2);
-  Printer printer(port, idleConsole());
+  Printer printer(port);
   printer.initPrinter();
   EXPECT_EQ(codeRaisedBy([&] { printer.printerLine("AB"); }), 68);
   EXPECT_EQ(port.bytes(), "A");
@@ -113,7 +106,7 @@ TEST(Printer, DeviceThatHasGoneRaisesDeviceUnavailable) {
 TEST(Printer, OutOfPaperAloneKeepsReceivingBytes) {
   RecordedPrinter port;
   port.answerFrom(1, statusOutOfPaper);
-  Printer printer(port, idleConsole());
+  Printer printer(port);
   printer.initPrinter();
   printer.printerLine("PAGE");
   printer.printerLine("TWO");
@@ -122,7 +115,7 @@ TEST(Printer, OutOfPaperAloneKeepsReceivingBytes) {
 
 TEST(Printer, EndsThePrintedLineItselfAfterEightyPrintableCharacters) {
   RecordedPrinter port;
-  Printer printer(port, idleConsole());
+  Printer printer(port);
   printer.initPrinter();
   for (int i = 0; i < 79; ++i) printer.printerByte('x');
   EXPECT_EQ(printer.printerColumn(), 79);
@@ -138,7 +131,7 @@ TEST(Printer, EndsThePrintedLineItselfAfterEightyPrintableCharacters) {
 
 TEST(Printer, LineOfEightyCharactersLeavesAnEmptyPrintedLine) {
   RecordedPrinter port;
-  Printer printer(port, idleConsole());
+  Printer printer(port);
   printer.initPrinter();
   printer.printerLine(Text(std::string(80, '=')));
   EXPECT_EQ(port.bytes(), std::string(80, '=') + "\r\n\r\n");
@@ -146,10 +139,42 @@ TEST(Printer, LineOfEightyCharactersLeavesAnEmptyPrintedLine) {
 
 TEST(Printer, CarriageReturnStartsTheColumnCountAgain) {
   RecordedPrinter port;
-  Printer printer(port, idleConsole());
+  Printer printer(port);
   printer.initPrinter();
   printer.printerLine(Text(std::string(79, 'a') + "\r" + std::string(79, 'b')));
   EXPECT_EQ(port.bytes(), std::string(79, 'a') + "\r\n" + std::string(79, 'b') + "\r\n");
+}
+
+TEST(Printer, EveryFailureCarriesThePortsReason) {
+  struct Case {
+    const char* what;
+    bool present;
+    int goneAt;
+    std::uint8_t status;
+    int code;
+  };
+  const Case cases[] = {
+      {"absent", false, 0, 0, 68},
+      {"gone", true, 1, 0, 68},
+      {"out of paper", true, 0, statusIoError | statusOutOfPaper, 27},
+      {"fault", true, 0, statusIoError, 25},
+      {"time-out", true, 0, statusTimeout, 24},
+  };
+  for (const Case& c : cases) {
+    RecordedPrinter port(c.present);
+    if (c.goneAt > 0) port.goneFrom(c.goneAt);
+    if (c.status != 0) port.answerFrom(1, c.status);
+    port.failWithReason("printer /dev/lp0: why");
+    Printer printer(port);
+    printer.initPrinter();
+    try {
+      printer.printerByte('A');
+      ADD_FAILURE() << c.what << ": nothing was raised";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.code, c.code) << c.what;
+      EXPECT_EQ(error.hostReason, "printer /dev/lp0: why") << c.what;
+    }
+  }
 }
 
 // A host that has asked the program to end (on Linux, a SIGTERM has come).
@@ -168,7 +193,7 @@ TEST(Printer, EndRequestWhileThePrinterIsBusyTakesTheBreakEnd) {
   console.prepare();
   RecordedPrinter port;
   port.busyUntilEndFrom(3);
-  Printer printer(port, console);
+  Printer printer(port, [&console] { console.endWhenAsked(); });
   printer.initPrinter();
   EndKind end = EndKind::normal;
   try {
@@ -185,7 +210,7 @@ TEST(Printer, EndRequestWhileThePrinterIsBusyTakesTheBreakEnd) {
 TEST(Printer, WaitCutShortWithoutAnEndRequestIsATimeOut) {
   RecordedPrinter port;
   port.busyUntilEndFrom(1);
-  Printer printer(port, idleConsole());
+  Printer printer(port);
   printer.initPrinter();
   EXPECT_EQ(codeRaisedBy([&] { printer.printerByte('A'); }), 24);
 }
@@ -199,13 +224,13 @@ TEST(Printer, TheEndOfThePrintoutIsTestedLikeAByte) {
   for (const Case& c : cases) {
     RecordedPrinter port;
     port.answerAtFinish(c.status);
-    Printer printer(port, idleConsole());
+    Printer printer(port);
     printer.initPrinter();
     EXPECT_EQ(codeRaisedBy([&] { printer.finishPrintout(); }), c.code) << int(c.status);
     EXPECT_EQ(port.finishes(), 1);
   }
   RecordedPrinter absent(false);
-  Printer none(absent, idleConsole());
+  Printer none(absent);
   none.initPrinter();
   EXPECT_EQ(codeRaisedBy([&] { none.finishPrintout(); }), 68);
   EXPECT_EQ(absent.finishes(), 0);

@@ -3,7 +3,7 @@
 // from a chosen byte on. A byte answered with a time-out or an I/O error, or handed over
 // after the device has gone or while the port stays busy until an end request, is not taken;
 // out of paper alone still takes it. The end of the printout is counted and can be answered
-// with a chosen status.
+// with a chosen status. A failure can come with the host's reason.
 
 #include <string>
 
@@ -28,11 +28,14 @@ class RecordedPrinter : public PrinterPort {
   // The end of the printout is answered with this status.
   void answerAtFinish(std::uint8_t status) { finishStatus_ = status; }
   int finishes() const { return finishes_; }
+  // What the port gives as the host's reason for its failures.
+  void failWithReason(std::string reason) { reason_ = std::move(reason); }
 
   bool exists() override { return present_; }
   void initialise() override { ++initialisations_; }
   PortAnswer sendByte(std::uint8_t byte) override;
   PortAnswer finishPrintout() override;
+  std::string failureReason() const override { return reason_; }
 
  private:
   bool present_;
@@ -45,6 +48,7 @@ class RecordedPrinter : public PrinterPort {
   int busyFrom_ = 0;
   std::uint8_t finishStatus_ = 0;
   int finishes_ = 0;
+  std::string reason_;
 };
 
 }  // namespace kolp

@@ -162,10 +162,16 @@ def check_no_printer(options):
         dates.append(today())
         # The report stands on the row after the prompt; no closing screen follows it. Below
         # the screen, once the terminal is given back, the same report on standard error.
+        # That line names the devices tried and how to choose a printer; it wraps at 80 columns.
+        devices = options.default_printers.split(":")
+        tried = " or ".join([", ".join(devices[:-1]), devices[-1]] if len(devices) > 1 else devices)
+        line = ("kolp: no printer: no default print queue and no %s; set KOLP_PRINTER to a device, a file,"
+                " lp or lp:QUEUE (Device Unavailable in line 2410)" % tried)
         wanted = index_pass_rows(SMALL_LINES_COUNTED, 4)
         wanted.update({9: at(14, PRINT_PROMPT + "y"), 11: at(10, PAPER_PROMPT),
-                       12: at(1, "Device Unavailable in line 2410"),
-                       15: at(1, "kolp: Device Unavailable in line 2410"), 16: at(1, "SHELL")})
+                       12: at(1, "Device Unavailable in line 2410")})
+        below = [line[i:i + 80] for i in range(0, len(line), 80)] + ["SHELL"]
+        wanted.update({15 + i: at(1, text) for i, text in enumerate(below)})
         expect_screen(pane, wanted, "the fatal report")
         expect_catalog(directory, SMALL_ENTRIES, dates)
 

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""kolp printing on the printer KOLP_PRINTER names, in a real terminal: a file that does not
+exist yet is made and printed into, and a printer that fails leaves its report on the screen
+and one line on standard error that names the printer and the host's reason.
+
+Usage: printer_checks.py --kolp KOLP CHECK
+       printer_checks.py --list                (the names of the checks, one a line)
+
+Needs tmux. A missing tool is a failure, never a skip.
+"""
+
+import os
+import shutil
+import stat
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_harness import CheckFailed, Pane, expect, run_check  # noqa: E402,F401
+
+COLOUR_PROMPT = "Do you have a color monitor? (Yes/No): "
+DOC_PROMPT = "Do You Want Program Documentation (Yes/No): "
+PRINT_PROMPT = "Print Report from CATALOG Now? (Yes or No): "
+PAPER_PROMPT = "Position Paper in Printer.  Press Any Key to Print..."
+CLOSING = "End of File Identification Index Program"
+
+DIRLIST = (b"\r\n Volume in drive A has no label\r\n Directory of  A:\\\r\n\r\n"
+           b"MEMO     TXT      120   4-22-88  10:15a\r\n"
+           b"        1 File(s)     10240 bytes free\r\n\x1a")
+MEMO = b"To: Staff\r\nSUBJECT: Budget for the spring term\r\n\x1a"
+
+
+def at(column, text):
+    return (" " * (column - 1) + text).ljust(80)
+
+
+def answer(pane, row, column, prompt, text):
+    pane.literal(text)
+    pane.wait_for_row(row, at(column, prompt + text).rstrip())
+    pane.keys("Enter")
+
+
+def print_run(kolp, work, environment, status):
+    """kolp in a directory of its own under `work`, answering yes to printing: gives the
+    directory and the pane's text once the terminal was given back with `status`."""
+    directory = os.path.join(work, "run")
+    os.makedirs(directory)
+    for name, data in [("DIRLIST", DIRLIST), ("MEMO.TXT", MEMO)]:
+        with open(os.path.join(directory, name), "wb") as out:
+            out.write(data)
+    with Pane([kolp], cwd=directory, environment=environment) as pane:
+        pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+        answer(pane, 10, 15, COLOUR_PROMPT, "n")
+        pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
+        answer(pane, 10, 15, DOC_PROMPT, "n")
+        pane.wait_for_row(9, at(14, PRINT_PROMPT).rstrip())
+        pane.keys("y")
+        pane.wait_for_row(11, at(10, PAPER_PROMPT))
+        pane.keys("Enter")
+        pane.expect_given_back(status=status)
+        return directory, pane.rows(), [line.rstrip() for line in pane.joined_text().splitlines()]
+
+
+def catalog_text(directory):
+    with open(os.path.join(directory, "CATALOG"), "rb") as f:
+        return f.read().split(b"\x1a", 1)[0]
+
+
+def expect_report(rows, lines, report, stderr_line):
+    expect(rows[11] == at(1, report), "row 12 is %r, not %r" % (rows[11].rstrip(), report))
+    expect(stderr_line in lines, "no line %r on standard error:\n%s" % (stderr_line, "\n".join(lines)))
+
+
+def check_file_made(kolp, work):
+    """A file that does not exist yet is made with a new file's mode and gets the printout."""
+    paper = os.path.join(work, "printer.out")
+    mask = os.umask(0o022)
+    os.umask(mask)
+    directory, rows, _ = print_run(kolp, work, {"KOLP_PRINTER": paper}, 0)
+    expect(rows[14] == at(16, CLOSING), "no closing screen:\n%s" % "\n".join(rows))
+    info = os.lstat(paper)
+    expect(stat.S_ISREG(info.st_mode), "%s is not a regular file" % paper)
+    expect(stat.S_IMODE(info.st_mode) == 0o666 & ~mask,
+           "mode %o, not %o" % (stat.S_IMODE(info.st_mode), 0o666 & ~mask))
+    with open(paper, "rb") as f:
+        printed = f.read()
+    expected = catalog_text(directory) + b"\x0c\r\n"
+    expect(printed == expected, "the printout differs:\n got      %r\n expected %r" % (printed, expected))
+
+
+def check_no_directory(kolp, work):
+    """A file in a directory that does not exist: Device Unavailable, and why."""
+    paper = os.path.join(work, "no-such-directory", "printer.out")
+    _, rows, lines = print_run(kolp, work, {"KOLP_PRINTER": paper}, 1)
+    expect_report(rows, lines, "Device Unavailable in line 2410",
+                  "kolp: printer %s: cannot create it: No such file or directory"
+                  " (Device Unavailable in line 2410)" % paper)
+    expect(not os.path.exists(os.path.dirname(paper)), "the directory was made")
+
+
+def check_lp_said_once(kolp, work):
+    """The client's message that begins with its own name is not given that name twice."""
+    bin_directory = os.path.join(work, "bin")
+    os.makedirs(bin_directory)
+    with open(os.path.join(bin_directory, "lp"), "w") as out:
+        out.write("#!/bin/sh\ncat > /dev/null\necho 'lp: Error - no default destination available.' >&2\n"
+                  "exit 1\n")
+    os.chmod(os.path.join(bin_directory, "lp"), 0o755)
+    _, rows, lines = print_run(kolp, work, {"KOLP_PRINTER": "lp", "PATH": bin_directory + ":/usr/bin:/bin"}, 1)
+    expect_report(rows, lines, "Device Fault in line 2430",
+                  "kolp: lp: Error - no default destination available. (Device Fault in line 2430)")
+
+
+CHECKS = {"file_made": check_file_made, "no_directory": check_no_directory, "lp_said_once": check_lp_said_once}
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(CHECKS))
+        return 0
+    if len(sys.argv) != 4 or sys.argv[1] != "--kolp" or sys.argv[3] not in CHECKS:
+        print(__doc__)
+        print("checks:", " ".join(CHECKS))
+        return 2
+    kolp = os.path.abspath(sys.argv[2])
+    name = sys.argv[3]
+
+    def check():
+        work = tempfile.mkdtemp(prefix="kolp-printer-")
+        try:
+            CHECKS[name](kolp, work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    return run_check(name, check)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
