@@ -10,53 +10,31 @@ Needs tmux. A missing tool is a failure, never a skip.
 """
 
 import os
-import shutil
 import stat
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import CheckFailed, Pane, expect, run_check  # noqa: E402,F401
+from tmux_harness import Pane, expect, run_script  # noqa: E402
+from kolp_files import CTRL_Z, Directory, dos_lines  # noqa: E402
+from kolp_screens import CLOSING, at, to_paper_prompt  # noqa: E402
 
-COLOUR_PROMPT = "Do you have a color monitor? (Yes/No): "
-DOC_PROMPT = "Do You Want Program Documentation (Yes/No): "
-PRINT_PROMPT = "Print Report from CATALOG Now? (Yes or No): "
-PAPER_PROMPT = "Position Paper in Printer.  Press Any Key to Print..."
-CLOSING = "End of File Identification Index Program"
-
-DIRLIST = (b"\r\n Volume in drive A has no label\r\n Directory of  A:\\\r\n\r\n"
-           b"MEMO     TXT      120   4-22-88  10:15a\r\n"
-           b"        1 File(s)     10240 bytes free\r\n\x1a")
-MEMO = b"To: Staff\r\nSUBJECT: Budget for the spring term\r\n\x1a"
-
-
-def at(column, text):
-    return (" " * (column - 1) + text).ljust(80)
-
-
-def answer(pane, row, column, prompt, text):
-    pane.literal(text)
-    pane.wait_for_row(row, at(column, prompt + text).rstrip())
-    pane.keys("Enter")
+DIRLIST = dos_lines(b"", b" Volume in drive A has no label", b" Directory of  A:\\", b"",
+                    b"MEMO     TXT      120   4-22-88  10:15a",
+                    b"        1 File(s)     10240 bytes free")
+MEMO = b"To: Staff\r\nSUBJECT: Budget for the spring term\r\n" + CTRL_Z
 
 
 def print_run(kolp, work, environment, status):
-    """kolp in a directory of its own under `work`, answering yes to printing: gives the
-    directory and the pane's text once the terminal was given back with `status`."""
+    """kolp in a directory of its own, answering yes to printing: gives the directory and the
+    pane's text once the terminal was given back with `status`."""
     directory = os.path.join(work, "run")
     os.makedirs(directory)
     for name, data in [("DIRLIST", DIRLIST), ("MEMO.TXT", MEMO)]:
         with open(os.path.join(directory, name), "wb") as out:
             out.write(data)
     with Pane([kolp], cwd=directory, environment=environment) as pane:
-        pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
-        answer(pane, 10, 15, COLOUR_PROMPT, "n")
-        pane.wait_for_row(10, at(15, DOC_PROMPT).rstrip())
-        answer(pane, 10, 15, DOC_PROMPT, "n")
-        pane.wait_for_row(9, at(14, PRINT_PROMPT).rstrip())
-        pane.keys("y")
-        pane.wait_for_row(11, at(10, PAPER_PROMPT))
+        to_paper_prompt(pane)
         pane.keys("Enter")
         pane.expect_given_back(status=status)
         return directory, pane.rows(), [line.rstrip() for line in pane.joined_text().splitlines()]
@@ -64,7 +42,7 @@ def print_run(kolp, work, environment, status):
 
 def catalog_text(directory):
     with open(os.path.join(directory, "CATALOG"), "rb") as f:
-        return f.read().split(b"\x1a", 1)[0]
+        return f.read().split(CTRL_Z, 1)[0]
 
 
 def expect_report(rows, lines, report, stderr_line):
@@ -115,25 +93,14 @@ def check_lp_said_once(kolp, work):
 CHECKS = {"file_made": check_file_made, "no_directory": check_no_directory, "lp_said_once": check_lp_said_once}
 
 
-def main():
-    if sys.argv[1:] == ["--list"]:
-        print("\n".join(CHECKS))
-        return 0
-    if len(sys.argv) != 4 or sys.argv[1] != "--kolp" or sys.argv[3] not in CHECKS:
-        print(__doc__)
-        print("checks:", " ".join(CHECKS))
-        return 2
-    kolp = os.path.abspath(sys.argv[2])
-    name = sys.argv[3]
-
-    def check():
-        work = tempfile.mkdtemp(prefix="kolp-printer-")
-        try:
-            CHECKS[name](kolp, work)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
-    return run_check(name, check)
+def in_work_directory(check):
+    """The check run with a directory of its own for the printer and the run, removed after."""
+    def run(options):
+        with Directory() as work:
+            check(options.kolp, work.path)
+    return run
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_script(__doc__, {name: in_work_directory(check) for name, check in CHECKS.items()},
+                        kolp=os.path.abspath))
