@@ -55,6 +55,7 @@ RunOutcome runProgram(Platform& platform) {
     outcome.end = programEnd.kind;
   }
   runEndSequence(rt, outcome.end);
+  outcome.catalogLeftAsItWas = files.leftAFileAsItWas();
   outcome.linesProcessed = static_cast<std::int64_t>(state.linesProcessed);
   outcome.filesIndexed = state.filesIndexed;
   return outcome;
@@ -65,6 +66,14 @@ int exitStatusOf(const RunOutcome& outcome) { return outcome.end == EndKind::fat
 std::string fatalEndLine(const RunOutcome& outcome) {
   if (outcome.hostReason.empty()) return "kolp: " + outcome.fatalReport;
   return "kolp: " + outcome.hostReason + " (" + outcome.fatalReport + ")";
+}
+
+std::string catalogLeftLine(const RunOutcome& outcome, const std::string& endRequest) {
+  if (!outcome.catalogLeftAsItWas) return {};
+  std::string why = outcome.end == EndKind::fatal ? outcome.fatalReport
+                    : endRequest.empty()          ? std::string("a break")
+                                                  : endRequest;
+  return "kolp: CATALOG left as it was: the run ended before the new catalog was complete (" + why + ")";
 }
 
 }  // namespace kolp

@@ -55,6 +55,7 @@ std::pair<int, StepNumber> IndexPassHarness::runPassToError() {
   } catch (const RunError& error) {
     raised = {error.code, rt.step};
   }
+  files.abandonIncomplete();
   files.closeAll();
   return raised;
 }
