@@ -72,7 +72,7 @@ int statusAfter(const Ended& ended) {
     std::fprintf(stderr, "%s\n", kolp::fatalEndLine(ended.outcome).c_str());
   }
   const char* abbreviation = ended.signal != 0 ? ::sigabbrev_np(ended.signal) : nullptr;
-  const std::string endRequest = abbreviation != nullptr ? std::string("SIG") + abbreviation : std::string();
+  const std::string endRequest = abbreviation != nullptr ? "SIG" + std::string(abbreviation) : "";
   if (std::string left = kolp::catalogLeftLine(ended.outcome, endRequest); !left.empty()) {
     std::fprintf(stderr, "%s\n", left.c_str());
   }

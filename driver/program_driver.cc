@@ -73,7 +73,8 @@ std::string catalogLeftLine(const RunOutcome& outcome, const std::string& endReq
   std::string why = outcome.end == EndKind::fatal ? outcome.fatalReport
                     : endRequest.empty()          ? std::string("a break")
                                                   : endRequest;
-  return "kolp: CATALOG left as it was: the run ended before the new catalog was complete (" + why + ")";
+  return "kolp: CATALOG left as it was: the run ended before the new catalog was complete (" + why +
+         ")";
 }
 
 }  // namespace kolp

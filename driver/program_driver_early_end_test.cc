@@ -120,7 +120,8 @@ TEST(RunEndingEarly, LeavesTheEarlierCatalogAsItWasAndNothingOfTheNewOne) {
   };
   for (const EndCase& c : cases) {
     for (bool withEarlier : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << c.what << (withEarlier ? ", an earlier CATALOG" : ", no earlier CATALOG"));
+      SCOPED_TRACE(::testing::Message() << c.what
+                                        << (withEarlier ? ", an earlier CATALOG" : ", no earlier CATALOG"));
       Ended ended;
       runCase(c, withEarlier, ended);
       std::vector<std::string> expectedEntries = reference.host.entries();

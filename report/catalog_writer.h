@@ -12,8 +12,8 @@ namespace kolp {
 constexpr FileNumber catalogFile = 2;
 
 // Creates the new CATALOG as file 2 and writes the header of page 1. Until it is closed
-// complete, an earlier CATALOG stays as it was. Raises what the create raises (67, 70, ...) and 61
-// when the header fills the disk.
+// complete, an earlier CATALOG stays as it was. Raises what the create raises (67, 70, ...)
+// and 61 when the header fills the disk.
 void startCatalog(ProgramState& state, Runtime& rt);
 
 // The index pass has written its last entry: whatever ends the run from now on, the new

@@ -213,6 +213,26 @@ TEST(ReplacementFile, KeepsTheUsersOwnGroupWhereTheOldOnesCannotBeGiven) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// The name is given only at the end: what stands under it then and cannot be replaced (a
+// directory made meanwhile) stays, the new file is removed, and the host says why.
+TEST(ReplacementFile, AReportThatCannotTakeItsNameIsRemovedWithTheHostsReason) {
+  TempDirectory dir{"kolp-replace"};
+  LinuxFiles files(dir.path());
+  ShortFileName name;
+  std::copy_n("CATALOG    ", 11, name.columns.begin());
+  std::unique_ptr<HostFile> file;
+  ASSERT_EQ(files.createForWriting(name, file), FileFailure::none);
+  Block block;
+  block.fill('R');
+  ASSERT_EQ(file->writeBlock(block), FileFailure::none);
+  fs::create_directory(dir / "CATALOG");
+  EXPECT_EQ(file->keepUnderName(), FileFailure::cannotCreate);
+  EXPECT_EQ(file->failureReason(), "cannot replace CATALOG: Is a directory");
+  file.reset();
+  EXPECT_TRUE(fs::is_directory(dir / "CATALOG"));
+  EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"CATALOG"});
+}
+
 // A whole run on the Linux files over the catalog of an earlier run, which the listing names
 // as kolpent lists it, under its name, in small letters and through a link: the earlier
 // catalog is the one the new report replaces, so it is never read as a document, whether the
