@@ -2,6 +2,7 @@
 // Builds the Linux platform with its read-ahead of documents, runs the program, tells how the
 // run ended.
 
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,7 +45,8 @@ const kolp::ProgramUsage usage{
     "Exit status: 0 after a run that ended normally or by a break at a prompt, 1 after an\n"
     "error (its report and the host's reason on standard error) or when the terminal\n"
     "cannot be used, 2 for a wrong command line, 128 + N after signal N (SIGINT, SIGTERM,\n"
-    "SIGHUP and SIGQUIT end the run with CATALOG closed complete).\n"};
+    "SIGHUP and SIGQUIT end the run at once). CATALOG is replaced only by a complete\n"
+    "catalog: a run that ends before its last entry leaves an earlier one as it was.\n"};
 
 // How a run ended: its outcome, and the signal that asked it to end (0 when none did).
 struct Ended {
@@ -68,13 +70,19 @@ kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, k
   return kolp::runProgram(platform, state);
 }
 
-// Told once the terminal is given back, so that the line stands below what the screen kept:
-// the fatal end's line on standard error (after `errorStart`, "kolp: " and the label), and
-// the exit status, 128 + the signal's number for a run a signal ended, by the shell's
+// Told once the terminal is given back, so that the lines stand below what the screen kept:
+// the fatal end's line on standard error (after `errorStart`, "kolp: " and the label), the
+// line that tells that a run ended before its catalog was complete left CATALOG as it was,
+// and the exit status, 128 + the signal's number for a run a signal ended, by the shell's
 // convention.
 int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
   if (ended.outcome.end == kolp::EndKind::fatal) {
     std::fprintf(stderr, "%s\n", kolp::shownText(kolp::fatalEndLine(ended.outcome, errorStart)).c_str());
+  }
+  const char* abbreviation = ended.signal != 0 ? ::sigabbrev_np(ended.signal) : nullptr;
+  const std::string endRequest = abbreviation != nullptr ? "SIG" + std::string(abbreviation) : "";
+  if (std::string left = kolp::catalogLeftLine(ended.outcome, endRequest, errorStart); !left.empty()) {
+    std::fprintf(stderr, "%s\n", left.c_str());
   }
   if (ended.outcome.end == kolp::EndKind::breakEnd && ended.signal != 0) return 128 + ended.signal;
   return kolp::exitStatusOf(ended.outcome);

@@ -61,6 +61,7 @@ RunOutcome runProgram(Platform& platform, ProgramState& state) {
     outcome.end = programEnd.kind;
   }
   runEndSequence(rt, outcome.end);
+  outcome.catalogLeftAsItWas = files.leftAFileAsItWas();
   outcome.linesProcessed = static_cast<std::int64_t>(state.linesProcessed);
   outcome.filesIndexed = state.filesIndexed;
   return outcome;
@@ -72,6 +73,16 @@ std::string fatalEndLine(const RunOutcome& outcome, std::string_view lineStart) 
   std::string start(lineStart);
   if (outcome.hostReason.empty()) return start + outcome.fatalReport;
   return start + outcome.hostReason + " (" + outcome.fatalReport + ")";
+}
+
+std::string catalogLeftLine(const RunOutcome& outcome, const std::string& endRequest,
+                            std::string_view lineStart) {
+  if (!outcome.catalogLeftAsItWas) return {};
+  std::string why = outcome.end == EndKind::fatal ? outcome.fatalReport
+                    : endRequest.empty()          ? std::string("a break")
+                                                  : endRequest;
+  return std::string(lineStart) + "CATALOG left as it was: the run ended before the new catalog was complete (" +
+         why + ")";
 }
 
 }  // namespace kolp

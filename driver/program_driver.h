@@ -22,6 +22,9 @@ struct RunOutcome {
   // The counts of the index pass as its screen shows them last.
   std::int64_t linesProcessed = 0;
   std::int32_t filesIndexed = 0;
+  // The run ended before the new CATALOG was complete: it was removed, and an earlier
+  // CATALOG, if there was one, was left as it was.
+  bool catalogLeftAsItWas = false;
 };
 
 // Runs the program once on the given host.
@@ -39,5 +42,12 @@ int exitStatusOf(const RunOutcome& outcome);
 // and the report in brackets, e.g.
 // "kolp: cannot create CATALOG: Permission denied (Too many files in line 2190)".
 std::string fatalEndLine(const RunOutcome& outcome, std::string_view lineStart = "kolp: ");
+
+// The line for standard error after a run that left CATALOG as it was, empty after any other
+// run: "kolp: CATALOG left as it was: the run ended before the new catalog was complete
+// (SIGTERM)". In the brackets: the fatal report, else `endRequest` (the host's name for what
+// asked the run to end), else "a break". The line begins with `lineStart`, as the fatal end's.
+std::string catalogLeftLine(const RunOutcome& outcome, const std::string& endRequest,
+                            std::string_view lineStart = "kolp: ");
 
 }  // namespace kolp

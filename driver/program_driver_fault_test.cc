@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "driver/program_driver.h"
 #include "testing/fixed_clock.h"
@@ -121,8 +122,10 @@ TEST(WholeRunUnderFaults, DiskFillingWhileTheCatalogIsWrittenReportsTheStepThatW
     runWith(full, c.printKeys);
     EXPECT_TRUE(full.showsRow(c.report));
     EXPECT_FALSE(full.showsAnywhere(closingMessage));
-    EXPECT_EQ(full.catalog(), whole.catalog().substr(0, (c.failingWrite - 1) * blockSize))
-        << "the blocks written before stay, and no Ctrl-Z follows them";
+    EXPECT_EQ(full.catalog(), "<no CATALOG>") << "a catalog the run could not finish takes no name";
+    std::vector<std::string> withoutCatalog = whole.host.entries();
+    std::erase(withoutCatalog, "CATALOG");
+    EXPECT_EQ(full.host.entries(), withoutCatalog) << "nothing is left of it";
     EXPECT_TRUE(full.printer.bytes().empty());
   }
 }

@@ -118,7 +118,8 @@ TEST_F(WholeRun, FullDiskWhileClosingAtTheEndIsReportedAtStep9000) {
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(trimmedRow(11), "Disk full in line 9000");
   EXPECT_EQ(trimmedRow(15), "");
-  EXPECT_EQ(catalog(), catalogLines.substr(0, 128)) << "the first block stays; no Ctrl-Z";
+  EXPECT_EQ(catalog(), "<no CATALOG>") << "a catalog that could not be closed complete takes no name";
+  EXPECT_TRUE(outcome.catalogLeftAsItWas);
 }
 
 TEST_F(WholeRun, BreakAtTheColourQuestionEndsTheRunWithoutACatalog) {
@@ -179,8 +180,8 @@ TEST_F(WholeRun, NormalEndOnADisplayThatStartedInColourModeRestoresIt) {
 
 // The host asks the program to end (SIGTERM on Linux) while one long document is being read:
 // its four megabytes of zero bytes are dropped inside one line, so the line read goes on
-// through block after block. The run takes the break end there, with the catalog complete,
-// instead of reading the document to its end first.
+// through block after block. The run takes the break end there, instead of reading the
+// document to its end first; the catalog it had not finished is removed.
 TEST_F(WholeRun, AnEndRequestInTheMiddleOfOneLongDocumentEndsTheRunAsABreak) {
   // The request comes when the host has handed out this many blocks: the listing and
   // BUDGET.DOC take a few, LONG.DOC alone 32768, one a read.
@@ -201,7 +202,7 @@ TEST_F(WholeRun, AnEndRequestInTheMiddleOfOneLongDocumentEndsTheRunAsABreak) {
   Platform platform{display, endingKeyboard, host, printer, clock};
   EXPECT_EQ(runProgram(platform).end, EndKind::breakEnd);
   EXPECT_LE(host.blockReads(), requestAtRead + 1) << "LONG.DOC was read on after the request";
-  EXPECT_EQ(catalogText(), catalogLines.substr(0, catalogLines.find("LETTER")) + "\x1a");
+  EXPECT_EQ(catalog(), "<no CATALOG>");
   bool broken = false;
   for (int r = 1; r <= 25; ++r) broken |= row(r).substr(0, 8) == "*Break* ";
   EXPECT_TRUE(broken) << "the break end shows *Break* at the start of a row";

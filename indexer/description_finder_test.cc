@@ -175,7 +175,8 @@ TEST(DescriptionFinder, EndsTheRunOnADiskFaultWhileReadingADocument) {
   h.disk.failRead("MEMO.TXT", 1, FileFailure::mediaError);
   h.disk.put("NEXT.TXT", "Subject: not reached\r\n\x1a");
   EXPECT_EQ(h.runPassToError(), std::make_pair(72, 7100));
-  EXPECT_TRUE(h.catalogIs(pageHeader(1)));
+  // The catalog was not complete: none is left.
+  EXPECT_EQ(h.disk.entries(), (std::vector<std::string>{"DIRLIST", "MEMO.TXT", "NEXT.TXT"}));
 }
 
 }  // namespace

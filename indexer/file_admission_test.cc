@@ -92,6 +92,7 @@ TEST(FileAdmission, HandsTheCodeOfAFailedProbeToTheTrapWithTheProbesStep) {
     h.disk.putDirectory("LETTERS");
     h.disk.put("BROKEN.TXT", found);
     h.disk.failRead("BROKEN.TXT", 0, FileFailure::mediaError);
+    h.disk.put("CATALOG", "..the catalog of an earlier run\r\n\x1a");  // the one being replaced
     h.files.openOutput(2, "CATALOG");
     h.rt.atStep(2250);
     EXPECT_FALSE(probeOpen(h.rt, Text(c.name)));

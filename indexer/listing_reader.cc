@@ -79,8 +79,11 @@ std::optional<Text> probedNameOf(const Text& listingLine) {
 void runIndexPass(ProgramState& state, Runtime& rt) {
   setUpPass(state, rt);
   for (;;) {
-    rt.atStep(2200);  // end test of the listing
-    if (rt.files.atEnd(listingFile)) return;
+    rt.atStep(2200);  // end test of the listing; at its end the catalog is complete
+    if (rt.files.atEnd(listingFile)) {
+      finishCatalog(rt);
+      return;
+    }
     rt.atStep(2210);  // read a listing line and take its name field
     Text listingLine = rt.files.readLine(listingFile);
     std::string_view nameField = nameFieldOf(listingLine);

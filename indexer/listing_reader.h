@@ -23,7 +23,7 @@ Text candidateNameOf(const Text& nameField);
 std::optional<Text> probedNameOf(const Text& listingLine);
 
 // Runs the whole index pass. Leaves files 3 and 2 open, and file 1 when the last probe opened
-// it. Raises 53 (no DIRLIST, at 2180), what creating CATALOG raises (2190), disk faults while
+// it; CATALOG, complete, takes its name when it is closed. Raises 53 (no DIRLIST, at 2180), what creating CATALOG raises (2190), disk faults while
 // reading the listing (2200, 2210) or a document (7100), and 61 when CATALOG fills the disk.
 void runIndexPass(ProgramState& state, Runtime& rt);
 

@@ -17,6 +17,7 @@
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/files/directory_links.h"
 #include "platform/linux/process/child_program.h"
+#include "platform/linux/files/replacement_file.h"
 #include "platform/linux/terminal/linux_terminal.h"
 
 namespace kolp {
@@ -146,27 +147,25 @@ void replaceDirlist(const std::string& directory, const std::string& bytes) {
   Descriptor dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() < 0) fail("cannot write DIRLIST in " + directory + ": " + reason());
 
-  // A hidden name, so that a listing made meanwhile leaves it out; O_EXCL and O_NOFOLLOW so
-  // that nothing already standing under the name is opened instead.
-  std::string tempName;
+  // A hidden file beside DIRLIST, with the rights of the one it replaces, renamed over it
+  // once it is on the disk; removed when anything fails before.
+  ReplacementFile replacement;
   int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    tempName = ".DIRLIST." + std::to_string(::getpid()) + "." + std::to_string(attempt);
-    fd = ::openat(dirFd.get(), tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
-    if (fd < 0 && errno != EEXIST) break;
+  if (int error = replacement.create(dirFd.get(), "DIRLIST", fd); error != 0) {
+    errno = error;
+    fail("cannot write DIRLIST in " + directory + ": " + reason());
   }
-  if (fd < 0) fail("cannot write DIRLIST in " + directory + ": " + reason());
   Descriptor file(fd);
-
-  auto abandon = [&](const std::string& why) {
-    ::unlinkat(dirFd.get(), tempName.c_str(), 0);
-    fail("cannot write DIRLIST in " + directory + ": " + why);
+  auto failIf = [&](bool failed) {
+    if (failed) fail("cannot write DIRLIST in " + directory + ": " + reason());
   };
-  if (!writeAll(file.get(), bytes)) abandon(reason());
-  if (::fsync(file.get()) != 0) abandon(reason());
-  if (::close(file.release()) != 0) abandon(reason());
-  if (::renameat(dirFd.get(), tempName.c_str(), dirFd.get(), "DIRLIST") != 0) abandon(reason());
+  failIf(!writeAll(file.get(), bytes));
+  failIf(::fsync(file.get()) != 0);
+  failIf(::close(file.release()) != 0);
+  if (int error = replacement.takeName(); error != 0) {
+    errno = error;
+    fail("cannot write DIRLIST in " + directory + ": " + reason());
+  }
 }
 
 std::optional<std::string> locateKolp(const std::string& besideDirectory,

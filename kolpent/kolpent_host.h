@@ -24,8 +24,9 @@ ScannedDirectory scanDirectory(const std::string& path);
 
 // Replaces DIRLIST in the directory by the bytes. They are written to a new hidden file there
 // and then renamed over DIRLIST, so a reader never sees half a listing and a symbolic link
-// planted under the name is replaced, not followed. Throws KolpentFailure when DIRLIST cannot
-// be written; nothing is left behind then.
+// planted under the name is replaced, not followed; a DIRLIST replaced keeps its rights and,
+// where this user may give it, its group. Throws KolpentFailure when DIRLIST cannot be
+// written; nothing is left behind then, and an old DIRLIST stays as it was.
 void replaceDirlist(const std::string& directory, const std::string& bytes);
 
 // The kolp to start: the one that stands beside the running kolpent, else the first

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -111,6 +112,24 @@ TEST(KolpentHost, ReplacesDirlistAndLeavesNoTemporaryFile) {
   replaceDirlist(dir.str(), "NEW      TXT\r\n\x1a");
   EXPECT_EQ(readFile(dir.path() / "DIRLIST"), "NEW      TXT\r\n\x1a");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A listing made private stays private, with its group, when it is made again.
+TEST(KolpentHost, ReplacedDirlistKeepsItsRightsAndItsGroup) {
+  for (mode_t mode : {0600, 0640}) {
+    TempDirectory dir{"kolpent-test"};
+    writeFile(dir.path() / "DIRLIST", "old\r\n");
+    // Root may give it any group; another user keeps a group of their own.
+    const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+    ASSERT_EQ(::chown((dir.path() / "DIRLIST").c_str(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_EQ(::chmod((dir.path() / "DIRLIST").c_str(), mode), 0);
+    replaceDirlist(dir.str(), "NEW      TXT\r\n\x1a");
+    struct stat info {};
+    ASSERT_EQ(::stat((dir.path() / "DIRLIST").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(readFile(dir.path() / "DIRLIST"), "NEW      TXT\r\n\x1a");
+  }
 }
 
 TEST(KolpentHost, ReplacesASymbolicLinkPlantedAsDirlistInsteadOfWritingThroughIt) {

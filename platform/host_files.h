@@ -38,8 +38,14 @@ class HostFile {
   virtual FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) = 0;
   // Appends one whole block to the file.
   virtual FileFailure writeBlock(const Block& block) = 0;
+  // For a file made by createForWriting, once its last block is written: gives it the name it
+  // was made for, in one step, in place of whatever held that name. Until then the file
+  // stands apart from that name; let go without this, it is removed and what held the name
+  // stays as it was. A file opened for reading has no name to take: cannotCreate.
+  virtual FileFailure keepUnderName() { return FileFailure::cannotCreate; }
   // True when this open file and the other one are the same file of the host, whatever
-  // names (letter case, drive letters, links) led to them.
+  // names (letter case, drive letters, links) led to them. A file being written is also the
+  // file that held its name when it was made, the one it is to replace.
   virtual bool sameFileAs(const HostFile& other) const = 0;
   // The host's own words for the last failure this file reported, naming the file
   // ("cannot write CATALOG: No space left on device"); empty when the host has none.
@@ -51,9 +57,11 @@ class HostFiles {
   virtual ~HostFiles() = default;
   // Opens the named file for reading from its start.
   virtual FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) = 0;
-  // Removes the file of exactly that name if there is one and creates it anew, empty, for
-  // writing. A file whose name differs from it only where the host tells names apart (in
-  // letter case, say) is another file, and is left as it is.
+  // Creates a new, empty file for writing that is to replace the file of exactly that name
+  // (see HostFile::keepUnderName): until it is kept, a file of that name stays as it was, and
+  // reads as the file being written (sameFileAs). A file whose name differs from it only
+  // where the host tells names apart (in letter case, say) is another file, and is left as it
+  // is.
   virtual FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) = 0;
   // True when the file that createForWriting would replace under the name `written` is the
   // file that the name `open` opens for reading (drive letters, and letter case in a read,

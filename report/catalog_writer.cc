@@ -36,6 +36,8 @@ void startCatalog(ProgramState& state, Runtime& rt) {
   writePageHeader(state, rt);
 }
 
+void finishCatalog(Runtime& rt) { rt.files.markComplete(catalogFile); }
+
 void writePageHeader(ProgramState& state, Runtime& rt) {
   rt.atStep(6100);  // count the page and build its header line
   ++state.pageNumber;

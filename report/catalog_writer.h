@@ -11,9 +11,15 @@ namespace kolp {
 // The file number CATALOG is written under during the index pass.
 constexpr FileNumber catalogFile = 2;
 
-// Creates (or empties) CATALOG as file 2 and writes the header of page 1.
-// Raises what the create raises (67, 70, ...) and 61 when the header fills the disk.
+// Creates the new CATALOG as file 2 and writes the header of page 1. Until it is closed
+// complete, an earlier CATALOG stays as it was. Raises what the create raises (67, 70, ...)
+// and 61 when the header fills the disk.
 void startCatalog(ProgramState& state, Runtime& rt);
+
+// The index pass has written its last entry: whatever ends the run from now on, the new
+// CATALOG is closed complete and takes the name in place of an earlier one. A run that ends
+// before this removes the new catalog and leaves the earlier one as it was.
+void finishCatalog(Runtime& rt);
 
 // Counts a new page and writes its four header lines: " ", " ", the header line with the
 // page number, " ". Leaves pageLineCount at 4. Raises 61 on a full disk.

@@ -133,9 +133,8 @@ TEST(CatalogWriter, NamesTheStepWhoseBlockWriteFoundTheDiskFull) {
       EXPECT_EQ(h.rt.step, c.step);
     }
     h.files.closeAll();
-    // The blocks written before the failing one, and no Ctrl-Z.
-    std::string kept = catalogOf(c.descriptionLengths).substr(0, (c.failingWrite - 1) * blockSize);
-    EXPECT_EQ(h.disk.contents("CATALOG"), kept);
+    // The catalog went with the blocks written before the failing one.
+    EXPECT_TRUE(h.disk.entries().empty());
   }
 }
 

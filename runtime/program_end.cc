@@ -26,6 +26,9 @@ std::string fatalReportText(const RunError& error, StepNumber step) {
 
 void runEndSequence(Runtime& rt, EndKind kind) {
   rt.console.lineEnd();
+  // A report the run had not finished is removed rather than closed: the earlier one of its
+  // name stays as it was, and no half report takes its place.
+  rt.files.abandonIncomplete();
   // Every file must be closed on the way out. A close that fails has already released its
   // file, so the remaining files are closed in their turn rather than left open.
   for (;;) {

@@ -26,7 +26,8 @@ void showFatalReport(Console& console, const RunError& error, StepNumber step);
 // The report's text as the screen shows it, for a host that tells it elsewhere too.
 std::string fatalReportText(const RunError& error, StepNumber step);
 
-// The common end sequence: a line end, every file closed, the key labels off, the display
+// The common end sequence: a line end, every output file that is not complete removed (what
+// its name held stays as it was), every other file closed, the key labels off, the display
 // mode restored (normal end only), a sounding tone stopped. The process then ends with 0.
 void runEndSequence(Runtime& rt, EndKind kind);
 

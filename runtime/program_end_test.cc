@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/recorded_display.h"
 #include "testing/scripted_keyboard.h"
@@ -64,16 +65,43 @@ TEST(EndSequence, ClosesEveryFileEvenWhenOneCloseMeetsAFullDisk) {
   f.console.prepare();
   f.files.openOutput(2, "CATALOG");
   f.files.writeText(2, Text(std::string(128, 'x')));  // the next block write is the close's
+  f.files.markComplete(2);
   f.files.openOutput(4, "OTHER");
   f.files.writeLine(4, "kept");
+  f.files.markComplete(4);
   f.host.failBlockWrite(1, FileFailure::diskFull);  // the newest file, OTHER, is closed first
   runEndSequence(f.rt, EndKind::fatal);
   EXPECT_FALSE(f.files.isOpen(2));
   EXPECT_FALSE(f.files.isOpen(4));
-  EXPECT_EQ(f.host.contents("OTHER"), std::string());
+  EXPECT_FALSE(f.host.exists("OTHER")) << "a file that could not be closed complete is removed";
   std::string catalog = f.host.contents("CATALOG").value();
   ASSERT_EQ(catalog.size(), 256u);
   EXPECT_EQ(catalog[128], '\x1a');
+}
+
+// A report not yet complete when the run ends is removed, not closed: the file of its name
+// stays as it was, and so does everything else; a complete one is closed and takes the name.
+TEST(EndSequence, RemovesAnOutputFileNotYetCompleteAndLeavesTheFileOfItsName) {
+  for (EndKind kind : {EndKind::fatal, EndKind::breakEnd}) {
+    for (bool complete : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(kind) << (complete ? " complete" : " not complete"));
+      EndFixture f;
+      f.console.prepare();
+      f.host.put("CATALOG", "the catalog of an earlier run");
+      f.host.put("DIRLIST", "MEMO     TXT\r\n\x1a");
+      f.files.openInput(3, "DIRLIST");
+      f.files.openOutput(2, "CATALOG");
+      f.files.writeText(2, Text(std::string(300, 'n')));
+      if (complete) f.files.markComplete(2);
+      runEndSequence(f.rt, kind);
+      EXPECT_FALSE(f.files.isOpen(2));
+      EXPECT_FALSE(f.files.isOpen(3));
+      EXPECT_EQ(f.files.leftAFileAsItWas(), !complete);
+      EXPECT_EQ(f.host.entries(), (std::vector<std::string>{"CATALOG", "DIRLIST"}));
+      EXPECT_EQ(f.host.contents("CATALOG"),
+                complete ? std::string(300, 'n') + "\x1a" + std::string(83, '\x1a') : "the catalog of an earlier run");
+    }
+  }
 }
 
 TEST(EndSequence, RestoresTheStartModeOnlyOnTheNormalEnd) {

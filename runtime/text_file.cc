@@ -101,6 +101,10 @@ class TextFile {
   FileFailure putBytes(std::string_view bytes, std::size_t& taken);
   // Writes the buffer as the last block, whole, after the Ctrl-Z has been put.
   FileFailure writeLastBlock();
+  // Output: marked as holding all it is to hold, which an end of the run then keeps.
+  bool complete() const { return complete_; }
+  void markComplete() { complete_ = true; }
+  FileFailure keepUnderName() { return host_->keepUnderName(); }
 
  private:
   // Reads the next blocks into the room from byte `from` on, which leaves the bytes before it
@@ -119,6 +123,7 @@ class TextFile {
   KeepAlive* keepAlive_;
   Block blockBuffer_{};
   int held_ = 0;  // output: bytes held in blockBuffer_
+  bool complete_ = false;  // output: see markComplete
   // Input: the blocks read ahead, `count_` bytes of them, the next unread one at `next_`.
   // Only the bytes read into the room are ever looked at, so it is not cleared.
   InputRoom input_;
@@ -271,7 +276,7 @@ FileFailure TextFile::writeLastBlock() {
 FileSet::FileSet(HostFiles& host) : host_(host) {}
 
 // Files still open here were not closed by the program; they are let go without their last
-// block, since nothing may be raised from a destructor.
+// block, since nothing may be raised from a destructor, and an output file is removed.
 FileSet::~FileSet() = default;
 
 TextFile* FileSet::find(FileNumber n) const {
@@ -356,11 +361,35 @@ void FileSet::closeFile(FileNumber n) {
   // number is free afterwards and the end of a run can go on closing the other files.
   std::unique_ptr<TextFile> file = release(found);
   if (file->mode() == FileMode::input) return;
+  // A file whose completion fails is removed as it is let go: its name keeps the file it had.
+  FileFailure failure = complete(*file);
+  if (failure != FileFailure::none) leftAsItWas_ = true;
+  raiseIfFailed(failure, file->hostFile());
+}
+
+FileFailure FileSet::complete(TextFile& file) {
   // A written file is always whole blocks long: the Ctrl-Z, then the buffer as the last
-  // block, whole.
+  // block, whole. Only then does it take its name.
   std::size_t taken = 0;
-  raiseIfFailed(file->putBytes(std::string_view("\x1a", 1), taken), file->hostFile());
-  raiseIfFailed(file->writeLastBlock(), file->hostFile());
+  FileFailure failure = file.putBytes(std::string_view("\x1a", 1), taken);
+  if (failure == FileFailure::none) failure = file.writeLastBlock();
+  if (failure == FileFailure::none) failure = file.keepUnderName();
+  return failure;
+}
+
+void FileSet::markComplete(FileNumber n) {
+  TextFile& file = openFile(n);
+  if (file.mode() != FileMode::output) raiseError(badFileMode);
+  file.markComplete();
+}
+
+void FileSet::abandonIncomplete() {
+  for (std::size_t i = open_.size(); i-- > 0;) {
+    if (open_[i]->mode() == FileMode::output && !open_[i]->complete()) {
+      release(open_[i].get());  // let go, the host removes it
+      leftAsItWas_ = true;
+    }
+  }
 }
 
 void FileSet::closeAll() {
@@ -409,10 +438,11 @@ void FileSet::put(TextFile& file, std::string_view bytes) {
   std::size_t taken = 0;
   FileFailure failure = file.putBytes(bytes, taken);
   if (failure == FileFailure::diskFull) {
-    // A full disk releases the file at once with the blocks written before it, without a
-    // Ctrl-Z; the number is free.
+    // A full disk releases the file at once, and the host removes it with the blocks
+    // written before: the file of its name stays as it was. The number is free.
     std::string reason = file.hostFile().failureReason();
     release(&file);
+    leftAsItWas_ = true;
     raiseError(diskFull, std::move(reason));
   }
   raiseIfFailed(failure, file.hostFile());

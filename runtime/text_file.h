@@ -45,13 +45,22 @@ class FileSet {
   // open. For the probe-open of a document, where a name that opens no file is a matter of
   // course and the code goes to the error trap.
   int tryOpenInput(FileNumber n, const Text& name);
-  // Creates (or empties) a file for output. Raises 52, 55 (number open; the same file open
-  // under another number, in any spelling), 67 (cannot be created, or a device name), 70
-  // (write-protected), or another disk fault.
+  // Creates a new, empty file for output, which is to replace the file of that name: until
+  // it is closed complete, a file of that name stays as it was. Raises 52, 55 (number open;
+  // the same file open under another number, in any spelling), 67 (cannot be created, or a
+  // device name), 70 (write-protected), or another disk fault.
   void openOutput(FileNumber n, const Text& name);
-  // Closes a file: an output file gets its Ctrl-Z and its last block, whole. Nothing happens
-  // for a number that is not open. The number is free afterwards even when a block write
-  // fails: a full disk (61) or another disk fault is raised after the file is released.
+  // Output file n holds all it is to hold but for its last block: an end of the run closes
+  // it as any close does (abandonIncomplete passes it over). Raises 52 (not open), 54 (an
+  // input file).
+  void markComplete(FileNumber n);
+  // For a run that ends: removes every output file not marked complete, unclosed, so that
+  // the file of its name stays as it was.
+  void abandonIncomplete();
+  // Closes a file: an output file gets its Ctrl-Z and its last block, whole, and then takes
+  // its name in place of the file that had it. Nothing happens for a number that is not
+  // open. The number is free afterwards even when that fails: a full disk (61), another disk
+  // fault, or 67 (the name cannot be given) is raised after the file is released and removed.
   void closeFile(FileNumber n);
   // Closes every open file, the most recently opened first.
   void closeAll();
@@ -70,6 +79,9 @@ class FileSet {
   void writeLine(FileNumber n, const Text& text);
 
   bool isOpen(FileNumber n) const;
+  // True once an output file has been removed without taking its name: the file of that
+  // name, if there was one, was left as it was.
+  bool leftAFileAsItWas() const { return leftAsItWas_; }
 
   // Long work to keep alive while a read goes on: called before each block that an end test
   // or a line read reads after the first blocks of a file, so it may end the run there.
@@ -80,8 +92,10 @@ class FileSet {
   TextFile* find(FileNumber n) const;
   TextFile& openFile(FileNumber n) const;  // raises 52 when n is not open
   // Puts the bytes through the block buffer, writing each full block; a full disk releases
-  // the file and raises 61, another fault raises its code.
+  // the file, which removes it, and raises 61; another fault raises its code.
   void put(TextFile& file, std::string_view bytes);
+  // Completes an output file: the Ctrl-Z, the last block, the name. Gives the first failure.
+  static FileFailure complete(TextFile& file);
   // 52 for a number outside 1 to 127, 55 for one already open, else noRunError.
   int numberCheck(FileNumber n) const;
   // Takes a file of the set out of it.
@@ -92,6 +106,7 @@ class FileSet {
   // The host's words for the failure of the last input open, kept for openInput's error.
   std::string openFailureReason_;
   KeepAlive* keepAlive_ = nullptr;
+  bool leftAsItWas_ = false;
 };
 
 }  // namespace kolp

@@ -304,7 +304,7 @@ TEST(TextFile, WritesTheCtrlZAndAWholeLastBlock) {
   FileSet files(disk);
   files.openOutput(2, "CATALOG");
   files.writeLine(2, "X");
-  EXPECT_EQ(disk.contents("CATALOG"), "");  // nothing reaches the disk before a block is full
+  EXPECT_EQ(disk.beingWritten("CATALOG"), "");  // nothing reaches the disk before a block is full
   files.closeFile(2);
   EXPECT_EQ(disk.contents("CATALOG"), "X\r\n" + std::string(125, '\x1a'));
   EXPECT_FALSE(files.isOpen(2));
@@ -317,7 +317,7 @@ TEST(TextFile, AFullLastBlockIsFollowedByABlockStartingWithTheCtrlZ) {
   std::string block;
   for (int i = 0; i < blockSize; ++i) block += static_cast<char>('A' + i % 26);
   files.writeText(2, Text(block));
-  EXPECT_EQ(disk.contents("CATALOG"), "");
+  EXPECT_EQ(disk.beingWritten("CATALOG"), "");
   files.closeFile(2);
   // The filler after the Ctrl-Z is Ctrl-Z bytes, whatever the buffer held before.
   EXPECT_EQ(disk.contents("CATALOG"), block + std::string(blockSize, '\x1a'));
@@ -363,7 +363,7 @@ TEST(TextFile, AFullDiskMetByTheLineEndOfALineReleasesTheFile) {
     files.writeText(2, Text(std::string(held, 'h')));
     EXPECT_EQ(raisedCode([&] { files.writeLine(2, "A"); }), 61);
     EXPECT_FALSE(files.isOpen(2));
-    EXPECT_EQ(disk.contents("OUT"), "");
+    EXPECT_TRUE(disk.entries().empty()) << "the file is removed";
   }
 }
 
@@ -373,7 +373,7 @@ TEST(TextFile, WritesTextBytesUnchangedAndOnlyWholeBlocksReachTheDisk) {
   files.openOutput(2, "OUT");
   std::string text = "\x0c\r\x81" + std::string(127, 'W');
   files.writeText(2, Text(text));
-  EXPECT_EQ(disk.contents("OUT"), text.substr(0, 128));
+  EXPECT_EQ(disk.beingWritten("OUT"), text.substr(0, 128));
   files.closeAll();
   files.openInput(1, "OUT");
   EXPECT_EQ(files.readLine(1), Text("\x0c"));  // the CR ends the line when read back
@@ -381,14 +381,18 @@ TEST(TextFile, WritesTextBytesUnchangedAndOnlyWholeBlocksReachTheDisk) {
   EXPECT_TRUE(files.atEnd(1));
 }
 
+// The old file stays as it was until the new one, closed complete, takes its name.
 TEST(TextFile, ReplacesAnExistingFileOnOutput) {
   MemoryFiles disk;
   disk.put("CATALOG", std::string(512, 'o'));
   FileSet files(disk);
   files.openOutput(2, "CATALOG");
-  EXPECT_EQ(disk.contents("CATALOG"), "");
+  files.writeText(2, Text(std::string(200, 'n')));
+  EXPECT_EQ(disk.contents("CATALOG"), std::string(512, 'o'));
   files.closeFile(2);
-  EXPECT_EQ(disk.contents("CATALOG")->size(), 128u);
+  EXPECT_EQ(disk.contents("CATALOG"), std::string(200, 'n') + std::string(56, '\x1a'));
+  EXPECT_EQ(disk.entries(), std::vector<std::string>{"CATALOG"});
+  EXPECT_FALSE(files.leftAFileAsItWas());
 }
 
 struct OpenCase {
@@ -403,10 +407,12 @@ void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.what; }
 
 class TextFileOpening : public ::testing::TestWithParam<OpenCase> {};
 
-// File 3 holds DIRLIST for input and file 2 CATALOG for output when each case starts.
+// File 3 holds DIRLIST for input and file 2 CATALOG for output when each case starts; the
+// CATALOG of an earlier run still stands under its name.
 TEST_P(TextFileOpening, ChecksTheNameThenTheNumberThenTheFile) {
   const OpenCase& c = GetParam();
   MemoryFiles disk;
+  disk.put("CATALOG", "..an earlier catalog\r\n\x1a");
   disk.put("DIRLIST", "MEMO     TXT\r\n\x1a");
   disk.put("MEMO.TXT", "..a memo\r\n\x1a");
   disk.putDirectory("SUBDIR");
@@ -439,7 +445,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"an open number and a missing file", false, 3, "NONE.TXT", 55},
         // The same file may be read under two numbers at once.
         OpenCase{"the listing again", false, 1, "DIRLIST", 0},
-        // The report is never read as a document while it is written, in any spelling.
+        // The report is never read as a document while it is written, in any spelling, nor
+        // is the earlier one it is to replace.
         OpenCase{"the report being written", false, 1, "CATALOG", 55},
         OpenCase{"the report on another drive", false, 1, "B:catalog", 55},
         OpenCase{"a device", false, 1, "LPT1:", 53},
@@ -483,6 +490,7 @@ TEST(TextFile, TryOpenInputGivesBackTheCodeThatOpenInputRaises) {
       disk.put("LOCKED", "L\r\n\x1a");
       disk.failOpen("LOCKED", FileFailure::notReady);
       disk.putDirectory("SUBDIR");
+      disk.put("CATALOG", "..an earlier catalog\r\n\x1a");
       FileSet files(disk);
       files.openInput(3, "DIRLIST");
       files.openOutput(2, "CATALOG");
@@ -558,6 +566,7 @@ class CountingFiles : public HostFiles {
       return inner_->readBlocks(room, bytesRead);
     }
     FileFailure writeBlock(const Block& block) override { return inner_->writeBlock(block); }
+    FileFailure keepUnderName() override { return inner_->keepUnderName(); }
     bool sameFileAs(const HostFile& other) const override {
       const auto* counted = dynamic_cast<const Counted*>(&other);
       return counted != nullptr && inner_->sameFileAs(*counted->inner_);
@@ -715,21 +724,27 @@ TEST(TextFile, RefusesOperationsOnTheWrongModeOrANumberNotOpen) {
   }
 }
 
+// The new file goes with the blocks written before, and the old one of its name stays.
 TEST(TextFile, AFullDiskReleasesTheFileWithTheBlocksWrittenBefore) {
   MemoryFiles disk;
+  disk.put("CATALOG", "an earlier catalog");
   disk.failBlockWritesFrom(3, FileFailure::diskFull);
   FileSet files(disk);
   files.openOutput(2, "CATALOG");
   files.writeText(2, Text(std::string(2 * blockSize, 'E')));  // two full blocks, still held
-  EXPECT_EQ(disk.contents("CATALOG")->size(), 128u);
+  EXPECT_EQ(disk.beingWritten("CATALOG")->size(), 128u);
   EXPECT_EQ(raisedCode([&] { files.writeText(2, "F"); }), 0);  // the second block is written
   EXPECT_EQ(raisedCode([&] { files.writeText(2, Text(std::string(127, 'G'))); }), 0);
+  EXPECT_EQ(disk.beingWritten("CATALOG"), std::string(2 * blockSize, 'E'));
+  EXPECT_FALSE(files.leftAFileAsItWas());
   EXPECT_EQ(raisedCode([&] { files.writeText(2, "H"); }), 61);
-  EXPECT_EQ(disk.contents("CATALOG"), std::string(2 * blockSize, 'E'));  // no Ctrl-Z
   EXPECT_FALSE(files.isOpen(2));
+  EXPECT_TRUE(files.leftAFileAsItWas());
+  EXPECT_EQ(disk.entries(), std::vector<std::string>{"CATALOG"});
+  EXPECT_EQ(disk.contents("CATALOG"), "an earlier catalog");
   EXPECT_EQ(raisedCode([&] { files.writeLine(2, "X"); }), 52);
   EXPECT_EQ(raisedCode([&] { files.closeAll(); }), 0);
-  EXPECT_EQ(disk.contents("CATALOG"), std::string(2 * blockSize, 'E'));
+  EXPECT_EQ(disk.contents("CATALOG"), "an earlier catalog");
   files.openOutput(2, "OTHER");  // the number is free again
 }
 
@@ -741,13 +756,16 @@ TEST(TextFile, ACloseLeavesTheNumberFreeWhateverItsBlockWriteMeets) {
   for (const Case& c : {Case{FileFailure::diskFull, 61}, Case{FileFailure::writeProtected, 70},
                         Case{FileFailure::notReady, 71}, Case{FileFailure::mediaError, 72}}) {
     MemoryFiles disk;
+    disk.put("CATALOG", "an earlier catalog");
     disk.failBlockWrite(2, c.kind);
     FileSet files(disk);
     files.openOutput(2, "CATALOG");
     files.writeText(2, Text(std::string(blockSize + 5, 'K')));  // block 1 written
     EXPECT_EQ(raisedCode([&] { files.closeFile(2); }), c.code);
     EXPECT_FALSE(files.isOpen(2));
-    EXPECT_EQ(disk.contents("CATALOG"), std::string(blockSize, 'K'));
+    // A file that could not be closed complete does not take the name.
+    EXPECT_EQ(disk.entries(), std::vector<std::string>{"CATALOG"});
+    EXPECT_EQ(disk.contents("CATALOG"), "an earlier catalog");
   }
 }
 
@@ -758,7 +776,8 @@ TEST(TextFile, AFullDiskMetByTheCtrlZLeavesTheFileWithoutIt) {
   files.openOutput(2, "CATALOG");
   files.writeText(2, Text(std::string(blockSize, 'K')));
   EXPECT_EQ(raisedCode([&] { files.closeFile(2); }), 61);
-  EXPECT_EQ(disk.contents("CATALOG"), "");
+  EXPECT_FALSE(disk.exists("CATALOG"));
+  EXPECT_TRUE(disk.entries().empty());
   EXPECT_EQ(disk.blockWrites(), 1);  // the last block is not tried after the full disk
 }
 
@@ -786,7 +805,7 @@ TEST(TextFile, CloseAllClosesTheNewestFileFirstAndGoesOnAfterAFailure) {
   EXPECT_EQ(raisedCode([&] { files.closeAll(); }), 61);  // SECOND, closed first, meets it
   EXPECT_FALSE(files.isOpen(4));
   EXPECT_TRUE(files.isOpen(2));
-  EXPECT_EQ(disk.contents("SECOND"), "");
+  EXPECT_FALSE(disk.exists("SECOND"));
   files.closeAll();
   EXPECT_FALSE(files.isOpen(2));
   EXPECT_EQ(disk.contents("FIRST")->substr(0, 6), "one\r\n\x1a");

@@ -46,6 +46,7 @@ std::pair<int, StepNumber> IndexPassHarness::runPassToError() {
   } catch (const RunError& error) {
     raised = {error.code, rt.step};
   }
+  files.abandonIncomplete();
   files.closeAll();
   return raised;
 }

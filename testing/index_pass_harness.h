@@ -30,7 +30,7 @@ class IndexPassHarness : public TestRuntime {
   // Runs the index pass and then closes every file, as the end of the run does.
   void runPass();
   // Runs the pass, which must end with a run-time error, then closes every file as the
-  // fatal end does. Gives the error's code and the step that was running (0, 0 when the pass
+  // fatal end does (an unfinished catalog is removed). Gives the error's code and the step that was running (0, 0 when the pass
   // ended without one).
   std::pair<int, StepNumber> runPassToError();
   // The catalog as written and closed: its lines, the Ctrl-Z, Ctrl-Z bytes to whole blocks.

@@ -9,11 +9,19 @@
 namespace kolp {
 
 // A file open for reading sees the bytes the file had when it was opened; one open for
-// writing appends each whole block to the directory at once, as a disk would hold it.
+// writing appends each whole block to its hidden entry at once, as a disk would hold it,
+// and moves it to the name it was made for when it is kept.
 class MemoryFile : public HostFile {
  public:
-  MemoryFile(MemoryFiles& owner, std::string name, std::string bytes)
-      : owner_(owner), name_(std::move(name)), bytes_(std::move(bytes)) {}
+  MemoryFile(MemoryFiles& owner, std::string name, std::string bytes, std::string target = {})
+      : owner_(owner), name_(std::move(name)), target_(std::move(target)), bytes_(std::move(bytes)) {}
+  ~MemoryFile() override {
+    if (target_.empty() || kept_) return;
+    owner_.remove(name_);
+    owner_.writing_.erase(target_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
 
   // One block a read unless told to serve more (serveBlocksAtOnce); a fault set for a block
   // is met by the read that would begin with it.
@@ -48,9 +56,23 @@ class MemoryFile : public HostFile {
     return FileFailure::none;
   }
 
+  FileFailure keepUnderName() override {
+    if (target_.empty() || kept_) return FileFailure::cannotCreate;
+    if (owner_.directories_.count(target_) != 0) return FileFailure::cannotCreate;
+    std::string bytes = std::move(owner_.files_[name_]);
+    owner_.remove(name_);
+    owner_.writing_.erase(target_);
+    owner_.put(target_, std::move(bytes));
+    kept_ = true;
+    return FileFailure::none;
+  }
+
+  // A file being written is also the file its target held: the one it is to replace.
   bool sameFileAs(const HostFile& other) const override {
     const auto* memory = dynamic_cast<const MemoryFile*>(&other);
-    return memory != nullptr && &memory->owner_ == &owner_ && memory->name_ == name_;
+    if (memory == nullptr || &memory->owner_ != &owner_) return false;
+    return memory->name_ == name_ || (!target_.empty() && memory->name_ == target_) ||
+           (!memory->target_.empty() && memory->target_ == name_);
   }
 
  private:
@@ -71,6 +93,8 @@ class MemoryFile : public HostFile {
 
   MemoryFiles& owner_;
   std::string name_;
+  std::string target_;  // written: the name the file is to take
+  bool kept_ = false;
   std::string bytes_;
   int blockIndex_ = 0;
 };
@@ -101,6 +125,18 @@ std::optional<std::string> MemoryFiles::contents(const std::string& hostName) co
   auto file = files_.find(hostName);
   if (file == files_.end()) return std::nullopt;
   return file->second;
+}
+
+std::optional<std::string> MemoryFiles::beingWritten(const std::string& hostName) const {
+  auto hidden = writing_.find(hostName);
+  if (hidden == writing_.end()) return std::nullopt;
+  return contents(hidden->second);
+}
+
+std::vector<std::string> MemoryFiles::entries() const {
+  std::set<std::string> all(directories_);
+  for (const auto& [name, bytes] : files_) all.insert(name);
+  return {all.begin(), all.end()};
 }
 
 void MemoryFiles::failBlockWrite(int writeNumber, FileFailure kind) {
@@ -142,7 +178,14 @@ FileFailure MemoryFiles::openForReading(const ShortFileName& name,
   return FileFailure::none;
 }
 
-// A file is written under exactly its name, as on Linux.
+std::string MemoryFiles::hiddenNameFor(const std::string& target) const {
+  for (int number = 1;; ++number) {
+    std::string hidden = "." + target + "." + std::to_string(number);
+    if (!exists(hidden)) return hidden;
+  }
+}
+
+// A file is written to replace exactly its name, as on Linux; the old file stays until then.
 FileFailure MemoryFiles::createForWriting(const ShortFileName& name,
                                           std::unique_ptr<HostFile>& file) {
   std::string target = hostName(name);
@@ -152,10 +195,11 @@ FileFailure MemoryFiles::createForWriting(const ShortFileName& name,
   // A failed create leaves the old file as it was.
   if (auto fault = createFaults_.find(target); fault != createFaults_.end()) return fault->second;
   if (directories_.count(target) != 0) return FileFailure::cannotCreate;
-  files_[target].clear();
-  names_.add(target);
+  std::string hidden = hiddenNameFor(target);
+  put(hidden, std::string());
+  writing_[target] = hidden;
   created_.push_back(target);
-  file = std::make_unique<MemoryFile>(*this, target, std::string());
+  file = std::make_unique<MemoryFile>(*this, hidden, std::string(), target);
   return FileFailure::none;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // An in-memory directory for tests: host name -> bytes, with faults on demand. Names
 // read are resolved with the same rule as on Linux (exact first, then without regard to case);
-// a name written is exactly that name.
+// a name written is exactly that name. A file created for writing is written under a hidden
+// name of its own beside it (".CATALOG.1") and takes its name when it is kept; let go
+// unkept, it is removed.
 
 #include <map>
 #include <optional>
@@ -24,7 +26,11 @@ class MemoryFiles : public HostFiles {
   bool exists(const std::string& hostName) const;
   // The bytes of a file as they stand now (only whole blocks for a file being written).
   std::optional<std::string> contents(const std::string& hostName) const;
-  // Host names created for writing, in order.
+  // The whole blocks written so far by the open file made to replace that name, or nothing.
+  std::optional<std::string> beingWritten(const std::string& hostName) const;
+  // Every entry of the directory, files and subdirectories, in byte order.
+  std::vector<std::string> entries() const;
+  // Host names created for writing, in order: the names the files were made to take.
   const std::vector<std::string>& created() const { return created_; }
 
   // Faults. Block writes are counted over all files from 1 since the start.
@@ -50,10 +56,13 @@ class MemoryFiles : public HostFiles {
   // Implementation details are the fake's own.
   friend class MemoryFile;
   std::string resolve(const ShortFileName& name) const;
+  // A hidden name beside the target that no entry has yet.
+  std::string hiddenNameFor(const std::string& target) const;
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_;
   HostNameIndex names_;  // every file and subdirectory, for the name rule
   std::vector<std::string> created_;
+  std::map<std::string, std::string> writing_;  // name to replace -> hidden entry written
   std::map<int, FileFailure> writeFaults_;
   std::optional<std::pair<int, FileFailure>> writeFaultsFrom_;
   std::map<std::string, FileFailure> createFaults_;

@@ -24,8 +24,7 @@ import time
 
 sys.dont_write_bytecode = True  # the shared modules are imported from the source tree
 from tmux_harness import Pane, expect, run_script  # noqa: E402
-from kolp_files import (ONE_DOCUMENT_ENTRY, SMALL_DIRLIST, SMALL_DOCUMENTS, Directory,  # noqa: E402
-                        expect_entries_so_far, one_document_listed, today)
+from kolp_files import SMALL_DIRLIST, SMALL_DOCUMENTS, Directory, one_document_listed  # noqa: E402
 from kolp_screens import to_print_offer  # noqa: E402
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
@@ -117,37 +116,42 @@ def check_fatal(options):
         expect(directory.snapshot() == before, "the directory changed")
 
 
+def catalog_being_written(path):
+    """The size of the hidden file the new CATALOG is written under until it is complete."""
+    for name in os.listdir(path):
+        if name.startswith(".CATALOG."):
+            try:
+                return os.path.getsize(os.path.join(path, name))
+            except OSError:
+                pass
+    return 0
+
+
 def check_signals(options):
-    """SIGTERM, SIGINT, SIGHUP and SIGQUIT in the middle of a long batch pass: CATALOG closed
-    complete with the entries written so far, status 143, 130, 129 and 131, no count line."""
+    """SIGTERM, SIGINT, SIGHUP and SIGQUIT in the middle of a long batch pass: status 143, 130,
+    129 and 131, no count line, no CATALOG (the pass was not over) and one line saying so."""
     listed = 300000
     for number, status in [(signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129),
                            (signal.SIGQUIT, 131)]:
         with Directory(one_document_listed(listed)) as directory:
             path = directory.path
-            dates = [today()]
             child = subprocess.Popen([options.kolp, "--batch"], cwd=path, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            catalog = os.path.join(path, "CATALOG")
             deadline = time.monotonic() + 60
             while time.monotonic() < deadline and child.poll() is None:
-                if os.path.exists(catalog) and os.path.getsize(catalog) >= 65536:
+                if catalog_being_written(path) >= 65536:
                     break
                 time.sleep(0.005)
             child.send_signal(number)
             out, err = child.communicate(timeout=60)
-            dates.append(today())
             expect(child.returncode == status, "%s: status %d, expected %d (errors %r)"
                    % (signal.Signals(number).name, child.returncode, status, err))
-            expect(out == b"" and err == b"", "%s: output %r, errors %r"
-                   % (signal.Signals(number).name, out, err))
-            entries = expect_entries_so_far(directory.read("CATALOG"), ONE_DOCUMENT_ENTRY, dates)
-            expect(0 < entries < listed, "%s: CATALOG holds %d entries"
-                   % (signal.Signals(number).name, entries))
-            expect(sorted(os.listdir(path)) == ["CATALOG", "DIRLIST", "DOC.TXT"],
+            name = signal.Signals(number).name
+            expect(out == b"" and err == b"kolp: CATALOG left as it was: the run ended before the new "
+                   b"catalog was complete (%s)\n" % name.encode(), "%s: output %r, errors %r" % (name, out, err))
+            expect(sorted(os.listdir(path)) == ["DIRLIST", "DOC.TXT"],
                    "files left: %r" % os.listdir(path))
-            print("%s ended the pass after %d of %d entries"
-                  % (signal.Signals(number).name, entries, listed))
+            print("%s ended the pass, leaving no CATALOG" % name)
 
 
 def check_progress(options):

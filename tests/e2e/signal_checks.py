@@ -5,9 +5,9 @@ Each check runs kolp inside tmux in a directory of its own, brings the run to a 
 (the paper prompt, the middle of a long index pass, the middle of the read of one large
 document, or printing to a printer that does not take its bytes), sends SIGTERM or SIGHUP
 (or closes the window), and then checks what is left: CATALOG closed
-complete (its text, one Ctrl-Z, whole 128-byte blocks), the terminal settings as they were
-(`stty -g` before and after), no file in the directory but the ones put there and CATALOG,
-and no process.
+complete (its text, one Ctrl-Z, whole 128-byte blocks) after a pass that was over, no CATALOG
+at all after one that was not, the terminal settings as they were (`stty -g` before and
+after), no file in the directory but the ones put there and CATALOG, and no process.
 
 The printer stand-in is a FIFO named kolp-test-printer in the run's directory, which the
 checks' build of the program takes for LPT1. The check holds it open without reading until
@@ -33,9 +33,8 @@ import time
 sys.dont_write_bytecode = True  # the shared modules are imported from the source tree
 import tmux_harness  # noqa: E402  (the tmux pane and its helpers)
 from tmux_harness import expect, run_script  # noqa: E402
-from kolp_files import (ONE_DOCUMENT_ENTRY, Directory, catalog_entries, catalog_lines,  # noqa: E402
-                        closed_complete, expect_entries_so_far, one_document_listed, printout,
-                        today, write_files)
+from kolp_files import (ONE_DOCUMENT_ENTRY, Directory, catalog_lines, expect_entries_so_far,  # noqa: E402
+                        one_document_listed, printout, today, write_files)
 from kolp_screens import answer_the_questions, to_paper_prompt  # noqa: E402
 
 PRINTER = "kolp-test-printer"
@@ -64,12 +63,13 @@ def catalog_entries_so_far(workdir):
     return expect_entries_so_far(catalog_of(workdir), ONE_DOCUMENT_ENTRY, [today()])
 
 
-def expect_nothing_left(pane, workdir, pid, files, signal_number):
+def expect_nothing_left(pane, workdir, pid, files, signal_number, catalog=True):
     """The run ended by the signal: the terminal given back, status 128 + the signal's number
-    (143 for SIGTERM, 129 for SIGHUP), no file left but CATALOG, no process."""
+    (143 for SIGTERM, 129 for SIGHUP), no file left but CATALOG (none when the pass was not
+    over), no process."""
     pane.expect_given_back(status=128 + signal_number)
     left = sorted(os.listdir(workdir))
-    expect(left == sorted(files + ["CATALOG"]), "the directory holds %r" % left)
+    expect(left == sorted(files + (["CATALOG"] if catalog else [])), "the directory holds %r" % left)
     expect(not os.path.exists("/proc/%d" % pid), "kolp is still there")
 
 
@@ -98,12 +98,12 @@ def check_during_pass(kolp, signal_number, workdir):
         answer_the_questions(pane)
         pane.wait_for(lambda: pane.shows("Files Indexed"), "the pass to count entries")
         os.kill(pid, signal_number)
-        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"], signal_number)
+        expect_nothing_left(pane, workdir, pid, ["DIRLIST", "DOC.TXT"], signal_number, catalog=False)
         expect(pane.shows("*Break*"), "no *Break* on the screen")
         expect(not pane.shows("Print Report"), "the pass was over before the signal")
-        entries = catalog_entries_so_far(workdir)
-        expect(0 < entries < listed, "CATALOG holds %d entries" % entries)
-        print("the pass ended after %d of %d entries" % (entries, listed))
+        entries = int(pane.rows()[6].split()[0].lstrip("%"))
+        expect(0 < entries < listed, "the screen counts %d entries" % entries)
+        print("the pass ended after %d of %d entries, leaving no CATALOG" % (entries, listed))
     finally:
         pane.close()
 
@@ -161,12 +161,10 @@ def expect_gone_within(pid, seconds, what):
     print("kolp was gone %.0f ms after %s" % ((time.monotonic() - start) * 1000, what))
 
 
-def expect_catalog_of_a_only(workdir):
-    """CATALOG closed complete, with the entry of A.TXT and nothing of the documents after."""
-    catalog = catalog_of(workdir)
-    closed_complete(catalog)
-    entries = catalog_entries(catalog)
-    expect(entries == [b"A       .TXT:a"], "CATALOG entries %r" % entries)
+def expect_no_catalog(workdir):
+    """No CATALOG, and nothing of the one the pass had begun: its pass was not over."""
+    left = sorted(os.listdir(workdir))
+    expect(left == sorted(["DIRLIST", "A.TXT", "Z.TXT", ZEROS]), "the directory holds %r" % left)
 
 
 def check_during_long_read(kolp, signal_number, workdir):
@@ -193,10 +191,11 @@ def check_during_long_read(kolp, signal_number, workdir):
         else:
             os.kill(pid, signal_number)
             expect_gone_within(pid, 1.0, "the signal")
-            expect_nothing_left(pane, workdir, pid, ["DIRLIST", "A.TXT", "Z.TXT", ZEROS], signal_number)
+            expect_nothing_left(pane, workdir, pid, ["DIRLIST", "A.TXT", "Z.TXT", ZEROS], signal_number,
+                                catalog=False)
             expect(pane.shows("*Break*"), "no *Break* on the screen")
             expect(not pane.shows("Print Report"), "the pass was over before the signal")
-        expect_catalog_of_a_only(workdir)
+        expect_no_catalog(workdir)
     finally:
         pane.close()
 

@@ -19,6 +19,7 @@
 
 #include "dos_names/dos_names.h"
 #include "platform/linux/files/directory_links.h"
+#include "platform/linux/files/replacement_file.h"
 
 namespace kolp {
 
@@ -131,7 +132,13 @@ class LinuxOpenFile : public HostFile {
     const auto* open = dynamic_cast<const LinuxOpenFile*>(&other);
     if (open == nullptr) return false;
     std::optional<FileIdentity> mine = identity();
-    return mine && mine == open->identity();
+    return mine && open->isFile(*mine);
+  }
+
+  // Whether this open file is the file that lies there on the host.
+  virtual bool isFile(const FileIdentity& there) const {
+    std::optional<FileIdentity> mine = identity();
+    return mine && *mine == there;
   }
 
   std::string failureReason() const override { return failure_.text(); }
@@ -156,12 +163,41 @@ class LinuxOpenFile : public HostFile {
   mutable std::optional<FileIdentity> identity_;
 };
 
-// A file being written keeps its first block, so that a document can be told apart from it
-// by its bytes alone: the same file read through another name begins with those bytes.
+// A file being written, under a hidden name until it is kept (see replacement_file.h). It
+// is also the file its name held when it was made, which a read of that name finds until
+// the rename. It keeps its first block, and the start of the file it replaces, so that a
+// document can be told apart from both by its bytes alone: the same file read through
+// another name begins with those bytes.
 class LinuxWriteFile : public LinuxOpenFile {
  public:
-  LinuxWriteFile(int fd, const struct stat& info, const std::string& entry)
-      : LinuxOpenFile(fd, identityOf(info), entry) {}
+  // `replacedStart`: the first block (or less) of the file replaced, nothing when it could
+  // not be read.
+  LinuxWriteFile(int fd, const struct stat& info, const std::string& entry, ReplacementFile replacement,
+                 std::optional<std::string> replacedStart)
+      : LinuxOpenFile(fd, identityOf(info), entry),
+        replacement_(std::move(replacement)),
+        replacedStart_(std::move(replacedStart)) {
+    if (replacement_.replaced()) replaced_ = identityOf(*replacement_.replaced());
+  }
+
+  bool isFile(const FileIdentity& there) const override {
+    return LinuxOpenFile::isFile(there) || replaced_ == there;
+  }
+
+  // The blocks reach the disk before the name does, so that the name never stands for a
+  // file whose blocks a crash could still take away.
+  FileFailure keepUnderName() override {
+    if (::fsync(fd_) != 0) {
+      const int error = errno;
+      noteFailure("cannot write", error);
+      return failureFor(error, Access::transfer);
+    }
+    if (const int error = replacement_.takeName(); error != 0) {
+      noteFailure("cannot replace", error);
+      return failureFor(error, Access::creating);
+    }
+    return FileFailure::none;
+  }
 
   FileFailure readBlocks(std::span<std::uint8_t>, int&) override { return FileFailure::mediaError; }
 
@@ -192,15 +228,48 @@ class LinuxWriteFile : public LinuxOpenFile {
   // by another writer since do not matter: a file is only ever compared with the report
   // right after it is opened.
   bool mayBeginWith(const std::uint8_t* bytes, std::size_t count) const {
+    return beginsLikeWritten(bytes, count) || beginsLikeReplaced(bytes, count);
+  }
+
+ private:
+  bool beginsLikeWritten(const std::uint8_t* bytes, std::size_t count) const {
     if (written_ == 0) return count == 0;
     return count >= firstBlock_.size() &&
            std::memcmp(bytes, firstBlock_.data(), firstBlock_.size()) == 0;
   }
+  // A replaced file whose start could not be read may be any file.
+  bool beginsLikeReplaced(const std::uint8_t* bytes, std::size_t count) const {
+    if (!replaced_) return false;
+    if (!replacedStart_) return true;
+    return count >= replacedStart_->size() &&
+           std::memcmp(bytes, replacedStart_->data(), replacedStart_->size()) == 0;
+  }
 
- private:
   off_t written_ = 0;
   Block firstBlock_{};
+  ReplacementFile replacement_;
+  std::optional<FileIdentity> replaced_;
+  std::optional<std::string> replacedStart_;
 };
+
+// The first block (or less) of the regular file `entry` as it was seen (`seen`), to tell a
+// document apart from it; nothing when it cannot be read, or is no longer that file.
+std::optional<std::string> startOfFile(int directoryFd, const std::string& entry, const struct stat& seen) {
+  int fd = ::openat(directoryFd, entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> start;
+  struct stat info {};
+  std::string bytes(blockSize, '\0');
+  ssize_t got = -1;
+  if (::fstat(fd, &info) == 0 && info.st_dev == seen.st_dev && info.st_ino == seen.st_ino) {
+    do {
+      got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    } while (got < 0 && errno == EINTR);
+  }
+  if (got >= 0) start = bytes.substr(0, static_cast<std::size_t>(got));
+  ::close(fd);
+  return start;
+}
 
 class LinuxReadFile : public LinuxOpenFile {
  public:
@@ -534,10 +603,11 @@ FileFailure LinuxFiles::openDocument(const ShortFileName& name, std::unique_ptr<
   return FileFailure::none;
 }
 
-// The report is made under exactly the name the program gives it: on Linux "catalog" and
-// "Catalog" are files of their own, which are neither replaced nor in the way. Only an entry
-// of exactly that name goes first, whatever it is: a symbolic link planted under the name is
-// removed, not followed, and the new file is made only if no entry has come back.
+// The report is made to replace exactly the name the program gives it: on Linux "catalog"
+// and "Catalog" are files of their own, which are neither replaced nor in the way. It is
+// written under a hidden name and renamed over the entry of that name when it is kept,
+// whatever that entry is: a symbolic link planted under the name is replaced, not followed.
+// Until then the entry stays as it was; a failure is told under the name the user knows.
 FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
                                          std::unique_ptr<HostFile>& file) {
   std::string entry = hostName(name);
@@ -546,19 +616,18 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
     return FileFailure::cannotCreate;
   }
   if (directoryFd_ < 0) return directoryUnavailable();
-  if (::unlinkat(directoryFd_, entry.c_str(), 0) != 0 && errno != ENOENT) {
-    return cannotCreate(entry, errno);
-  }
-  int fd = ::openat(directoryFd_, entry.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return cannotCreate(entry, errno);
+  ReplacementFile replacement;
+  int fd = -1;
+  if (int error = replacement.create(directoryFd_, entry, fd); error != 0) return cannotCreate(entry, error);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     int error = errno;
     ::close(fd);
     return cannotCreate(entry, error);
   }
-  file = std::make_unique<LinuxWriteFile>(fd, info, entry);
+  std::optional<std::string> replacedStart;
+  if (replacement.replaced()) replacedStart = startOfFile(directoryFd_, entry, *replacement.replaced());
+  file = std::make_unique<LinuxWriteFile>(fd, info, entry, std::move(replacement), std::move(replacedStart));
   // What was read ahead of the old file is not the new one's.
   if (readAhead_) readAhead_->forget(entry);
   return FileFailure::none;

@@ -25,6 +25,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "driver/program_driver.h"
@@ -142,6 +144,13 @@ void runProgramIn(const std::string& directory, const std::string& printKeys, Fi
   RunOutcome outcome = runProgram(platform);
   found["exit"] = std::to_string(exitStatusOf(outcome));
   if (outcome.end == EndKind::fatal) found["stderr"] = fatalEndLine(outcome);
+  found["left"] = catalogLeftLine(outcome, "");
+  std::string entries;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    if (name != "FILLER") entries += name + " ";
+  }
+  found["entries"] = entries;
   for (int row = 1; row <= screenRows; ++row) {
     std::string shown = display.rowText(row);
     shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
@@ -188,7 +197,7 @@ std::string catalogWithoutFaults(const std::map<std::string, std::string>& direc
 
 // The faults below do not depend on when a document is read: each test runs the program
 // reading its documents one after the other and with the read-ahead.
-TEST(LinuxFilesUnderFaults, RealDiskFillingUpKeepsTheWholePagesWrittenAndReportsTheEntryStep) {
+TEST(LinuxFilesUnderFaults, RealDiskFillingUpLeavesTheEarlierCatalogAndReportsTheEntryStep) {
   for (bool readAhead : {false, true}) {
     SCOPED_TRACE(readAhead ? "read ahead" : "one after the other");
     TempDirectory dir{"kolp-faults"};
@@ -197,6 +206,7 @@ TEST(LinuxFilesUnderFaults, RealDiskFillingUpKeepsTheWholePagesWrittenAndReports
     Findings found = inChildProcess([&](Findings& f) {
       if (!privateMounts(f) || !mountSmallDisk(dir.path(), f)) return;
       for (const auto& [name, bytes] : directory) writeFile(dir / name, bytes);
+      writeFile(dir / "CATALOG", "the catalog of an earlier run");
       // Fill the disk up to one free page of 4096 bytes: room for 32 blocks of the catalog.
       struct statvfs disk {};
       ::statvfs(dir.path().c_str(), &disk);
@@ -216,7 +226,14 @@ TEST(LinuxFilesUnderFaults, RealDiskFillingUpKeepsTheWholePagesWrittenAndReports
     EXPECT_EQ(found["report"], "Disk full in line 7300");
     EXPECT_EQ(found["stderr"], "kolp: cannot write CATALOG: No space left on device (Disk full in line 7300)");
     EXPECT_EQ(found.count("closed"), 0u);
-    EXPECT_EQ(found["catalog"], whole.substr(0, 4096)) << "whole blocks, no Ctrl-Z";
+    EXPECT_EQ(found["catalog"], "the catalog of an earlier run");
+    EXPECT_EQ(found["left"], "kolp: CATALOG left as it was: the run ended before the new catalog was complete "
+                             "(Disk full in line 7300)");
+    std::set<std::string> entries;
+    std::istringstream listed(found["entries"]);
+    for (std::string entry; listed >> entry;) entries.insert(entry);
+    EXPECT_EQ(entries, (std::set<std::string>{"CATALOG", "DIRLIST", "DOC1.TXT", "DOC2.TXT", "DOC3.TXT"}))
+        << "nothing left of the new catalog";
   }
 }
 

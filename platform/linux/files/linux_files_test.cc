@@ -184,6 +184,7 @@ TEST(LinuxFiles, ScansTheDirectoryOnceForAllNamesThatAreNotExact) {
   // A file the program creates is known without another scan.
   std::unique_ptr<HostFile> created;
   ASSERT_EQ(files.createForWriting(named("catalog"), created), FileFailure::none);
+  ASSERT_EQ(created->keepUnderName(), FileFailure::none);
   EXPECT_EQ(tryReading(files, named("CATALOG")), FileFailure::none);
   EXPECT_EQ(files.directoryScans(), 1);
 }
@@ -262,10 +263,12 @@ TEST(LinuxFiles, OpensOnlyTheHostEntryANameCarries) {
   }
 }
 
-// The report being written is not taken for a document under any name that leads to it.
+// The report being written is not taken for a document under any name that leads to it, nor
+// is the earlier one it is to replace, which stands under its name until then.
 TEST(LinuxFiles, DoesNotReadBackTheReportWhileItIsWritten) {
   TempDirectory dir{"kolp-files"};
   writeFile(dir / "OTHER", "other");
+  writeFile(dir / "CATALOG", "..the catalog of an earlier run\r\n");
   LinuxFiles host(dir.path());
   FileSet files(host);
   files.openOutput(2, "CATALOG");
@@ -287,7 +290,11 @@ TEST(LinuxFiles, TellsTheReportFromADocumentThatBeginsLikeIt) {
   std::string firstBlock(blockSize, 'R');
   host.files.openOutput(2, "CATALOG");
   host.files.writeText(2, Text(firstBlock + "more"));  // the first block is on the disk
-  fs::create_hard_link(dir / "CATALOG", dir / "HARDLINK");
+  // The report is written under a hidden name beside CATALOG until it is complete.
+  fs::path beingWritten;
+  for (const auto& entry : fs::directory_iterator(dir.path())) beingWritten = entry.path();
+  ASSERT_EQ(beingWritten.filename().string().substr(0, 9), ".CATALOG.");
+  fs::create_hard_link(beingWritten, dir / "HARDLINK");
   writeFile(dir / "LOOKALIK", firstBlock + "\r\nits own\r\n");
   writeFile(dir / "SHORT", firstBlock.substr(0, 100));
   EXPECT_EQ(raisedCode([&] { host.files.openInput(1, "HARDLINK"); }), 55);
@@ -374,6 +381,7 @@ TEST(LinuxFiles, ReplacesALinkPlantedUnderTheReportsNameAndLeavesItsTargetAlone)
     Block block;
     block.fill('R');
     EXPECT_EQ(file->writeBlock(block), FileFailure::none);
+    EXPECT_EQ(file->keepUnderName(), FileFailure::none);
     file.reset();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
     EXPECT_EQ(readFile(dir / name), std::string(blockSize, 'R')) << name;
@@ -420,6 +428,7 @@ TEST(LinuxFiles, CreatesTheReportUnderItsExactNameAndLeavesOtherSpellingsAlone) 
     Block block;
     block.fill('R');
     EXPECT_EQ(file->writeBlock(block), FileFailure::none);
+    EXPECT_EQ(file->keepUnderName(), FileFailure::none);
     file.reset();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "CATALOG")));
     EXPECT_EQ(readFile(dir / "CATALOG"), std::string(blockSize, 'R'));
@@ -572,7 +581,8 @@ TEST(LinuxFiles, AFullDiskLeavesExactlyTheBlocksWrittenBefore) {
   files.writeText(2, Text(written));  // two blocks written, the third held
   EXPECT_EQ(raisedCode([&] { files.writeText(2, "F"); }), 61);
   EXPECT_FALSE(files.isOpen(2));
-  EXPECT_EQ(readFile(dir / "CATALOG"), std::string(2 * blockSize, 'E'));
+  // The file goes with its blocks: no CATALOG takes the name, and nothing hidden is left.
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(LinuxFiles, CarriesTheProgramsTextFilesToDiskAndBack) {
