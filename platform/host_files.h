@@ -38,10 +38,12 @@ class HostFile {
   virtual FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) = 0;
   // Appends one whole block to the file.
   virtual FileFailure writeBlock(const Block& block) = 0;
-  // For a file made by createForWriting, once its last block is written: gives it the name it
-  // was made for, in one step, in place of whatever held that name. Until then the file
-  // stands apart from that name; let go without this, it is removed and what held the name
-  // stays as it was. A file opened for reading has no name to take: cannotCreate.
+  // For a file made by createForWriting that holds all it is to hold but for its last block:
+  // makes sure there is room for one more block, then gives the file the name it was made
+  // for, in one step, in place of whatever held that name; the last block is written under
+  // the name afterwards. Until then the file stands apart from that name; let go without
+  // this, it is removed and what held the name stays as it was. No room is diskFull, and the
+  // name is not taken then. A file opened for reading has no name to take: cannotCreate.
   virtual FileFailure keepUnderName() { return FileFailure::cannotCreate; }
   // True when this open file and the other one are the same file of the host, whatever
   // names (letter case, drive letters, links) led to them. A file being written is also the

@@ -60,23 +60,35 @@ struct EndFixture {
   Runtime rt{console, files, trap, clock};
 };
 
+// A file whose room for its last block was not there when it was marked complete never took
+// its name, and is removed when its close meets the full disk; one that took its name keeps
+// it, with the blocks written before the fault.
 TEST(EndSequence, ClosesEveryFileEvenWhenOneCloseMeetsAFullDisk) {
-  EndFixture f;
-  f.console.prepare();
-  f.files.openOutput(2, "CATALOG");
-  f.files.writeText(2, Text(std::string(128, 'x')));  // the next block write is the close's
-  f.files.markComplete(2);
-  f.files.openOutput(4, "OTHER");
-  f.files.writeLine(4, "kept");
-  f.files.markComplete(4);
-  f.host.failBlockWrite(1, FileFailure::diskFull);  // the newest file, OTHER, is closed first
-  runEndSequence(f.rt, EndKind::fatal);
-  EXPECT_FALSE(f.files.isOpen(2));
-  EXPECT_FALSE(f.files.isOpen(4));
-  EXPECT_FALSE(f.host.exists("OTHER")) << "a file that could not be closed complete is removed";
-  std::string catalog = f.host.contents("CATALOG").value();
-  ASSERT_EQ(catalog.size(), 256u);
-  EXPECT_EQ(catalog[128], '\x1a');
+  for (bool roomWhenMarked : {false, true}) {
+    SCOPED_TRACE(roomWhenMarked ? "the disk filled after OTHER took its name" : "no room for OTHER's last block");
+    EndFixture f;
+    f.console.prepare();
+    f.files.openOutput(2, "CATALOG");
+    f.files.writeText(2, Text(std::string(128, 'x')));  // the next block write is the close's
+    f.files.markComplete(2);
+    f.files.openOutput(4, "OTHER");
+    f.files.writeLine(4, "kept");
+    if (!roomWhenMarked) f.host.failBlockWrite(1, FileFailure::diskFull);
+    f.files.markComplete(4);
+    // The newest file, OTHER, is closed first: its last block is the first write.
+    if (roomWhenMarked) f.host.failBlockWrite(1, FileFailure::diskFull);
+    runEndSequence(f.rt, EndKind::fatal);
+    EXPECT_FALSE(f.files.isOpen(2));
+    EXPECT_FALSE(f.files.isOpen(4));
+    EXPECT_EQ(f.host.exists("OTHER"), roomWhenMarked);
+    if (roomWhenMarked) {
+      EXPECT_EQ(f.host.contents("OTHER"), "");
+    }
+    EXPECT_EQ(f.files.leftAFileAsItWas(), !roomWhenMarked);
+    std::string catalog = f.host.contents("CATALOG").value();
+    ASSERT_EQ(catalog.size(), 256u);
+    EXPECT_EQ(catalog[128], '\x1a');
+  }
 }
 
 // A report not yet complete when the run ends is removed, not closed: the file of its name

@@ -104,7 +104,13 @@ class TextFile {
   // Output: marked as holding all it is to hold, which an end of the run then keeps.
   bool complete() const { return complete_; }
   void markComplete() { complete_ = true; }
-  FileFailure keepUnderName() { return host_->keepUnderName(); }
+  // Output: gives the file its name, once.
+  bool named() const { return named_; }
+  FileFailure keepUnderName() {
+    FileFailure failure = host_->keepUnderName();
+    named_ = failure == FileFailure::none;
+    return failure;
+  }
 
  private:
   // Reads the next blocks into the room from byte `from` on, which leaves the bytes before it
@@ -124,6 +130,7 @@ class TextFile {
   Block blockBuffer_{};
   int held_ = 0;  // output: bytes held in blockBuffer_
   bool complete_ = false;  // output: see markComplete
+  bool named_ = false;     // output: under its name in place of the file that had it
   // Input: the blocks read ahead, `count_` bytes of them, the next unread one at `next_`.
   // Only the bytes read into the room are ever looked at, so it is not cleared.
   InputRoom input_;
@@ -363,17 +370,17 @@ void FileSet::closeFile(FileNumber n) {
   if (file->mode() == FileMode::input) return;
   // A file whose completion fails is removed as it is let go: its name keeps the file it had.
   FileFailure failure = complete(*file);
-  if (failure != FileFailure::none) leftAsItWas_ = true;
+  if (failure != FileFailure::none && !file->named()) leftAsItWas_ = true;
   raiseIfFailed(failure, file->hostFile());
 }
 
 FileFailure FileSet::complete(TextFile& file) {
   // A written file is always whole blocks long: the Ctrl-Z, then the buffer as the last
-  // block, whole. Only then does it take its name.
+  // block, whole. Only then does it take its name, if it has not taken it already.
   std::size_t taken = 0;
   FileFailure failure = file.putBytes(std::string_view("\x1a", 1), taken);
   if (failure == FileFailure::none) failure = file.writeLastBlock();
-  if (failure == FileFailure::none) failure = file.keepUnderName();
+  if (failure == FileFailure::none && !file.named()) failure = file.keepUnderName();
   return failure;
 }
 
@@ -381,6 +388,8 @@ void FileSet::markComplete(FileNumber n) {
   TextFile& file = openFile(n);
   if (file.mode() != FileMode::output) raiseError(badFileMode);
   file.markComplete();
+  // A failure leaves the name to the close, which meets the same failure and reports it.
+  file.keepUnderName();
 }
 
 void FileSet::abandonIncomplete() {

@@ -50,15 +50,17 @@ class FileSet {
   // the same file open under another number, in any spelling), 67 (cannot be created, or a
   // device name), 70 (write-protected), or another disk fault.
   void openOutput(FileNumber n, const Text& name);
-  // Output file n holds all it is to hold but for its last block: an end of the run closes
-  // it as any close does (abandonIncomplete passes it over). Raises 52 (not open), 54 (an
-  // input file).
+  // Output file n holds all it is to hold but for its last block: it takes its name now, in
+  // place of the file that had it, and an end of the run closes it as any close does
+  // (abandonIncomplete passes it over). When the name cannot be taken yet (no room left for
+  // the last block, say), nothing is raised: the close takes it, and reports what it meets,
+  // at its own step. Raises 52 (not open), 54 (an input file).
   void markComplete(FileNumber n);
   // For a run that ends: removes every output file not marked complete, unclosed, so that
   // the file of its name stays as it was.
   void abandonIncomplete();
   // Closes a file: an output file gets its Ctrl-Z and its last block, whole, and then takes
-  // its name in place of the file that had it. Nothing happens for a number that is not
+  // its name in place of the file that had it, unless it took it already (markComplete). Nothing happens for a number that is not
   // open. The number is free afterwards even when that fails: a full disk (61), another disk
   // fault, or 67 (the name cannot be given) is raised after the file is released and removed.
   void closeFile(FileNumber n);

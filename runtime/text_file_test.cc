@@ -395,6 +395,28 @@ TEST(TextFile, ReplacesAnExistingFileOnOutput) {
   EXPECT_FALSE(files.leftAFileAsItWas());
 }
 
+// Marked complete, the file takes its name at once, with the blocks written so far; the last
+// block follows under the name at the close. With no room left for that block, the name is
+// not taken: the old file stays until the close, which meets the full disk and reports it.
+TEST(TextFile, AFileMarkedCompleteTakesItsNameBeforeItsLastBlock) {
+  for (bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room for the last block" : "no room for the last block");
+    MemoryFiles disk;
+    disk.put("CATALOG", std::string(512, 'o'));
+    FileSet files(disk);
+    files.openOutput(2, "CATALOG");
+    files.writeText(2, Text(std::string(200, 'n')));
+    if (!room) disk.failBlockWrite(2, FileFailure::diskFull);
+    files.markComplete(2);
+    EXPECT_EQ(disk.contents("CATALOG"), room ? std::string(128, 'n') : std::string(512, 'o'));
+    EXPECT_EQ(raisedCode([&] { files.closeFile(2); }), room ? 0 : 61);
+    EXPECT_EQ(disk.contents("CATALOG"),
+              room ? std::string(200, 'n') + std::string(56, '\x1a') : std::string(512, 'o'));
+    EXPECT_EQ(disk.entries(), std::vector<std::string>{"CATALOG"});
+    EXPECT_EQ(files.leftAFileAsItWas(), !room);
+  }
+}
+
 struct OpenCase {
   const char* what;
   bool output;

@@ -44,25 +44,24 @@ class MemoryFile : public HostFile {
   }
 
   FileFailure writeBlock(const Block& block) override {
-    int number = ++owner_.blockWrites_;
-    if (auto fault = owner_.writeFaults_.find(number); fault != owner_.writeFaults_.end()) {
-      return fault->second;
-    }
-    if (owner_.writeFaultsFrom_ && number >= owner_.writeFaultsFrom_->first) {
-      return owner_.writeFaultsFrom_->second;
-    }
+    std::optional<FileFailure> fault = faultOfWrite(++owner_.blockWrites_);
+    if (fault) return *fault;
     owner_.files_[name_].append(block.begin(), block.end());
     owner_.names_.add(name_);
     return FileFailure::none;
   }
 
+  // The room of the last block is the next block write's: a full disk set for it is met here
+  // already, and the name is not taken. Blocks written afterwards go under the name.
   FileFailure keepUnderName() override {
     if (target_.empty() || kept_) return FileFailure::cannotCreate;
     if (owner_.directories_.count(target_) != 0) return FileFailure::cannotCreate;
+    if (nextWriteFault() == FileFailure::diskFull) return FileFailure::diskFull;
     std::string bytes = std::move(owner_.files_[name_]);
     owner_.remove(name_);
     owner_.writing_.erase(target_);
     owner_.put(target_, std::move(bytes));
+    name_ = target_;
     kept_ = true;
     return FileFailure::none;
   }
@@ -76,6 +75,17 @@ class MemoryFile : public HostFile {
   }
 
  private:
+  // The fault set for the block write of that number, counted over all files, if any.
+  std::optional<FileFailure> faultOfWrite(int number) const {
+    if (auto fault = owner_.writeFaults_.find(number); fault != owner_.writeFaults_.end()) {
+      return fault->second;
+    }
+    if (owner_.writeFaultsFrom_ && number >= owner_.writeFaultsFrom_->first) {
+      return owner_.writeFaultsFrom_->second;
+    }
+    return std::nullopt;
+  }
+  std::optional<FileFailure> nextWriteFault() const { return faultOfWrite(owner_.blockWrites_ + 1); }
   std::optional<FileFailure> faultAt(int blockIndex) const {
     auto fault = owner_.readFaults_.find({name_, blockIndex});
     if (fault == owner_.readFaults_.end()) return std::nullopt;

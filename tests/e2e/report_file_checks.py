@@ -18,6 +18,7 @@ import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -232,6 +233,19 @@ def expect_replaced(earlier, path, entries, what):
     expect(hidden_entries(path) == [], "%s: left %r" % (what, hidden_entries(path)))
 
 
+def expect_named_at_print_offer(earlier, path, what):
+    """At the print offer the new catalog has its name already, all its blocks but the last
+    (the one with the Ctrl-Z, which its close writes) under it, and nothing hidden is left."""
+    info = os.lstat(earlier.catalog)
+    expect(stat.S_ISREG(info.st_mode), "%s: CATALOG is not the new regular file" % what)
+    if earlier.kind == "catalog":
+        expect(info.st_ino != earlier.before[0][3], "%s: CATALOG is still the earlier catalog" % what)
+    data = read(earlier.catalog)
+    expect(len(data) > 0 and len(data) % 128 == 0 and CTRL_Z not in data,
+           "%s: CATALOG at the print offer is %d bytes: %r" % (what, len(data), data[-40:]))
+    expect(hidden_entries(path) == [], "%s: left %r" % (what, hidden_entries(path)))
+
+
 def check_kept(options):
     """Runs that end after the pass replace what was under the name with the new catalog: a
     batch run, Ctrl-C at the printer prompt, SIGTERM at the print offer; none says that
@@ -250,6 +264,7 @@ def check_kept(options):
                     with Pane([options.kolp], cwd=path) as pane:
                         pid = pane.pid()
                         answer_no_twice(pane)
+                        expect_named_at_print_offer(earlier, path, what)
                         if end == "SIGTERM at the print offer":
                             os.kill(pid, signal.SIGTERM)
                             pane.expect_given_back(status=143)

@@ -184,9 +184,15 @@ class LinuxWriteFile : public LinuxOpenFile {
     return LinuxOpenFile::isFile(there) || replaced_ == there;
   }
 
-  // The blocks reach the disk before the name does, so that the name never stands for a
-  // file whose blocks a crash could still take away.
+  // The room of the last block is taken first, so that a disk found full at the end leaves
+  // the earlier file under the name, not a report without its end. (A file system that
+  // cannot reserve room is written as it comes.) The blocks reach the disk before the name
+  // does, so that the name never stands for a file whose blocks a crash could still take away.
   FileFailure keepUnderName() override {
+    if (const int error = reserveLastBlock(); error != 0) {
+      noteFailure("cannot write", error);
+      return failureFor(error, Access::transfer);
+    }
     if (::fsync(fd_) != 0) {
       const int error = errno;
       noteFailure("cannot write", error);
@@ -200,6 +206,16 @@ class LinuxWriteFile : public LinuxOpenFile {
   }
 
   FileFailure readBlocks(std::span<std::uint8_t>, int&) override { return FileFailure::mediaError; }
+
+  // Room on the disk for one more block after those written, the file's length unchanged.
+  int reserveLastBlock() const {
+    int result;
+    do {
+      result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, written_, blockSize);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+    return errno;
+  }
 
   // One write per block. A block that reaches the disk only in part is cut off again, so a
   // full disk leaves exactly the blocks written before the failing one.
