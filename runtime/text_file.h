@@ -43,8 +43,9 @@ class FileSet {
   void openInput(FileNumber n, const Text& name);
   // openInput, with the code it would raise given back instead, noRunError when the file is
   // open. For the probe-open of a document, where a name that opens no file is a matter of
-  // course and the code goes to the error trap.
-  int tryOpenInput(FileNumber n, const Text& name);
+  // course and the code goes to the error trap. A host entry, when the listing gives one,
+  // is the file the name stands for (see ShortFileName::hostEntry).
+  int tryOpenInput(FileNumber n, const Text& name, std::string_view hostEntry = {});
   // Creates (or empties) a file for output. Raises 52, 55 (number open; the same file open
   // under another number, in any spelling), 67 (cannot be created, or a device name), 70
   // (write-protected), or another disk fault.
