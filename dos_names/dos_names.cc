@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <memory_resource>
 #include <numeric>
 #include <unordered_set>
 #include <utility>
@@ -87,8 +88,10 @@ struct ColumnsHash {
   }
 };
 
-// The DOS names given so far, each once.
-using TakenNames = std::unordered_set<DosColumns, ColumnsHash>;
+// The DOS names given so far, each once. Its nodes come from one growing piece of storage,
+// given back whole when the names have been given: a million names leave no million small
+// pieces behind in the process's heap.
+using TakenNames = std::pmr::unordered_set<DosColumns, ColumnsHash>;
 
 // A group number for each basis, the same for equal ones, so that the numbers of each basis
 // can be counted without a table keyed by the bases themselves.
@@ -157,7 +160,8 @@ bool fitsDosForm(std::string_view hostName) {
 
 std::vector<DosColumns> dosColumnsOf(std::span<const std::string_view> hostNames) {
   std::vector<DosColumns> listed(hostNames.size(), noDosColumns);
-  TakenNames taken;
+  std::pmr::monotonic_buffer_resource storage;
+  TakenNames taken(&storage);
   taken.reserve(hostNames.size());
   // Plain names first, so that an alias never takes the DOS name another entry has as its
   // own, whatever the order of the names.
