@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program and its benchmarks in Release (build/bench) and prints the five figures,
+# Builds the program and its benchmarks in Release (build/bench) and prints the six figures,
 # each with its target and PASS or FAIL, after a description of the machine they ran on.
-# The generated directories (about 500 MB for 100,000 documents) are removed at the end.
+# The generated directories (about 500 MB for 100,000 documents, and a million sparse small
+# files for figure 6) are removed at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build/bench"
@@ -12,11 +13,16 @@ if ! dpkg -s ripgrep >/dev/null 2>&1; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ripgrep >/dev/null
 fi
+# GNU time, which reports the peak memory of the programs figure 6 compares.
+if ! [ -x /usr/bin/time ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null
+fi
 
 # The printer is a plain file here, so that the print offer can be followed to its end.
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOLP_BUILD_TESTS=OFF \
   -DKOLP_PRINTER_DEVICES="$build/printer-output" >/dev/null
-cmake --build "$build" -j6 --target kolp kolp_bench_index >/dev/null
+cmake --build "$build" -j6 --target kolp kolpent kolp_bench_index >/dev/null
 : >"$build/printer-output"
 mkdir -p "$data"
 bench="$build/benchmarks/kolp_bench_index"
@@ -45,5 +51,9 @@ python3 "$here/bench/terminal_bench.py" startup "$build/kolp" "$data/terminal"
 echo "== 5. the whole program's index pass against ripgrep, warm and cold, 100,000 documents"
 read -r lines entries < <("$bench" make "$data/large" 100000)
 python3 "$here/bench/ripgrep_bench.py" "$build/kolp" "$data/large" "$lines" "$entries" 7 3
+
+echo "== 6. kolpent's listing of 1,000,000 names against ls -l of the same directory, warm"
+rm -rf "$data/large" "$data/small"
+python3 "$here/bench/kolpent_bench.py" "$build/kolpent" "$data/million" 1000000 3
 
 rm -rf "$data"

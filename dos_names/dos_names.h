@@ -7,14 +7,18 @@
 //   characters, each one DOS allows in a name) is listed as itself in capitals.
 // - Any other name gets a short alias: a basis of up to six characters, "~" and a number, and
 //   up to three characters of its last extension ("Quarterly report.final.txt" is
-//   QUARTE~1.TXT).
+//   QUARTE~1.TXT). A letter that is not ASCII is spelled as the descriptions spell it
+//   ("réunion café.txt" is REUNIO~1.TXT); "_" stands for what has no ASCII spelling or is a
+//   character DOS does not take in a name.
 // - Names whose DOS names would be equal (also names that differ only in letter case) are
 //   told apart: the first in bytewise order keeps the plain form, which is the one in
 //   capitals where there is one, and the others get aliases.
 // - Names beginning with a dot are hidden files; they get no DOS name.
 
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,8 +35,36 @@ struct DosName {
   bool operator==(const DosName&) const = default;
 };
 
+// A DOS name as the first 12 columns of a listing line show it: the name in columns 1 to 8
+// and the extension in 10 to 12, each filled out with blanks, a blank between. All blanks
+// stand for no name.
+using DosColumns = std::array<char, 12>;
+inline constexpr DosColumns noDosColumns{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+DosColumns columnsOf(const DosName& name);
+// The DOS name in the columns of a listing's name field: each part without its filling blanks.
+DosName dosNameIn(const DosColumns& columns);
+
 // True when the host name already has the 8.3 form (in any letter case).
 bool fitsDosForm(std::string_view hostName);
+
+// The DOS names of one directory's entries by the rule above: `sortedHostNames` are all the
+// names it holds, in bytewise order, each once. Gives the columns of each name, in the same
+// order; noDosColumns for a hidden file, and for a name left without an alias (more than
+// 9,999,999 names of one basis).
+std::vector<DosColumns> dosColumnsOf(std::span<const std::string_view> sortedHostNames);
+
+// True when the DOS name the rule gave the host name is an alias, not the name in capitals.
+bool isAliasOf(const DosName& listed, std::string_view hostName);
+
+// True when the DOS name has the form of one of the aliases the rule can give the host name:
+// its basis (shortened to make room for the number), "~" and a number, its extension.
+bool hasAliasFormOf(const DosName& listed, std::string_view hostName);
+
+// True when the host name's own extension (after its last dot), spelled as an alias spells
+// it, is longer than the three columns of a DOS extension: "holiday.dates" is HOLIDA~1.DAT,
+// but not a data file.
+bool hasLongExtension(std::string_view hostName);
 
 // The DOS names of one directory's entries. Build it from the names the directory holds
 // (in any order, as read); the names it lists are in bytewise order of the host names.

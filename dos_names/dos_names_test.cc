@@ -44,7 +44,15 @@ TEST(DosNames, GivesEachNameItsCapitalsOrAShortAlias) {
       {"memo.", "MEMO~1"},
       {"cost+tax.txt", "COST_T~1.TXT"},
       {"a\tb.txt", "A_B~1.TXT"},
-      {"r\xc3\xa9sum\xc3\xa9.doc", "R_SUM_~1.DOC"},  // one "_" for each UTF-8 letter
+      // Letters that are not ASCII as the descriptions spell them; "_" for what has no
+      // ASCII spelling, and for bytes that are not UTF-8.
+      {"r\xc3\xa9sum\xc3\xa9.doc", "RESUME~1.DOC"},
+      {"r\xc3\xa9union caf\xc3\xa9.txt", "REUNIO~1.TXT"},
+      {"\xc3\xbc" "bersicht.txt", "UBERSI~1.TXT"},
+      {"\xc3\x86gir stra\xc3\x9f" "e.txt", "AEGIRS~1.TXT"},
+      {"na\xc3\xafve.d\xc3\xa9j\xc3\xa0", "NAIVE~1.DEJ"},
+      {"\xe6\x97\xa5\xe6\x9c\xac.txt", "__~1.TXT"},
+      {"caf\xe9.txt", "CAF_~1.TXT"},
       {"my memo", "MYMEMO~1"},
       {"   .txt", "_~1.TXT"},
       {"x.t t", "X~1.TT"},
@@ -154,6 +162,78 @@ TEST(DosNames, ResolvesAnExactHostNameFirstThenTheListedNameWithoutRegardToCase)
     const auto found = table.resolve(c.dosName);
     EXPECT_EQ(found.value_or("(none)"), c.host ? c.host : "(none)") << c.dosName;
     EXPECT_EQ(resolveDosName(hosts, c.dosName), found) << c.dosName;
+  }
+}
+
+// The rule over a sorted list of names gives what the table gives, in the same order.
+TEST(DosNames, GivesTheColumnsOfEachSortedNameAsTheTableListsIt) {
+  const std::vector<std::string> hosts = {".hidden", "MEMO.TXT", "Memo.txt", "Quarterly report.txt",
+                                          "catalog", "memo.txt", "r\xc3\xa9union.txt"};
+  const std::vector<std::string_view> views(hosts.begin(), hosts.end());
+  const std::vector<DosColumns> columns = dosColumnsOf(views);
+  const DosNameTable table(hosts);
+  ASSERT_EQ(columns.size(), hosts.size());
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    const auto listed = table.dosNameOf(hosts[i]);
+    EXPECT_EQ(columns[i] == noDosColumns, !listed) << hosts[i];
+    if (listed) {
+      EXPECT_EQ(dosNameIn(columns[i]), *listed) << hosts[i];
+    }
+  }
+  const DosColumns memo1 = columnsOf({"MEMO~1", "TXT"});
+  EXPECT_EQ(std::string(memo1.begin(), memo1.end()), "MEMO~1   TXT");
+  EXPECT_EQ(dosNameIn(columnsOf({"README", ""})), (DosName{"README", ""}));
+}
+
+TEST(DosNames, TellsAnAliasFromTheNameInCapitals) {
+  EXPECT_FALSE(isAliasOf({"MEMO", "TXT"}, "memo.txt"));
+  EXPECT_FALSE(isAliasOf({"MEMO", "TXT"}, "MEMO.TXT"));
+  EXPECT_TRUE(isAliasOf({"MEMO~1", "TXT"}, "Memo.txt"));
+  EXPECT_TRUE(isAliasOf({"QUARTE~1", "TXT"}, "Quarterly report.txt"));
+  EXPECT_FALSE(isAliasOf({"ABCDEF~1", "TXT"}, "abcdef~1.txt"));  // its own name
+}
+
+struct AliasFormCase {
+  DosName listed;
+  const char* host;
+  bool isItsForm;
+};
+
+TEST(DosNames, KnowsTheFormsOfTheAliasesANameCanHave) {
+  const AliasFormCase cases[] = {
+      {{"QUARTE~1", "TXT"}, "Quarterly report.final.txt", true},
+      {{"QUARTE~7", "TXT"}, "Quarterly report.final.txt", true},
+      {{"QUART~10", "TXT"}, "Quarterly report.final.txt", true},
+      {{"QUA~1234", "TXT"}, "Quarterly report.final.txt", true},
+      {{"~1234567", "TXT"}, "Quarterly report.final.txt", true},
+      {{"MEMO~3", "TXT"}, "memo.txt", true},
+      {{"REUNIO~1", "TXT"}, "r\xc3\xa9union caf\xc3\xa9.txt", true},
+      {{"DRAFT~1", ""}, "draft.", true},
+      {{"QUARTE~1", "TXT"}, "Quarterly report.final.doc", false},  // another extension
+      {{"QUARTE~1", ""}, "Quarterly report.final.txt", false},
+      {{"QUARTE~0", "TXT"}, "Quarterly report.final.txt", false},
+      {{"QUARTE~01", "TXT"}, "Quarterly report.final.txt", false},
+      {{"QUARTE~10", "TXT"}, "Quarterly report.final.txt", false},  // nine columns
+      {{"QUART~1", "TXT"}, "Quarterly report.final.txt", false},    // basis cut too soon
+      {{"QUARTE", "TXT"}, "Quarterly report.final.txt", false},
+      {{"QUARTE~", "TXT"}, "Quarterly report.final.txt", false},
+      {{"QUARTE~X", "TXT"}, "Quarterly report.final.txt", false},
+      {{"MEMO", "TXT"}, "memo.txt", false},
+      {{"NOTE~1", "TXT"}, "memo.txt", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hasAliasFormOf(c.listed, c.host), c.isItsForm) << c.listed.text() << " for " << c.host;
+  }
+}
+
+TEST(DosNames, KnowsAnExtensionLongerThanThreeColumns) {
+  for (const char* longer : {"holiday.dates", "draft.comments", "reply.saved", "letters.batch",
+                             "login.defs", "bash.bashrc", "notes.d\xc3\xa4t\xc3\xa4", "x.markdown"}) {
+    EXPECT_TRUE(hasLongExtension(longer)) << longer;
+  }
+  for (const char* shorter : {"setup.bat", "NOTES.DAT", "prog.c", "my prog.c", "README", "draft.",
+                              "notes.dat ", "a.d.e.f", "backup.tar.gz", "caf\xc3\xa9.d\xc3\xa9"}) {
+    EXPECT_FALSE(hasLongExtension(shorter)) << shorter;
   }
 }
 

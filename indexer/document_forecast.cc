@@ -23,9 +23,9 @@ bool DocumentForecast::next(ShortFileName& name) {
   // and ends the run there. Until then the forecast is only silent.
   try {
     while (!ended_ && !listing_.atEnd(forecastListing)) {
-      std::optional<Text> probed = probedNameOf(listing_.readLine(forecastListing));
+      std::optional<ListedFile> probed = probedNameOf(listing_.readLine(forecastListing));
       if (!probed) continue;
-      std::optional<ShortFileName> parsed = parseShortFileName(*probed);
+      std::optional<ShortFileName> parsed = parseShortFileName(probed->candidateName, probed->hostEntry);
       // A malformed name or a device name opens nothing.
       if (!parsed || parsed->device != ShortFileName::Device::none) continue;
       name = *parsed;

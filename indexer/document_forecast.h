@@ -1,7 +1,7 @@
 #pragma once
 // The documents the index pass will open, foretold from DIRLIST by the pass's own rules: the
 // listing read line by line as the pass reads it, the lines that name a file, the candidate
-// name each one makes. A name that admission passes over by its extension is foretold too:
+// name each one makes with the long name the line gives. A name that admission passes over by its extension is foretold too:
 // the pass opens every listed name and reads its first block before the extension test, so
 // such a file costs the pass as much storage work as a document it searches.
 

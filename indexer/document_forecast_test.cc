@@ -19,8 +19,10 @@
 namespace kolp {
 namespace {
 
+// The columns of a name, and the host entry it carries, if any.
 std::string columnsOf(const ShortFileName& name) {
-  return std::string(name.columns.begin(), name.columns.end());
+  std::string columns(name.columns.begin(), name.columns.end());
+  return name.hostEntry.empty() ? columns : columns + " " + name.hostEntry;
 }
 
 // The in-memory directory, noting every name opened for reading.
@@ -81,6 +83,10 @@ TEST(DocumentForecast, ForetellsEveryNameThePassOpensInItsOrder) {
           "\tTAB     TXT\r\n" + "LPT1:    TXT\r\n" + fileEntry("MEMO", "TXT") + "\r\n" +
           fileEntry("GONE", "DOC") + "\r\n" + "  \r\n" +
           "        9 File(s)  81234944 bytes free\r\n\x1a",
+      // Lines as kolpent writes them for names listed under an alias, one of a name that has
+      // gone, and one with other text after the time.
+      fileEntry("MEMO~1", "TXT") + " memo.txt\r\n" + fileEntry("HOLIDA~1", "DAT") + " holiday.dates\r\n" +
+          fileEntry("GONE~1", "DOC") + " gone.doc\r\n" + fileEntry("MEMO~1", "TXT") + " the copy\r\n\x1a",
   };
   for (const std::string& listing : listings) {
     MemoryFiles disk;
@@ -90,6 +96,8 @@ TEST(DocumentForecast, ForetellsEveryNameThePassOpensInItsOrder) {
     disk.put("SORT.C", "/* Subject: sorting */\r\n");
     disk.put("README", "..read me first\r\n");
     disk.putDirectory("ARCHIVE");
+    disk.put("memo.txt", "Subject: small letters\r\n\x1a");
+    disk.put("holiday.dates", "Subject: the dates\r\n\x1a");
     Comparison seen = passAndForecast(disk);
     // Files passed over by their extension too: the pass opens them before its extension test.
     EXPECT_EQ(seen.foretold, seen.opened) << listing.substr(0, 200);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "dos_names/dos_names.h"
+
 namespace kolp {
 
 namespace {
@@ -29,14 +31,14 @@ bool hasExcludedExtension(const Text& candidateName) {
 
 }  // namespace
 
-bool probeOpen(Runtime& rt, const Text& candidateName) {
+bool probeOpen(Runtime& rt, const ListedFile& file) {
   rt.atStep(6190);  // close file 1 and probe-open the document
   rt.files.closeFile(documentFile);
   rt.trap.armTrap();
   // The open gives its error back instead of raising it, and the error goes to the trap just
   // as a raised one would: listings name subdirectories and deleted files often enough that
   // unwinding for each of them would cost more than the rest of the pass over the name.
-  if (int code = rt.files.tryOpenInput(documentFile, candidateName); code != noRunError) {
+  if (int code = rt.files.tryOpenInput(documentFile, file.candidateName, file.hostEntry); code != noRunError) {
     // An error the trap does not take ends the run like any other.
     if (!rt.trap.take(RunError{code}, rt.step)) raiseError(code);
     // A name that leads to no readable file is passed over without a word.
@@ -48,10 +50,13 @@ bool probeOpen(Runtime& rt, const Text& candidateName) {
   return true;
 }
 
-bool admitFile(Runtime& rt, const Text& candidateName) {
-  if (!probeOpen(rt, candidateName)) return false;
+bool admitFile(Runtime& rt, const ListedFile& file) {
+  if (!probeOpen(rt, file)) return false;
   rt.atStep(6200);  // the extension test
-  return !hasExcludedExtension(candidateName);
+  // The alias of a long extension is only its first three letters: the test is for what the
+  // extensions of the table name.
+  if (hasLongExtension(file.hostEntry)) return true;
+  return !hasExcludedExtension(file.candidateName);
 }
 
 }  // namespace kolp

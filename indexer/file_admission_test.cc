@@ -36,6 +36,39 @@ TEST(FileAdmission, PassesOverProgramAndDataFilesByTheirExtension) {
   }
 }
 
+// The extension test is for what the extensions of its table name. The alias of a Linux name
+// whose own extension is longer takes the first three letters of it, which must not pass a
+// letter over as a program or data file; the line's long name tells its own extension. A
+// listing without long names (made by hand, or by DOS) reads as it always has.
+TEST(FileAdmission, NeverPassesOverAFileByAnExtensionLongerThanThree) {
+  const struct {
+    const char* alias;
+    const char* extension;
+    const char* longName;  // nullptr: the line gives none
+    bool admitted;
+  } cases[] = {
+      {"HOLIDA~1", "DAT", "holiday.dates", true},  {"DRAFT~1", "COM", "draft.comments", true},
+      {"REPLY~1", "SAV", "reply.saved", true},     {"LETTER~1", "BAT", "letters.batch", true},
+      {"LOGIN~1", "DEF", "login.defs", true},      {"BASH~1", "BAS", "bash.bashrc", true},
+      {"NOTES~1", "EXE", "notes.ex\xc3\xa9" "cut\xc3\xa9", true},
+      {"MYPROG~1", "C", "my prog.c", false},       {"TOOLKI~1", "EXE", "tool kit.exe", false},
+      {"OLDNOT~1", "DAT", "old notes.dat", false}, {"HOLIDA~1", "DAT", nullptr, false},
+      {"LOGIN~1", "DEF", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    const std::string longName = c.longName ? c.longName : "";
+    SCOPED_TRACE(std::string(c.alias) + " " + longName);
+    IndexPassHarness h;
+    std::string line = fileEntry(c.alias, c.extension);
+    h.disk.put("DIRLIST", line + (c.longName ? " " + longName : "") + "\r\n\x1a");
+    h.disk.put(c.longName ? longName : "holiday.dates", found);
+    h.disk.put("login.defs", found);
+    h.runPass();
+    std::string entry = line.substr(0, 8) + "." + line.substr(9, 3) + ":found\r\n";
+    EXPECT_TRUE(h.catalogIs(pageHeader(1) + (c.admitted ? entry : "")));
+  }
+}
+
 TEST(FileAdmission, PassesOverNamesThatLeadToNoReadableFileWithoutAWord) {
   const struct {
     const char* what;
@@ -95,7 +128,7 @@ TEST(FileAdmission, HandsTheCodeOfAFailedProbeToTheTrapWithTheProbesStep) {
     h.disk.put("CATALOG", "..the catalog of an earlier run\r\n\x1a");  // the one being replaced
     h.files.openOutput(2, "CATALOG");
     h.rt.atStep(2250);
-    EXPECT_FALSE(probeOpen(h.rt, Text(c.name)));
+    EXPECT_FALSE(probeOpen(h.rt, {Text(c.name), ""}));
     EXPECT_EQ(h.trap.caughtError().code, c.code);
     EXPECT_EQ(h.trap.caughtStep(), 6190);
     EXPECT_FALSE(h.trap.armed());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "dos_names/long_name_column.h"
 #include "runtime/screen_scheme.h"
 #include "indexer/description_finder.h"
 #include "indexer/file_admission.h"
@@ -66,14 +67,21 @@ Text candidateNameFrom(std::string_view field) {
   return Text(std::string_view(name, length + extension));
 }
 
+// The file a line that names one names: the candidate name of its name field, and the long
+// name the line gives, if it gives one as kolpent writes it; a listing made by DOS gives none.
+ListedFile listedFileOf(const Text& listingLine) {
+  std::optional<std::string_view> longName = longNameOnLine(listingLine.bytes());
+  return {candidateNameFrom(nameFieldOf(listingLine)), std::string(longName.value_or(std::string_view()))};
+}
+
 }  // namespace
 
 Text candidateNameOf(const Text& nameField) { return candidateNameFrom(nameField.bytes()); }
 
-std::optional<Text> probedNameOf(const Text& listingLine) {
+std::optional<ListedFile> probedNameOf(const Text& listingLine) {
   std::string_view nameField = nameFieldOf(listingLine);
   if (isSummaryLine(nameField) || !namesAFile(nameField)) return std::nullopt;
-  return candidateNameFrom(nameField);
+  return listedFileOf(listingLine);
 }
 
 void runIndexPass(ProgramState& state, Runtime& rt) {
@@ -93,11 +101,11 @@ void runIndexPass(ProgramState& state, Runtime& rt) {
     showLineCount(state, rt);
     rt.atStep(2240);  // lines that name no file are counted and passed over
     if (!namesAFile(nameField)) continue;
-    rt.atStep(2250);  // build the candidate name
-    Text candidateName = candidateNameFrom(nameField);
-    if (!admitFile(rt, candidateName)) continue;
-    rt.atStep(2270);  // search the admitted document
-    findDescriptions(state, rt, candidateName);
+    rt.atStep(2250);  // build the candidate name, and take the long name the line gives
+    ListedFile listed = listedFileOf(listingLine);
+    if (!admitFile(rt, listed)) continue;
+    rt.atStep(2270);  // search the admitted document, under the name the listing shows
+    findDescriptions(state, rt, listed.candidateName);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/program_state.h"
+#include "indexer/file_admission.h"
 #include "runtime/runtime.h"
 
 namespace kolp {
@@ -17,10 +18,11 @@ constexpr FileNumber listingFile = 3;
 // first 8 characters of the field, ".", and its last 3. Blanks stay where they stand.
 Text candidateNameOf(const Text& nameField);
 
-// The name the pass probe-opens for a listing line, by the tests it makes in its steps: none
+// The file the pass probe-opens for a listing line, by the tests it makes in its steps: none
 // for a summary line (two blanks first) or a line that names no file (empty, or a blank or a
-// dot first). What admission then makes of the name is its own business.
-std::optional<Text> probedNameOf(const Text& listingLine);
+// dot first); else the candidate name, with the long name the line gives in kolpent's column
+// as its host entry. What admission then makes of the name is its own business.
+std::optional<ListedFile> probedNameOf(const Text& listingLine);
 
 // Runs the whole index pass. Leaves files 3 and 2 open, and file 1 when the last probe opened
 // it; CATALOG, complete, takes its name when it is closed. Raises 53 (no DIRLIST, at 2180), what creating CATALOG raises (2190), disk faults while

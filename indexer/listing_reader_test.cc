@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 #include "testing/fixtures.h"
 #include "testing/index_pass_harness.h"
 #include "runtime/program_end.h"
@@ -239,6 +243,116 @@ TEST(IndexPass, NamesTheStepThatMetADiskFaultInTheListing) {
     h.disk.failRead("DIRLIST", 1, FileFailure::mediaError);
     EXPECT_EQ(h.runPassToError(), std::make_pair(72, c.step));
   }
+}
+
+// A line as kolpent writes it for a name listed under an alias: the long name from column 41.
+std::string aliasEntry(const std::string& name, const std::string& extension, const std::string& longName) {
+  return fileEntry(name, extension) + " " + longName;
+}
+
+// The listing was made before MeMO.txt came: the name rule would now give MeMO.txt the alias
+// MEMO~1, and move the others up by one.
+TEST(IndexPass, OpensTheEntryALinesLongNameGivesAndNoOther) {
+  IndexPassHarness h;
+  h.disk.put("DIRLIST", fileEntry("MEMO", "TXT") + "\r\n" + aliasEntry("MEMO~1", "TXT", "MeMo.TxT") + "\r\n" +
+                            aliasEntry("MEMO~2", "TXT", "Memo.txt") + "\r\n" +
+                            aliasEntry("MEMO~3", "TXT", "memo.txt") + "\r\n" +
+                            aliasEntry("MEMO~4", "TXT", "mEmo.txt") + "\r\n\x1a");
+  h.disk.put("MEMO.TXT", "Subject: capitals\r\n\x1a");
+  h.disk.put("MeMo.TxT", "Subject: dup one\r\n\x1a");
+  h.disk.put("Memo.txt", "Subject: dup two\r\n\x1a");
+  h.disk.put("memo.txt", "Subject: small letters\r\n\x1a");
+  h.disk.put("MeMO.txt", "Subject: SECRET new file\r\n\x1a");
+  // mEmo.txt was listed, and has gone since: its line is passed over, though its alias now
+  // belongs to another file.
+  h.runPass();
+  EXPECT_TRUE(h.catalogIs(pageHeader(1) +
+                          "MEMO    .TXT:capitals\r\n"
+                          "MEMO~1  .TXT:dup one\r\n"
+                          "MEMO~2  .TXT:dup two\r\n"
+                          "MEMO~3  .TXT:small letters\r\n"));
+  EXPECT_EQ(h.state.linesProcessed, 5.0f);
+}
+
+// A long name counts only in exactly the form kolpent writes it; any other text after the
+// time, or a long name the alias is not made from, leaves the line as the program always read
+// it: the name in columns 1 to 12 is the file.
+TEST(IndexPass, ReadsLinesWithOtherTextAfterTheTimeAsItAlwaysHas) {
+  const struct {
+    const char* what;
+    std::string line;
+    const char* entry;
+  } cases[] = {
+      {"a note after the time", fileEntry("NOTES", "TXT") + "  my own note", "NOTES   .TXT:notes"},
+      {"a note after the alias", fileEntry("QUARTE~1", "TXT") + " the copy for Ann",
+       "QUARTE~1.TXT:quarterly"},
+      {"a long name of another alias", fileEntry("QUARTE~1", "TXT") + " Minutes.txt", "QUARTE~1.TXT:quarterly"},
+      {"a long name after a time written otherwise", "QUARTE~1 TXT     1024   4-22-88  10.00a Minutes of May.txt",
+       "QUARTE~1.TXT:quarterly"},
+      {"an alias alone, as a listing made by hand gives it", fileEntry("QUARTE~1", "TXT"), "QUARTE~1.TXT:quarterly"},
+      {"the long name itself", aliasEntry("MINUTE~1", "TXT", "Minutes of May.txt"), "MINUTE~1.TXT:minutes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndexPassHarness h;
+    h.disk.put("DIRLIST", c.line + "\r\n\x1a");
+    h.disk.put("NOTES.TXT", "Subject: notes\r\n\x1a");
+    h.disk.put("Quarterly report.txt", "Subject: quarterly\r\n\x1a");
+    h.disk.put("Minutes.txt", "Subject: other minutes\r\n\x1a");
+    h.disk.put("Minutes of May.txt", "Subject: minutes\r\n\x1a");
+    h.runPass();
+    EXPECT_TRUE(h.catalogIs(pageHeader(1) + c.entry + "\r\n"));
+  }
+}
+
+// The longest line kolpent writes, 254 characters, is read as one line, and its long name
+// whole; a line of 255 is cut there by the line read, and gives no long name.
+TEST(IndexPass, ReadsTheLongestLongNameWholeAndNoneFromACutLine) {
+  const std::string longest(214, 'n');
+  IndexPassHarness h;
+  h.disk.put("DIRLIST", aliasEntry("NNNNNN~1", "", longest) + "\r\n" + aliasEntry("NNNNNN~2", "", longest + "n") +
+                            "\r\n\x1a");
+  h.disk.put(longest, "Subject: the longest\r\n\x1a");
+  h.disk.put(longest + "n", "Subject: one too long\r\n\x1a");
+  h.disk.put(longest + "nn", "Subject: another\r\n\x1a");
+  h.runPass();
+  // The cut line's name field leads, by the name rule, to the second of the three names; the
+  // 255th character's line end comes as one more, empty, line.
+  EXPECT_TRUE(h.catalogIs(pageHeader(1) + "NNNNNN~1.   :the longest\r\n" + "NNNNNN~2.   :one too long\r\n"));
+  EXPECT_EQ(h.state.linesProcessed, 3.0f);
+}
+
+// Listings made by DOS give no long name on any line, so the pass reads them as it always did.
+TEST(IndexPass, FindsNoLongNameInListingsMadeByDos) {
+  for (const char* listing : {"listings/SIG1235.DIR", "listings/TOOLS330.DIR", "listings/DOS320.DIR",
+                              "listings/PKZIP090.DIR", "listings/DOS600.DIR"}) {
+    SCOPED_TRACE(listing);
+    std::string text = fixture(listing);
+    int named = 0;
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = std::min(text.find('\n', start), text.size());
+      const Text line(std::string_view(text).substr(start, end - start));
+      if (std::optional<ListedFile> probed = probedNameOf(line)) {
+        EXPECT_EQ(probed->hostEntry, "") << line.bytes();
+        EXPECT_EQ(probed->candidateName, candidateNameOf(leftOf(line, 12))) << line.bytes();
+        ++named;
+      }
+      start = end + 1;
+    }
+    EXPECT_GT(named, 5);
+  }
+}
+
+TEST(IndexPass, CatalogsAListingOfALaterDosAsItAlwaysHas) {
+  IndexPassHarness h;
+  h.disk.put("DIRLIST", withCrLf(fixture("listings/DOS600.DIR")));
+  h.disk.put("DBLSPACE.INI", "..the compressed drive's settings\r\n\x1a");
+  h.disk.put("DBLSPACE.000", "Subject: the compressed drive\r\n\x1a");
+  h.disk.put("IO.SYS", "MZ");
+  h.runPass();
+  EXPECT_TRUE(h.catalogIs(pageHeader(1) +
+                          "DBLSPACE.INI:the compressed drive's settings\r\n"
+                          "DBLSPACE.000:the compressed drive\r\n"));
 }
 
 // A host that has asked the program to end (on Linux, a SIGTERM) before the pass began.

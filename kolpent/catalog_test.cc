@@ -22,16 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The CATALOG that the index pass writes, dated 04-22-1988, for a copy of the directory
-// (without the names left out) in which kolpent's own code has made DIRLIST.
-std::string catalogOf(const fs::path& source, const std::set<std::string>& leftOut = {}) {
-  TempDirectory dir{"kolp-catalog"};
-  for (const auto& entry : fs::directory_iterator(source)) {
-    if (leftOut.count(entry.path().filename().string()) != 0) continue;
-    fs::copy(entry.path(), dir.path() / entry.path().filename(), fs::copy_options::recursive);
-  }
-  replaceDirlist(dir.str(), dirlistBytes(scanDirectory(dir.str())));
-
+// The CATALOG that the index pass writes, dated 04-22-1988, in a directory whose DIRLIST
+// kolpent's own code has made.
+std::string catalogHere(const TempDirectory& dir) {
   ScriptedKeyboard keyboard;
   LinuxFiles disk(dir.str());
   RuntimeOn run(disk, keyboard);
@@ -41,6 +34,19 @@ std::string catalogOf(const fs::path& source, const std::set<std::string>& leftO
   runIndexPass(run.state, run.rt);
   run.files.closeAll();
   return readFile(dir.path() / "CATALOG");
+}
+
+void makeDirlist(const TempDirectory& dir) { replaceDirlist(dir.str(), dirlistBytes(scanDirectory(dir.str()))); }
+
+// The same for a copy of the directory, without the names left out.
+std::string catalogOf(const fs::path& source, const std::set<std::string>& leftOut = {}) {
+  TempDirectory dir{"kolp-catalog"};
+  for (const auto& entry : fs::directory_iterator(source)) {
+    if (leftOut.count(entry.path().filename().string()) != 0) continue;
+    fs::copy(entry.path(), dir.path() / entry.path().filename(), fs::copy_options::recursive);
+  }
+  makeDirlist(dir);
+  return catalogHere(dir);
 }
 
 // A catalog up to and including its closing Ctrl-Z: what a reader of the file sees.
@@ -115,6 +121,47 @@ TEST(CatalogOfADirectory, GivesTheExampleDirectoryTheCatalogTheReadmeShows) {
                 "\x1a");
   EXPECT_EQ(catalog.size() % blockSize, 0u);
   EXPECT_EQ(catalog.find_first_not_of('\x1a', upToClosingCtrlZ(catalog).size()), std::string::npos);
+}
+
+// Linux names as kolpent lists them and the program catalogs them: accented letters spelled
+// in ASCII in the alias, and extensions longer than three letters that are cut to those of a
+// program or data file in the alias but never pass the file over.
+TEST(CatalogOfADirectory, CatalogsLinuxNamesUnderTheAliasesKolpentListsThemBy) {
+  const struct {
+    const char* host;
+    const char* listed;  // columns 1 to 12 of its DIRLIST line
+    bool cataloged;
+  } cases[] = {
+      {"holiday.dates", "HOLIDA~1 DAT", true},
+      {"draft.comments", "DRAFT~1  COM", true},
+      {"reply.saved", "REPLY~1  SAV", true},
+      {"letters.batch", "LETTER~1 BAT", true},
+      {"login.defs", "LOGIN~1  DEF", true},
+      {"bash.bashrc", "BASH~1   BAS", true},
+      {"r\xc3\xa9union caf\xc3\xa9.txt", "REUNIO~1 TXT", true},
+      {"\xc3\xbc" "bersicht.txt", "UBERSI~1 TXT", true},
+      {"\xc3\x86gir stra\xc3\x9f" "e.txt", "AEGIRS~1 TXT", true},
+      {"\xe6\x97\xa5\xe6\x9c\xac.txt", "__~1     TXT", true},
+      {"my prog.c", "MYPROG~1 C  ", false},
+      {"tool kit.exe", "TOOLKI~1 EXE", false},
+      {"setup.bat", "SETUP    BAT", false},
+  };
+  TempDirectory dir{"kolp-names"};
+  for (const auto& c : cases) writeFile(dir.path() / c.host, std::string("Subject: ") + c.listed + "\n");
+  makeDirlist(dir);
+  const std::string dirlist = readFile(dir.path() / "DIRLIST");
+  const std::string catalog = catalogHere(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    // The line gives the alias and, from column 41, the name it stands for.
+    const std::size_t at = dirlist.find(std::string("\n") + c.listed + " ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = dirlist.substr(at + 1, dirlist.find('\r', at) - at - 1);
+    const bool alias = std::string(c.listed).find('~') != std::string::npos;
+    EXPECT_EQ(line.size() > 40 ? line.substr(40) : "", alias ? c.host : "");
+    const std::string entry = std::string(c.listed).substr(0, 8) + "." + std::string(c.listed).substr(9) + ":" + c.listed;
+    EXPECT_EQ(catalog.find(entry + "\r\n") != std::string::npos, c.cataloged) << entry;
+  }
 }
 
 // WordStar's high bits and soft line ends make no well-formed UTF-8 at the start of any of

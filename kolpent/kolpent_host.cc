@@ -64,26 +64,33 @@ EntryStamp stampOf(const struct stat& st) {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
 }
 
-HostEntry examine(int dirFd, const char* name) {
-  HostEntry entry;
-  entry.name = name;
+// The kind, size and time of one name of the directory; the name itself is not copied, as
+// the scan of a large directory keeps every name once, in one piece of storage.
+void examine(int dirFd, const char* name, HostEntries& entries) {
   struct stat st {};
-  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return entry;
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    entries.add(name, HostEntry::Kind::other, 0, {});
+    return;
+  }
   // A symbolic link is listed as the file it leads to only where the program reads it so: a
   // regular file of this directory itself. Any other link is of kind other, and not listed.
   if (S_ISLNK(st.st_mode)) {
     std::optional<LinkedFile> linked = linkedFile(dirFd, name);
-    if (!linked) return entry;
+    if (!linked) {
+      entries.add(name, HostEntry::Kind::other, 0, {});
+      return;
+    }
     st = linked->info;
   }
-  entry.stamp = stampOf(st);
+  HostEntry::Kind kind = HostEntry::Kind::other;
+  std::uint64_t size = 0;
   if (S_ISREG(st.st_mode)) {
-    entry.kind = HostEntry::Kind::file;
-    entry.size = static_cast<std::uint64_t>(st.st_size);
+    kind = HostEntry::Kind::file;
+    size = static_cast<std::uint64_t>(st.st_size);
   } else if (S_ISDIR(st.st_mode)) {
-    entry.kind = HostEntry::Kind::directory;
+    kind = HostEntry::Kind::directory;
   }
-  return entry;
+  entries.add(name, kind, size, stampOf(st));
 }
 
 std::string absolutePath(const std::string& path) {
@@ -132,7 +139,7 @@ ScannedDirectory scanDirectory(const std::string& path) {
     if (d == nullptr) break;
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
-    scanned.entries.push_back(examine(dirFd.get(), d->d_name));
+    examine(dirFd.get(), d->d_name, scanned.entries);
   }
   const int readError = errno;
   ::closedir(dir);

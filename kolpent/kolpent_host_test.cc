@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 std::map<std::string, HostEntry> byName(const ScannedDirectory& d) {
   std::map<std::string, HostEntry> out;
-  for (const auto& e : d.entries) out[e.name] = e;
+  for (std::size_t i = 0; i < d.entries.size(); ++i) out[d.entries[i].name] = d.entries[i];
   return out;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_map>
+#include <numeric>
+
+#include "dos_names/long_name_column.h"
 
 namespace kolp {
 namespace {
@@ -25,10 +27,6 @@ std::string decimal(std::uint64_t n) {
 
 std::string rightAligned(const std::string& s, std::size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
-std::string leftAligned(const std::string& s, std::size_t width) {
-  return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
 
 std::string twoDigits(int n) { return std::string(1, char('0' + n / 10 % 10)) + char('0' + n % 10); }
@@ -99,11 +97,116 @@ bool foldedLess(unsigned char a, unsigned char b) {
   return fold(a) < fold(b);
 }
 
+// The directory's entries and, when it does not hold one yet, DIRLIST: the listing stands in
+// the directory by the time the program reads it, so it is listed as DOS lists the file its
+// output goes to, empty, still being written. Counting it in also gives every other name the
+// DOS name the program will derive for it ("dirlist" is DIRLIS~1). Entry number count() - 1
+// is that DIRLIST then.
+class ListedEntries {
+ public:
+  explicit ListedEntries(const ScannedDirectory& directory) : directory_(directory) {
+    const HostEntries& entries = directory.entries;
+    std::size_t i = 0;
+    while (i < entries.size() && entries.name(i) != dirlistName) ++i;
+    addsDirlist_ = i == entries.size();
+  }
+  std::uint32_t count() const {
+    return static_cast<std::uint32_t>(directory_.entries.size() + (addsDirlist_ ? 1 : 0));
+  }
+  bool isAddedDirlist(std::uint32_t i) const { return i == directory_.entries.size(); }
+  std::string_view name(std::uint32_t i) const {
+    return isAddedDirlist(i) ? dirlistName : directory_.entries.name(i);
+  }
+  HostEntry::Kind kind(std::uint32_t i) const {
+    return isAddedDirlist(i) ? HostEntry::Kind::file : directory_.entries.kind(i);
+  }
+  ListedEntry listed(std::uint32_t i, const DosColumns& columns) const {
+    DosName dosName = dosNameIn(columns);
+    const bool directory = kind(i) == HostEntry::Kind::directory;
+    const std::uint64_t size = isAddedDirlist(i) ? 0 : directory_.entries.fileSize(i);
+    const EntryStamp stamp = isAddedDirlist(i) ? directory_.selfStamp : directory_.entries.stamp(i);
+    const std::string_view longName = isAliasOf(dosName, name(i)) ? name(i) : std::string_view();
+    return {std::move(dosName), directory, size, stamp, longName};
+  }
+
+ private:
+  const ScannedDirectory& directory_;
+  bool addsDirlist_ = false;
+};
+
+// An entry the listing shows, under its DOS name.
+struct NamedEntry {
+  DosColumns columns;
+  std::uint32_t entry;
+};
+
+// The DOS names of the entries, in bytewise order of the host names. DOS knows only files
+// and directories; a pipe or a device would make the program wait for ever when it opens the
+// name, so such entries are left out, though their names count in the name rule as every
+// name of the directory does.
+std::vector<NamedEntry> namedEntries(const ListedEntries& entries) {
+  std::vector<std::uint32_t> byName(entries.count());
+  std::iota(byName.begin(), byName.end(), 0u);
+  std::sort(byName.begin(), byName.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return entries.name(a) < entries.name(b); });
+  std::vector<DosColumns> columns;
+  {
+    std::vector<std::string_view> names;
+    names.reserve(byName.size());
+    for (std::uint32_t i : byName) names.push_back(entries.name(i));
+    columns = dosColumnsOf(names);
+  }
+  std::vector<NamedEntry> named;
+  named.reserve(byName.size());
+  for (std::size_t k = 0; k < byName.size(); ++k) {
+    if (columns[k] == noDosColumns || entries.kind(byName[k]) == HostEntry::Kind::other) continue;
+    named.push_back({columns[k], byName[k]});
+  }
+  return named;
+}
+
+// The lines before the entries in the directory command's output, and the two dot entries.
+std::vector<std::string> headLines(const ScannedDirectory& directory) {
+  return {"", volumeLine(), directoryLine(directory.path), "",
+          entryLine({{".", ""}, true, 0, directory.selfStamp}),
+          entryLine({{"..", ""}, true, 0, directory.parentStamp})};
+}
+
+// The two dot entries count as entries of the summary.
+std::uint64_t summaryCount(const std::vector<NamedEntry>& named) { return named.size() + 2; }
+
 }  // namespace
 
+HostEntries::HostEntries(std::initializer_list<HostEntry> entries) {
+  for (const HostEntry& entry : entries) add(entry);
+}
+
+void HostEntries::add(std::string_view name, HostEntry::Kind kind, std::uint64_t size, const EntryStamp& stamp) {
+  records_.push_back({size, names_.size(), stamp.year, static_cast<std::uint8_t>(stamp.month),
+                      static_cast<std::uint8_t>(stamp.day), static_cast<std::uint8_t>(stamp.hour),
+                      static_cast<std::uint8_t>(stamp.minute), static_cast<std::uint32_t>(name.size()), kind});
+  names_.append(name);
+}
+
+EntryStamp HostEntries::stamp(std::size_t i) const {
+  const Record& r = records_[i];
+  return {r.year, r.month, r.day, r.hour, r.minute};
+}
+
+HostEntry HostEntries::operator[](std::size_t i) const {
+  return {std::string(name(i)), kind(i), fileSize(i), stamp(i)};
+}
+
 std::string entryLine(const ListedEntry& entry) {
-  return leftAligned(entry.name.base, 8) + " " + leftAligned(entry.name.extension, 3) +
-         sizeField(entry) + "  " + dateField(entry.stamp) + "  " + timeField(entry.stamp);
+  const DosColumns columns = columnsOf(entry.name);
+  std::string line(columns.begin(), columns.end());
+  line += sizeField(entry);
+  line += "  ";
+  line += dateField(entry.stamp);
+  line += "  ";
+  line += timeField(entry.stamp);
+  if (!entry.longName.empty()) addLongName(line, entry.longName);
+  return line;
 }
 
 std::string volumeLine() {
@@ -124,53 +227,56 @@ std::string summaryLine(std::uint64_t entryCount, std::uint64_t bytesFree) {
 }
 
 std::vector<std::string> listingLines(const ScannedDirectory& directory) {
-  std::vector<HostEntry> entries = directory.entries;
-  // DIRLIST stands in the directory by the time the program reads it, so it is listed as DOS
-  // lists the file its output goes to: empty, still being written. Counting it in also gives
-  // every other name the DOS name the program will derive for it ("dirlist" is DIRLIS~1).
-  const auto hasDirlist = [](const HostEntry& e) { return e.name == dirlistName; };
-  if (std::none_of(entries.begin(), entries.end(), hasDirlist)) {
-    entries.push_back({std::string(dirlistName), HostEntry::Kind::file, 0, directory.selfStamp});
-  }
-  std::vector<std::string> names;
-  std::unordered_map<std::string, const HostEntry*> byName;
-  for (const auto& e : entries) {
-    names.push_back(e.name);
-    byName.emplace(e.name, &e);
-  }
-  const DosNameTable table(std::move(names));
-
-  std::vector<std::string> lines = {"", volumeLine(), directoryLine(directory.path), ""};
-  lines.push_back(entryLine({{".", ""}, true, 0, directory.selfStamp}));
-  lines.push_back(entryLine({{"..", ""}, true, 0, directory.parentStamp}));
-  std::uint64_t count = 2;
-  for (const auto& named : table.entries()) {
-    const HostEntry& host = *byName.at(named.hostName);
-    // DOS knows only files and directories; a pipe or a device would make the program wait
-    // for ever when it opens the name, so such entries are not listed.
-    if (host.kind == HostEntry::Kind::other) continue;
-    lines.push_back(entryLine({named.dosName, host.kind == HostEntry::Kind::directory,
-                               host.size, host.stamp}));
-    ++count;
-  }
-  lines.push_back(summaryLine(count, directory.bytesFree));
+  const ListedEntries entries(directory);
+  const std::vector<NamedEntry> named = namedEntries(entries);
+  std::vector<std::string> lines = headLines(directory);
+  for (const NamedEntry& n : named) lines.push_back(entryLine(entries.listed(n.entry, n.columns)));
+  lines.push_back(summaryLine(summaryCount(named), directory.bytesFree));
   return lines;
 }
 
-void sortLikeDosSort(std::vector<std::string>& lines) {
-  std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-          return foldedLess(static_cast<unsigned char>(x), static_cast<unsigned char>(y));
-        });
+bool dosSortsBefore(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return foldedLess(static_cast<unsigned char>(x), static_cast<unsigned char>(y));
   });
 }
 
+void sortLikeDosSort(std::vector<std::string>& lines) {
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const std::string& a, const std::string& b) { return dosSortsBefore(a, b); });
+}
+
+// The entries' lines are sorted by their first 12 columns alone: no two entries have the same
+// DOS name, so two of their lines always differ there, and compare there as whole lines do.
+// The few other lines are merged in where they sort. Each line is made once, right where it
+// is written.
 std::string dirlistBytes(const ScannedDirectory& directory) {
-  auto lines = listingLines(directory);
-  sortLikeDosSort(lines);
+  const ListedEntries entries(directory);
+  std::vector<NamedEntry> named = namedEntries(entries);
+  std::sort(named.begin(), named.end(), [](const NamedEntry& a, const NamedEntry& b) {
+    return dosSortsBefore({a.columns.data(), a.columns.size()}, {b.columns.data(), b.columns.size()});
+  });
+  std::vector<std::string> others = headLines(directory);
+  others.push_back(summaryLine(summaryCount(named), directory.bytesFree));
+  sortLikeDosSort(others);
+
+  // Room for the longest the lines can be: each with its CR LF, and a long name after it.
+  std::size_t room = 1;
+  for (const std::string& line : others) room += line.size() + 2;
+  for (const NamedEntry& n : named) room += longNameColumn + 1 + entries.name(n.entry).size();
   std::string bytes;
-  for (const auto& line : lines) bytes += line + "\r\n";
+  bytes.reserve(room);
+  auto write = [&bytes](std::string_view line) {
+    bytes += line;
+    bytes += "\r\n";
+  };
+  std::size_t nextOther = 0;
+  for (const NamedEntry& n : named) {
+    const std::string line = entryLine(entries.listed(n.entry, n.columns));
+    while (nextOther < others.size() && !dosSortsBefore(line, others[nextOther])) write(others[nextOther++]);
+    write(line);
+  }
+  while (nextOther < others.size()) write(others[nextOther++]);
   // DOS text files end in a Ctrl-Z; it also keeps the program from reading the zero bytes
   // that complete the last 128-byte block as one more, empty, listing line.
   bytes += '\x1a';

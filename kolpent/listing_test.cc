@@ -102,11 +102,11 @@ TEST(Listing, ListsTheEntriesInTheOrderOfTheDirectoryCommandBeforeSorting) {
       "..           <DIR>     12-24-23   6:00p",
       "DIRLIST             0   3-01-24   8:30a",
       "MEMO     TXT      535   2-10-89   9:05a",
-      "QUARTE~1 TXT     5382   1-11-24  12:15a",
+      "QUARTE~1 TXT     5382   1-11-24  12:15a Quarterly report.final.txt",
       "README           2048   2-10-89   9:05a",
-      "COST_T~1 DAT       64   2-10-89   9:05a",
+      "COST_T~1 DAT       64   2-10-89   9:05a cost+tax.dat",
       "LETTERS      <DIR>      2-02-24   2:02p",
-      "MEMO~1   TXT      307   2-10-89   9:05a",
+      "MEMO~1   TXT      307   2-10-89   9:05a memo.txt",
       "ZETA     TXT      120   2-10-89   9:05a",
       "       10 File(s)     73728 bytes free",
   };
@@ -122,12 +122,12 @@ TEST(Listing, WritesDirlistSortedAsCrLfLinesEndedByCtrlZ) {
       " Volume in drive C has no label\r\n"
       ".            <DIR>      3-01-24   8:30a\r\n"
       "..           <DIR>     12-24-23   6:00p\r\n"
-      "COST_T~1 DAT       64   2-10-89   9:05a\r\n"
+      "COST_T~1 DAT       64   2-10-89   9:05a cost+tax.dat\r\n"
       "DIRLIST             0   3-01-24   8:30a\r\n"
       "LETTERS      <DIR>      2-02-24   2:02p\r\n"
       "MEMO     TXT      535   2-10-89   9:05a\r\n"
-      "MEMO~1   TXT      307   2-10-89   9:05a\r\n"
-      "QUARTE~1 TXT     5382   1-11-24  12:15a\r\n"
+      "MEMO~1   TXT      307   2-10-89   9:05a memo.txt\r\n"
+      "QUARTE~1 TXT     5382   1-11-24  12:15a Quarterly report.final.txt\r\n"
       "README           2048   2-10-89   9:05a\r\n"
       "ZETA     TXT      120   2-10-89   9:05a\r\n"
       "\x1a";
@@ -178,6 +178,66 @@ TEST(Listing, ShowsEveryKindOfLinuxNameInTheEightAndThreeColumns) {
                 lines.end());
     EXPECT_EQ(lines[6].substr(0, 12), c.columns) << c.host;
   }
+}
+
+struct LongNameCase {
+  std::vector<HostEntry> entries;
+  const char* host;
+  std::string line;  // the line the host name is listed on
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "|";
+  return out;
+}
+
+TEST(Listing, GivesTheLongNameOnTheLineOfEveryAliasAndOfNoOtherName) {
+  const std::string longest(214, 'n');
+  const LongNameCase cases[] = {
+      {{file("memo.txt", 5)}, "memo.txt", "MEMO     TXT        5   2-10-89   9:05a"},
+      {{file("Budget.Xls", 5)}, "Budget.Xls", "BUDGET   XLS        5   2-10-89   9:05a"},
+      {{file("MEMO.TXT", 5), file("memo.txt", 7)}, "memo.txt",
+       "MEMO~1   TXT        7   2-10-89   9:05a memo.txt"},
+      {{file("Quarterly report.final.txt", 5)}, "Quarterly report.final.txt",
+       "QUARTE~1 TXT        5   2-10-89   9:05a Quarterly report.final.txt"},
+      {{file("r\xc3\xa9union caf\xc3\xa9.txt", 5)}, "r\xc3\xa9union caf\xc3\xa9.txt",
+       "REUNIO~1 TXT        5   2-10-89   9:05a r\xc3\xa9union caf\xc3\xa9.txt"},
+      {{file("holiday.dates", 5)}, "holiday.dates", "HOLIDA~1 DAT        5   2-10-89   9:05a holiday.dates"},
+      {{file("trailing blank.txt ", 5)}, "trailing blank.txt ",
+       "TRAILI~1 TXT        5   2-10-89   9:05a trailing blank.txt "},
+      {{{"Old Reports", HostEntry::Kind::directory, 0, {2024, 2, 2, 14, 2}}}, "Old Reports",
+       "OLDREP~1     <DIR>      2-02-24   2:02p Old Reports"},
+      {{file("tab\there.txt", 5)}, "tab\there.txt", "TAB_HE~1 TXT        5   2-10-89   9:05a"},
+      {{file("two\r\nlines.txt", 5)}, "two\r\nlines.txt", "TWO__L~1 TXT        5   2-10-89   9:05a"},
+      {{file("disk image.img", 123456789)}, "disk image.img", "DISKIM~1 IMG 123456789   2-10-89   9:05a"},
+      {{file(longest, 5)}, "", "NNNNNN~1            5   2-10-89   9:05a " + longest},
+      {{file(longest + "n", 5)}, "", "NNNNNN~1            5   2-10-89   9:05a"},
+  };
+  for (const auto& c : cases) {
+    ScannedDirectory d;
+    for (const HostEntry& e : c.entries) d.entries.add(e);
+    const auto lines = listingLines(d);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.host << "\n" << joined(lines);
+  }
+}
+
+// DIRLIST is made without holding its lines one by one; it must still be exactly the lines of
+// the listing sorted as the DOS sort filter sorts them.
+TEST(Listing, WritesDirlistAsTheListingsLinesInTheOrderOfTheDosSort) {
+  ScannedDirectory d = sampleDirectory();
+  for (const char* name : {"!bang", "{brace}", "~tilde", "0zero.txt", "_under", "a", "A.B", "zz.zzz",
+                           "Zeta.txt", "ZETA.TXT", "x y.doc", "DIRLIST.TXT", "dirlist", "@at", "`tick"}) {
+    d.entries.add(file(name, 3));
+  }
+  d.entries.add(file("huge file.img", 98765432109));
+  d.entries.add({"sub dir", HostEntry::Kind::directory, 0, {2020, 5, 6, 7, 8}});
+  auto lines = listingLines(d);
+  sortLikeDosSort(lines);
+  std::string expected;
+  for (const auto& line : lines) expected += line + "\r\n";
+  expected += '\x1a';
+  EXPECT_EQ(dirlistBytes(d), expected);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(HostNameLookup, FoldsOnlyAsciiLettersAndReachesOtherNamesByTheirAliases) {
   EXPECT_EQ(findHostEntry(columns("\x81" "BER       "), entries), "\x81" "BER");
   EXPECT_EQ(findHostEntry(columns("\x81" "ber       "), entries), std::nullopt);
   EXPECT_EQ(findHostEntry(columns("\x9a" "BER       "), entries), std::nullopt);
-  EXPECT_EQ(findHostEntry(columns("BER~1      "), entries), "\x81" "BER");
+  EXPECT_EQ(findHostEntry(columns("_BER~1     "), entries), "\x81" "BER");
   EXPECT_EQ(findHostEntry(columns("quarte~1txt"), entries), "Quarterly report.txt");
 }
 

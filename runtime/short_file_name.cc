@@ -101,4 +101,10 @@ std::optional<ShortFileName> parseShortFileName(const Text& name) {
   return result;
 }
 
+std::optional<ShortFileName> parseShortFileName(const Text& name, std::string_view hostEntry) {
+  std::optional<ShortFileName> parsed = parseShortFileName(name);
+  if (parsed) parsed->hostEntry = hostEntry;
+  return parsed;
+}
+
 }  // namespace kolp

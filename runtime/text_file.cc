@@ -305,9 +305,9 @@ void FileSet::openInput(FileNumber n, const Text& name) {
   if (int code = tryOpenInput(n, name); code != noRunError) raiseError(code, std::move(openFailureReason_));
 }
 
-int FileSet::tryOpenInput(FileNumber n, const Text& name) {
+int FileSet::tryOpenInput(FileNumber n, const Text& name, std::string_view hostEntry) {
   openFailureReason_.clear();
-  std::optional<ShortFileName> shortName = parseShortFileName(name);
+  std::optional<ShortFileName> shortName = parseShortFileName(name, hostEntry);
   if (!shortName) return badFileNumber;
   if (int code = numberCheck(n); code != noRunError) return code;
   // The program opens no device through its files: its printer output has its own port.

@@ -43,8 +43,9 @@ class FileSet {
   void openInput(FileNumber n, const Text& name);
   // openInput, with the code it would raise given back instead, noRunError when the file is
   // open. For the probe-open of a document, where a name that opens no file is a matter of
-  // course and the code goes to the error trap.
-  int tryOpenInput(FileNumber n, const Text& name);
+  // course and the code goes to the error trap. A host entry, when the listing gives one,
+  // is the file the name stands for (see ShortFileName::hostEntry).
+  int tryOpenInput(FileNumber n, const Text& name, std::string_view hostEntry = {});
   // Creates a new, empty file for output, which is to replace the file of that name: until
   // it is closed complete, a file of that name stays as it was. Raises 52, 55 (number open;
   // the same file open under another number, in any spelling), 67 (cannot be created, or a
@@ -60,9 +61,10 @@ class FileSet {
   // the file of its name stays as it was.
   void abandonIncomplete();
   // Closes a file: an output file gets its Ctrl-Z and its last block, whole, and then takes
-  // its name in place of the file that had it, unless it took it already (markComplete). Nothing happens for a number that is not
-  // open. The number is free afterwards even when that fails: a full disk (61), another disk
-  // fault, or 67 (the name cannot be given) is raised after the file is released and removed.
+  // its name in place of the file that had it, unless it took it already (markComplete).
+  // Nothing happens for a number that is not open. The number is free afterwards even when
+  // that fails: a full disk (61), another disk fault, or 67 (the name cannot be given) is
+  // raised after the file is released (and removed, unless it had taken its name).
   void closeFile(FileNumber n);
   // Closes every open file, the most recently opened first.
   void closeAll();

@@ -419,8 +419,9 @@ def check_print_full_page(options):
 
 # kolpent: DIRLIST for a Linux directory, then kolp in it.
 
+# An alias's line also gives the long name, after the time.
 ENTRY_LINE = re.compile(rb"^([!-~][ -~]{7}) ([ -~]{3}) (<DIR>   | {0,7}\d{1,8})  "
-                        rb"[ 1]\d-\d\d-\d\d  [ 1]\d:\d\d[ap]$")
+                        rb"[ 1]\d-\d\d-\d\d  [ 1]\d:\d\d[ap](?: .+)?$")
 DOS_NAME_CHARACTERS = re.compile(rb"^[A-Z0-9~!#$%&'()@^_`{}-]+ *$")
 
 # Long, lower-case and colliding names, a name without an extension and a subdirectory.
