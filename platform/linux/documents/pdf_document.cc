@@ -1,0 +1,71 @@
+#include "platform/linux/documents/pdf_document.h"
+
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/documents/document_limits.h"
+#include "platform/linux/documents/property_reader.h"
+#include "platform/linux/documents/xml_stream.h"
+
+namespace kolp {
+
+namespace {
+
+// poppler's complaints about a broken file would otherwise go to the terminal.
+void ignorePopplerMessage(const std::string&, void*) {}
+
+std::string utf8Of(const poppler::ustring& text) {
+  poppler::byte_array utf8 = text.to_utf8();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+void readProperties(const poppler::document& pdf, DocumentText& text) {
+  std::string subject = utf8Of(pdf.get_subject());
+  std::string title = utf8Of(pdf.get_title());
+  if (subject.empty() || title.empty()) {
+    PropertyReader xmp("http://purl.org/dc/elements/1.1/|description", "http://purl.org/dc/elements/1.1/|title");
+    parseXml(utf8Of(pdf.metadata()), xmp);
+    if (subject.empty()) subject = xmp.subject();
+    if (title.empty()) title = xmp.title();
+  }
+  text.setSubject(subject);
+  text.setTitle(title);
+}
+
+// Each page's text ends with a line end, which ends its last line and begins no other.
+void readPages(const poppler::document& pdf, DocumentText& text) {
+  const int pages = std::min(pdf.pages(), maxPdfPages);
+  for (int i = 0; i < pages && !text.full(); ++i) {
+    std::unique_ptr<poppler::page> page(pdf.create_page(i));
+    if (!page) continue;
+    std::string lines = utf8Of(page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout));
+    if (lines.ends_with('\n')) lines.pop_back();
+    if (!lines.empty()) text.addLine(lines);
+  }
+}
+
+}  // namespace
+
+bool readPdf(DocumentBytes& bytes, DocumentText& text) {
+  const std::uint64_t size = bytes.size();
+  if (size > maxDocumentFileBytes) return true;
+  std::string file(static_cast<std::size_t>(size), '\0');
+  std::optional<std::size_t> got = bytes.readAt(0, std::span(reinterpret_cast<std::uint8_t*>(file.data()), file.size()));
+  if (!got) return false;
+  file.resize(*got);
+  poppler::set_debug_error_function(ignorePopplerMessage, nullptr);
+  std::unique_ptr<poppler::document> pdf(
+      poppler::document::load_from_raw_data(file.data(), static_cast<int>(file.size())));
+  if (!pdf) return false;
+  if (pdf->is_locked()) return true;
+  readProperties(*pdf, text);
+  readPages(*pdf, text);
+  return true;
+}
+
+}  // namespace kolp
