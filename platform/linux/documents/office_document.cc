@@ -35,7 +35,6 @@ constexpr ElementRole openDocumentRoles[] = {
     {"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0|title", TextRole::leftOut},
     {"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0|desc", TextRole::leftOut},
 };
-constexpr TextDialect openDocumentText{openDocumentRoles, true, true, KOLP_ODF_TEXT "c"};
 
 // Office Open XML: the text of the w:t elements of the paragraphs of w:body. Deleted and
 // moved-away runs are left out, and so are paragraph properties (whose tab stops are w:tab
@@ -52,7 +51,6 @@ constexpr ElementRole officeOpenXmlRoles[] = {
     {KOLP_OOXML_WORD "moveFrom", TextRole::leftOut},
     {"http://schemas.openxmlformats.org/markup-compatibility/2006|Fallback", TextRole::leftOut},
 };
-constexpr TextDialect officeOpenXmlText{officeOpenXmlRoles, false, false, {}};
 
 constexpr std::string_view openDocumentTypes[] = {
     "application/vnd.oasis.opendocument.text",
@@ -115,12 +113,15 @@ class ContentTypes : public XmlHandler {
   std::string coreProperties;
 };
 
+}  // namespace
+
+const TextDialect openDocumentText{openDocumentRoles, true, true, KOLP_ODF_TEXT "c"};
+const TextDialect officeOpenXmlText{officeOpenXmlRoles, false, false, {}};
+
 #undef KOLP_ODF_TEXT
 #undef KOLP_ODF_OFFICE
 #undef KOLP_OOXML_WORD
 #undef KOLP_DUBLIN_CORE
-
-}  // namespace
 
 bool readOfficeDocument(ZipArchive& archive, DocumentText& text) {
   if (isOpenDocumentText(archive)) {

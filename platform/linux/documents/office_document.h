@@ -9,9 +9,14 @@
 // the members that hold them are never read, and those held in the body are left out.
 
 #include "platform/linux/documents/document_text.h"
+#include "platform/linux/documents/paragraph_reader.h"
 #include "platform/linux/documents/zip_archive.h"
 
 namespace kolp {
+
+// How the body of each kind of document makes its lines.
+extern const TextDialect openDocumentText;
+extern const TextDialect officeOpenXmlText;
 
 // Reads the text and the properties of the document this archive holds; false when it holds
 // neither kind of document (and nothing is read into `text`).
