@@ -37,14 +37,15 @@ void readProperties(const poppler::document& pdf, DocumentText& text) {
   text.setTitle(title);
 }
 
-// Each page's text ends with a line end, which ends its last line and begins no other.
+// A page's text, as poppler gives it, ends with line ends and a form feed: they end its last
+// line and begin no other. An empty line between two blocks of a page stays a line.
 void readPages(const poppler::document& pdf, DocumentText& text) {
   const int pages = std::min(pdf.pages(), maxPdfPages);
   for (int i = 0; i < pages && !text.full(); ++i) {
     std::unique_ptr<poppler::page> page(pdf.create_page(i));
     if (!page) continue;
     std::string lines = utf8Of(page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout));
-    if (lines.ends_with('\n')) lines.pop_back();
+    lines.erase(lines.find_last_not_of("\n\f") + 1);
     if (!lines.empty()) text.addLine(lines);
   }
 }
