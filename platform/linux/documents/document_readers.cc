@@ -129,21 +129,24 @@ int receiveDescriptor(int socket) {
   return fd;
 }
 
-// Fills `room` from the socket before the deadline; false on a time-out or the other end gone.
-bool receiveAll(int socket, std::span<char> room, Clock::time_point deadline) {
+enum class Received { all, timedOut, ended };
+
+// Fills `room` from the socket before the deadline.
+Received receiveAll(int socket, std::span<char> room, Clock::time_point deadline) {
   while (!room.empty()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return Received::timedOut;
     pollfd ready{socket, POLLIN, 0};
     int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
     if (polled < 0 && errno == EINTR) continue;  // a signal is taken by the pass afterwards
-    if (polled <= 0) return false;
+    if (polled == 0) return Received::timedOut;
+    if (polled < 0) return Received::ended;
     ssize_t got = ::read(socket, room.data(), room.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (got <= 0) return Received::ended;
     room = room.subspan(static_cast<std::size_t>(got));
   }
-  return true;
+  return Received::all;
 }
 
 std::string answerFor(int fd) {
@@ -182,7 +185,9 @@ std::string answerFor(int fd) {
 
 class DocumentReaders::Process {
  public:
-  enum class Outcome { answered, notHandedOver, failed };
+  // The process answered; it had ended, or ended before it answered; it gave no answer in
+  // time, or one that makes no sense.
+  enum class Outcome { answered, ended, failed };
 
   // A new reader process, or nothing when the host will not make one.
   static std::unique_ptr<Process> start() {
@@ -214,15 +219,14 @@ class DocumentReaders::Process {
   // Hands the file over and waits for what it reads as. After anything but an answer the
   // process is of no more use.
   Outcome read(int fd, std::optional<ConvertedText>& text) {
-    if (!sendDescriptor(socket_, fd)) return Outcome::notHandedOver;
+    if (!sendDescriptor(socket_, fd)) return Outcome::ended;
     const Clock::time_point deadline = Clock::now() + maxDocumentReadTime;
     std::uint32_t length = 0;
-    if (!receiveAll(socket_, std::span(reinterpret_cast<char*>(&length), sizeof length), deadline) ||
-        length > longestAnswer) {
-      return Outcome::failed;
-    }
+    Received received = receiveAll(socket_, std::span(reinterpret_cast<char*>(&length), sizeof length), deadline);
+    if (received == Received::ended) return Outcome::ended;
+    if (received == Received::timedOut || length > longestAnswer) return Outcome::failed;
     std::string fields(length, '\0');
-    if (!receiveAll(socket_, fields, deadline) || !fieldsOf(fields, text)) return Outcome::failed;
+    if (receiveAll(socket_, fields, deadline) != Received::all || !fieldsOf(fields, text)) return Outcome::failed;
     return Outcome::answered;
   }
 
@@ -250,8 +254,9 @@ std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std
   return convertedText(bytes);
 }
 
-// An idle reader process may have ended meanwhile (the terminal's hang-up reaches it too):
-// then a new one is started for the document.
+// An idle reader process may have ended meanwhile (the terminal's hang-up reaches it too), or
+// end before it answers: then a new one is started for the document, once. One that gave no
+// answer in time is not tried again.
 std::optional<ConvertedText> DocumentReaders::readInProcess(int fd) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::unique_ptr<Process> process = takeIdle();
