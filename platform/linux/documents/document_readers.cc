@@ -1,7 +1,9 @@
 #include "platform/linux/documents/document_readers.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -161,27 +164,57 @@ std::string answerFor(int fd) {
   }
 }
 
-// The reader process itself: it keeps nothing of the program's but its socket, ends as a
-// signal tells it to (the terminal's hang-up, say) and when the program lets go of it.
-[[noreturn]] void serveDocuments(int socket) {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &byDefault, nullptr);
-  sigset_t none;
-  ::sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (socket > 3) ::close_range(3, static_cast<unsigned>(socket) - 1, 0);
-  ::close_range(static_cast<unsigned>(socket) + 1, ~0u, 0);
-  for (;;) {
-    const int fd = receiveDescriptor(socket);
-    if (fd < 0) ::_exit(0);
-    const std::string answer = answerFor(fd);
-    ::close(fd);
-    if (!sendAll(socket, answer)) ::_exit(0);
+// The file of the reader program: beside this program's own (in the build tree), or where the
+// package installs it, in libexec/kolp beside the bin directory that holds this program.
+std::optional<std::string> readerProgram() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  for (const std::filesystem::path& candidate :
+       {self.parent_path() / readerProgramName, self.parent_path().parent_path() / "libexec" / "kolp" / readerProgramName}) {
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
   }
+  return std::nullopt;
+}
+
+// Starts the reader program with the socket as its descriptor 3, nothing but /dev/null on its
+// standard input and output, every signal at its default and none blocked (the read-ahead's
+// workers block them all).
+pid_t spawnReader(const std::string& program, int socket) {
+  posix_spawn_file_actions_t files;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&files);
+  ::posix_spawn_file_actions_adddup2(&files, socket, readerSocket);
+  ::posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  ::posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigset_t none;
+  ::sigfillset(&all);
+  ::sigemptyset(&none);
+  ::posix_spawnattr_setsigdefault(&attributes, &all);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, program.c_str(), &files, &attributes, argv, environ) != 0) pid = -1;
+  ::posix_spawnattr_destroy(&attributes);
+  ::posix_spawn_file_actions_destroy(&files);
+  return pid;
 }
 
 }  // namespace
+
+int serveDocuments() {
+  ::close_range(readerSocket + 1, ~0u, 0);
+  for (;;) {
+    const int fd = receiveDescriptor(readerSocket);
+    if (fd < 0) return 0;
+    const std::string answer = answerFor(fd);
+    ::close(fd);
+    if (!sendAll(readerSocket, answer)) return 0;
+  }
+}
 
 class DocumentReaders::Process {
  public:
@@ -190,14 +223,10 @@ class DocumentReaders::Process {
   enum class Outcome { answered, ended, failed };
 
   // A new reader process, or nothing when the host will not make one.
-  static std::unique_ptr<Process> start() {
+  static std::unique_ptr<Process> start(const std::string& program) {
     int sockets[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(sockets[0]);
-      serveDocuments(sockets[1]);
-    }
+    const pid_t pid = spawnReader(program, sockets[1]);
     ::close(sockets[1]);
     if (pid < 0) {
       ::close(sockets[0]);
@@ -236,7 +265,7 @@ class DocumentReaders::Process {
   int socket_;
 };
 
-DocumentReaders::DocumentReaders() = default;
+DocumentReaders::DocumentReaders() : program_(readerProgram()) {}
 DocumentReaders::~DocumentReaders() = default;
 
 int DocumentReaders::processesStarted() const {
@@ -261,7 +290,8 @@ std::optional<ConvertedText> DocumentReaders::readInProcess(int fd) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::unique_ptr<Process> process = takeIdle();
     if (!process) {
-      process = Process::start();
+      if (!program_) return std::nullopt;
+      process = Process::start(*program_);
       if (!process) return std::nullopt;
       std::lock_guard<std::mutex> lock(mutex_);
       ++started_;

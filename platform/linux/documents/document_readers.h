@@ -2,8 +2,10 @@
 // How the Linux files read a document's text. Archives and PDFs are read in reader processes
 // of their own: a broken or hostile document may keep a library busy, take its memory or
 // crash it, and in a reader process that costs nothing but that document. A reader process
-// serves one document after another, each handed over as the open file; one that has not
-// answered within maxDocumentReadTime is killed, and the document reads as its own bytes.
+// runs the program kolp-reader, started afresh (never a copy of this process, whose threads
+// may hold locks), and serves one document after another, each handed over as the open file;
+// one that has not answered within maxDocumentReadTime is killed, and the document reads as
+// its own bytes, as every archive and PDF does when the reader program is not installed.
 // UTF-16 texts are converted here, which takes no library but the C library's.
 
 #include <sys/types.h>
@@ -13,11 +15,20 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/linux/documents/document_reader.h"
 
 namespace kolp {
+
+// The reader program, and the descriptor on which it is handed the documents.
+constexpr const char* readerProgramName = "kolp-reader";
+constexpr int readerSocket = 3;
+
+// The reader program's work: reads each document handed over on descriptor 3 and answers with
+// what it reads as, until the other end goes. Gives the program's exit status.
+int serveDocuments();
 
 class DocumentReaders {
  public:
@@ -41,6 +52,7 @@ class DocumentReaders {
   std::unique_ptr<Process> takeIdle();
   void giveBack(std::unique_ptr<Process> process);
 
+  std::optional<std::string> program_;  // the reader program, when it is installed
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Process>> idle_;
   int started_ = 0;
