@@ -97,13 +97,19 @@ TEST(CatalogOfADirectory, GivesDocumentsWrittenOnLinuxTheEntriesTheirLinesMake) 
 // the closing Ctrl-Z is Ctrl-Z bytes, so a reader that does not stop at the first one finds
 // no leftover text.
 TEST(CatalogOfADirectory, GivesTheExampleDirectoryTheCatalogTheReadmeShows) {
+  // A build without PDF reading reads the PDF letter as its bytes, which give no entry.
+#ifdef KOLP_PDF
+  const std::string feteEntry = "FETE    .PDF:Jobs for the church fete, 5 June\r\n";
+#else
+  const std::string feteEntry;
+#endif
   const std::string catalog = catalogOf(KOLPENT_EXAMPLES);
   EXPECT_EQ(upToClosingCtrlZ(catalog),
             firstPageHeader +
                 "BELLTO~1.DOC:Quote for the bell tower repairs\r\n"
                 "BUDGET~1.NOT:Notes on the 1986 budget of the garden club\r\n"
-                "COMITE  .TXT:Reunion du comite - budget 2027\r\n"
-                "FETE    .PDF:Jobs for the church fete, 5 June\r\n"
+                "COMITE  .TXT:Reunion du comite - budget 2027\r\n" +
+                feteEntry +
                 "LETTER1 .DOC:Late delivery of order 4471 (fruit tree stock)\r\n"
                 "LETTER~1.DOC:Plants for the spring sale\r\n"
                 "LONGSUBJ.DOC:Proposal to restore the Fenwick grist mill, its race, its wheel \r\n"

@@ -106,6 +106,7 @@ std::vector<DocumentCase> wordProcessorCases() {
 
 INSTANTIATE_TEST_SUITE_P(WordProcessors, RealDocument, ::testing::ValuesIn(wordProcessorCases()));
 
+#ifdef KOLP_PDF
 // A PDF's lines are those poppler finds on its pages in reading order: the cells of a table
 // column by column, the blocks apart by an empty line, a list item after its bullet (which
 // LibreOffice's symbol font puts in the private use area).
@@ -126,7 +127,6 @@ std::vector<DocumentCase> pdfCases() {
   return cases;
 }
 
-#ifdef KOLP_PDF
 INSTANTIATE_TEST_SUITE_P(Pdfs, RealDocument, ::testing::ValuesIn(pdfCases()));
 #endif
 
