@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the program and its benchmarks in Release (build/bench) and prints the five figures,
+# Builds the program and its benchmarks in Release (build/bench) and prints the figures,
 # each with its target and PASS or FAIL, after a description of the machine they ran on.
 # The generated directories (about 500 MB for 100,000 documents) are removed at the end.
 set -euo pipefail
@@ -7,16 +7,21 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build/bench"
 data="$build/data"
 "$here/scripts/install-deps"
-# ripgrep, the reader figure 5 compares the pass with, from Debian's package.
-if ! dpkg -s ripgrep >/dev/null 2>&1; then
+# ripgrep, the reader figure 5 compares the pass with; LibreOffice, which writes the letters of
+# figure 7, and pdftotext and unzip, which it compares the pass with: from Debian's packages.
+missing=()
+for package in ripgrep libreoffice-writer-nogui poppler-utils unzip; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ripgrep >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # The printer is a plain file here, so that the print offer can be followed to its end.
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOLP_BUILD_TESTS=OFF \
   -DKOLP_PRINTER_DEVICES="$build/printer-output" >/dev/null
-cmake --build "$build" -j6 --target kolp kolp_bench_index >/dev/null
+cmake --build "$build" -j6 --target kolp kolpent kolp_bench_index >/dev/null
 : >"$build/printer-output"
 mkdir -p "$data"
 bench="$build/benchmarks/kolp_bench_index"
@@ -45,5 +50,10 @@ python3 "$here/bench/terminal_bench.py" startup "$build/kolp" "$data/terminal"
 echo "== 5. the whole program's index pass against ripgrep, warm and cold, 100,000 documents"
 read -r lines entries < <("$bench" make "$data/large" 100000)
 python3 "$here/bench/ripgrep_bench.py" "$build/kolp" "$data/large" "$lines" "$entries" 7 3
+
+echo "== 7. the whole program over 1,000 letters of LibreOffice against pdftotext and unzip, warm"
+# As many processes at a time as the read-ahead has workers: one a processor, four at most.
+python3 "$here/bench/documents_bench.py" "$build/kolp" "$build/kolpent" "$data/letters" 7 \
+  "$(( $(nproc) < 4 ? $(nproc) : 4 ))"
 
 rm -rf "$data"

@@ -6,7 +6,6 @@
 #include "platform/linux/documents/document_limits.h"
 #include "platform/linux/documents/document_text.h"
 #include "platform/linux/documents/office_document.h"
-#include "platform/linux/documents/pdf_document.h"
 #include "platform/linux/documents/utf16_text.h"
 #include "platform/linux/documents/zip_archive.h"
 
@@ -33,7 +32,12 @@ DocumentKind documentKind(std::span<const std::uint8_t> start) {
   return DocumentKind::none;
 }
 
-std::optional<ConvertedText> convertedText(DocumentBytes& file) {
+std::optional<ConvertedText> convertedText(DocumentBytes& bytes) {
+  DocumentConverter reader;
+  return reader.textOf(bytes);
+}
+
+std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
   std::array<std::uint8_t, 8> start{};
   std::optional<std::size_t> got = file.readAt(0, start);
   if (!got) return std::nullopt;
@@ -48,7 +52,7 @@ std::optional<ConvertedText> convertedText(DocumentBytes& file) {
       return ConvertedText{std::move(*utf8), {}};
     }
     case DocumentKind::pdf:
-      return fromDocument(readPdf(bytes, text), text);
+      return fromDocument(pdf_.read(bytes, text), text);
     case DocumentKind::zipArchive: {
       std::unique_ptr<ZipArchive> archive = ZipArchive::open(bytes);
       return fromDocument(archive && readOfficeDocument(*archive, text), text);

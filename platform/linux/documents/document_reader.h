@@ -11,6 +11,7 @@
 
 #include "platform/host_files.h"
 #include "platform/linux/documents/document_bytes.h"
+#include "platform/linux/documents/pdf_document.h"
 
 namespace kolp {
 
@@ -31,8 +32,18 @@ struct ConvertedText {
   bool operator==(const ConvertedText&) const = default;
 };
 
-// The text the file of these bytes reads as, read in this process within the limits of
-// document_limits.h; nothing when it reads as its own bytes.
+// Reads the text of one file after another, in this process, within the limits of
+// document_limits.h.
+class DocumentConverter {
+ public:
+  // The text the file of these bytes reads as; nothing when it reads as its own bytes.
+  std::optional<ConvertedText> textOf(DocumentBytes& bytes);
+
+ private:
+  PdfReader pdf_;
+};
+
+// The same for one file alone.
 std::optional<ConvertedText> convertedText(DocumentBytes& bytes);
 
 }  // namespace kolp

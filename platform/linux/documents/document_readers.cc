@@ -152,12 +152,12 @@ Received receiveAll(int socket, std::span<char> room, Clock::time_point deadline
   return Received::all;
 }
 
-std::string answerFor(int fd) {
+std::string answerFor(DocumentConverter& reader, int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return answerOf(std::nullopt);
   DescriptorBytes bytes(fd, static_cast<std::uint64_t>(info.st_size));
   try {
-    return answerOf(convertedText(bytes));
+    return answerOf(reader.textOf(bytes));
   } catch (const std::exception&) {
     // A library that ran out of memory: the document reads as its own bytes.
     return answerOf(std::nullopt);
@@ -207,10 +207,11 @@ pid_t spawnReader(const std::string& program, int socket) {
 
 int serveDocuments() {
   ::close_range(readerSocket + 1, ~0u, 0);
+  DocumentConverter reader;
   for (;;) {
     const int fd = receiveDescriptor(readerSocket);
     if (fd < 0) return 0;
-    const std::string answer = answerFor(fd);
+    const std::string answer = answerFor(reader, fd);
     ::close(fd);
     if (!sendAll(readerSocket, answer)) return 0;
   }

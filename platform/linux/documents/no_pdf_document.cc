@@ -3,6 +3,11 @@
 
 namespace kolp {
 
-bool readPdf(DocumentBytes&, DocumentText&) { return false; }
+struct PdfReader::Open {};
+
+PdfReader::PdfReader() = default;
+PdfReader::~PdfReader() = default;
+
+bool PdfReader::read(DocumentBytes&, DocumentText&) { return false; }
 
 }  // namespace kolp

@@ -52,20 +52,33 @@ void readPages(const poppler::document& pdf, DocumentText& text) {
 
 }  // namespace
 
-bool readPdf(DocumentBytes& bytes, DocumentText& text) {
+// A PDF open in poppler, with the bytes it is read from, which poppler does not copy.
+struct PdfReader::Open {
+  std::string file;
+  std::unique_ptr<poppler::document> pdf;
+};
+
+PdfReader::PdfReader() = default;
+PdfReader::~PdfReader() = default;
+
+bool PdfReader::read(DocumentBytes& bytes, DocumentText& text) {
   const std::uint64_t size = bytes.size();
   if (size > maxDocumentFileBytes) return true;
-  std::string file(static_cast<std::size_t>(size), '\0');
-  std::optional<std::size_t> got = bytes.readAt(0, std::span(reinterpret_cast<std::uint8_t*>(file.data()), file.size()));
+  auto open = std::make_unique<Open>();
+  open->file.resize(static_cast<std::size_t>(size));
+  std::optional<std::size_t> got =
+      bytes.readAt(0, std::span(reinterpret_cast<std::uint8_t*>(open->file.data()), open->file.size()));
   if (!got) return false;
-  file.resize(*got);
+  open->file.resize(*got);
   poppler::set_debug_error_function(ignorePopplerMessage, nullptr);
-  std::unique_ptr<poppler::document> pdf(
-      poppler::document::load_from_raw_data(file.data(), static_cast<int>(file.size())));
-  if (!pdf) return false;
-  if (pdf->is_locked()) return true;
-  readProperties(*pdf, text);
-  readPages(*pdf, text);
+  open->pdf.reset(poppler::document::load_from_raw_data(open->file.data(), static_cast<int>(open->file.size())));
+  if (!open->pdf) return false;
+  // The one read before is let go only now that this one is open.
+  last_ = std::move(open);
+  const poppler::document& pdf = *last_->pdf;
+  if (pdf.is_locked()) return true;
+  readProperties(pdf, text);
+  readPages(pdf, text);
   return true;
 }
 
