@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/documents/document_limits.h"
@@ -80,6 +82,28 @@ TEST(DocumentReaders, GiveWhatTheReadersGiveInThisProcess) {
   EXPECT_GT(documents, 40);
   // One process read them all, one after the other.
   EXPECT_EQ(readers.processesStarted(), 1);
+}
+
+// The read-ahead's workers open documents at the same time: each takes a reader process of its
+// own, and no more processes are started than read at once.
+TEST(DocumentReaders, ServeSeveralThreadsAtOnce) {
+  const std::vector<std::string> names = {"subject.odt", "late.docx", "accents.odt", "several.docx", "table.odt"};
+  DocumentReaders readers;
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 5; ++round) {
+        for (const std::string& name : names) {
+          if (textThrough(readers, testdata / name) != textHere(testdata / name)) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GE(readers.processesStarted(), 1);
+  EXPECT_LE(readers.processesStarted(), 4);
 }
 
 // A UTF-16 text needs no library but the C library's: it is read here.
