@@ -177,9 +177,16 @@ std::optional<std::string> readerProgram() {
   return std::nullopt;
 }
 
+// A build with a sanitizer keeps the reader's error output, where the sanitizer reports.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool readerKeepsErrorOutput = true;
+#else
+constexpr bool readerKeepsErrorOutput = false;
+#endif
+
 // Starts the reader program with the socket as its descriptor 3, nothing but /dev/null on its
-// standard input and output, every signal at its default and none blocked (the read-ahead's
-// workers block them all).
+// standard input and output (and its error output, which is the terminal of the screen),
+// every signal at its default and none blocked (the read-ahead's workers block them all).
 pid_t spawnReader(const std::string& program, int socket) {
   posix_spawn_file_actions_t files;
   posix_spawnattr_t attributes;
@@ -187,6 +194,7 @@ pid_t spawnReader(const std::string& program, int socket) {
   ::posix_spawn_file_actions_adddup2(&files, socket, readerSocket);
   ::posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!readerKeepsErrorOutput) ::posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawnattr_init(&attributes);
   sigset_t all;
   sigset_t none;
