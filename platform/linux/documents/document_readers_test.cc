@@ -88,14 +88,17 @@ TEST(DocumentReaders, GiveWhatTheReadersGiveInThisProcess) {
 // own, and no more processes are started than read at once.
 TEST(DocumentReaders, ServeSeveralThreadsAtOnce) {
   const std::vector<std::string> names = {"subject.odt", "late.docx", "accents.odt", "several.docx", "table.odt"};
+  // What each reads as, read here first: this process reads no archive on several threads.
+  std::vector<std::optional<ConvertedText>> expected;
+  for (const std::string& name : names) expected.push_back(textHere(testdata / name));
   DocumentReaders readers;
   std::vector<std::thread> threads;
   std::atomic<int> wrong{0};
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int round = 0; round < 5; ++round) {
-        for (const std::string& name : names) {
-          if (textThrough(readers, testdata / name) != textHere(testdata / name)) ++wrong;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+          if (textThrough(readers, testdata / names[k]) != expected[k]) ++wrong;
         }
       }
     });
