@@ -1,7 +1,6 @@
 #include "base/ascii_transliteration.h"
 
 #include <algorithm>
-#include <array>
 
 #include "base/utf8_text.h"
 
@@ -31,15 +30,22 @@ constexpr Spelling spellings[] = {
     {0x0142, 0x0142, "l"},    {0x0149, 0x0149, "'n"},   {0x014A, 0x014A, "N"},
     {0x014B, 0x014B, "n"},    {0x0152, 0x0152, "OE"},   {0x0153, 0x0153, "oe"},
     {0x0166, 0x0166, "T"},    {0x0167, 0x0167, "t"},    {0x017F, 0x017F, "s"},
+    // Combining marks, which put an accent on the letter before them (as macOS writes é):
+    // the letter stays, the accent goes.
+    {0x0300, 0x036F, ""},   {0x1AB0, 0x1AFF, ""},   {0x1DC0, 0x1DFF, ""},
     {0x1E9E, 0x1E9E, "SS"},
     {0x2000, 0x200A, " "},  // the spaces of typesetting
     {0x200B, 0x200D, ""},   // zero-width space and joiners
     {0x2010, 0x2015, "-"},  // hyphens and dashes
     {0x2018, 0x201B, "'"},  {0x201C, 0x201F, "\""}, {0x2022, 0x2022, "*"},
-    {0x2026, 0x2026, "..."}, {0x202F, 0x202F, " "},  {0x2032, 0x2032, "'"},
+    {0x2026, 0x2026, "..."},
+    {0x2028, 0x2029, " "},  // the line and paragraph separators
+    {0x202F, 0x202F, " "},  {0x2032, 0x2032, "'"},
     {0x2033, 0x2033, "\""}, {0x2039, 0x2039, "<"},   {0x203A, 0x203A, ">"},
     {0x205F, 0x205F, " "},  {0x2060, 0x2060, ""},    {0x20AC, 0x20AC, "EUR"},
+    {0x20D0, 0x20FF, ""},   // combining marks for symbols
     {0x2122, 0x2122, "TM"}, {0x2212, 0x2212, "-"},   {0x3000, 0x3000, " "},
+    {0xFE20, 0xFE2F, ""},   // combining half marks
     {0xFEFF, 0xFEFF, ""},   // the byte-order mark
 };
 
@@ -55,15 +61,8 @@ constexpr LatinLetter latinLetters[] = {
 
 constexpr std::string_view unknown = "?";
 
-// The ASCII characters are spelled as themselves, from this table.
-constexpr std::array<char, 128> asciiCharacters = [] {
-  std::array<char, 128> table{};
-  for (std::size_t c = 0; c < table.size(); ++c) table[c] = static_cast<char>(c);
-  return table;
-}();
-
+// The spelling of a character above ASCII.
 std::string_view spellingOf(char32_t c) {
-  if (c < asciiCharacters.size()) return std::string_view(&asciiCharacters[c], 1);
   for (const Spelling& s : spellings) {
     if (c >= s.first && c <= s.last) return s.ascii;
   }
@@ -80,7 +79,13 @@ std::string transliterateToAscii(std::string_view utf8) {
   std::string ascii;
   while (!utf8.empty()) {
     const Utf8Character c = firstUtf8Character(utf8);
-    ascii += c.kind == Utf8Character::Kind::valid ? spellingOf(c.codePoint) : unknown;
+    if (c.kind != Utf8Character::Kind::valid) {
+      ascii += unknown;
+    } else if (c.codePoint < 0x80) {
+      ascii += static_cast<char>(c.codePoint);  // ASCII is spelled as itself
+    } else {
+      ascii += spellingOf(c.codePoint);
+    }
     utf8.remove_prefix(c.length);
   }
   return ascii;

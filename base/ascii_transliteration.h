@@ -8,8 +8,9 @@
 namespace kolp {
 
 // The bytes of a UTF-8 text as ASCII, character by character: ASCII as it is; the blanks of
-// Unicode (C1 controls and the no-break space included) a blank, the invisible ones
-// (zero-width spaces, the byte-order mark) nothing; an accented Latin letter its plain
+// Unicode (C1 controls and the no-break space included) and its line and paragraph
+// separators a blank, the invisible ones (zero-width spaces, the byte-order mark) and the
+// combining marks (the accents put after a letter) nothing; an accented Latin letter its plain
 // letter, and the other Latin letters, the dashes, quotes and a few signs their usual ASCII
 // spelling (æ ae, ß ss, — -, “ ", € EUR); any other character a question mark, and so every
 // stretch of bytes that makes no well-formed character, such as one cut short at the end.

@@ -81,6 +81,28 @@ TEST(AsciiTransliteration, MakesAnyOtherCharacterAndEveryIllFormedStretchAQuesti
   });
 }
 
+// Text written on other systems: macOS and some Linux tools write an accented letter as the
+// plain letter and a combining mark after it; word processors end a line inside a paragraph
+// with the line separator. The ranges of combining marks, each at both ends, and the
+// characters right outside them.
+TEST(AsciiTransliteration, DropsCombiningMarksAndMakesTheSeparatorsBlanks) {
+  expectSpelled({
+      {"cafe\u0301 re\u0301sume\u0301", "cafe resume"},
+      {"Reu\u0308nion du comite\u0301", "Reunion du comite"},
+      {"a\u0300\u036fb", "ab"},             // Combining Diacritical Marks
+      {"a\u1ab0\u1affb", "ab"},             // Combining Diacritical Marks Extended
+      {"a\u1dc0\u1dffb", "ab"},             // Combining Diacritical Marks Supplement
+      {"a\u20d0\u20ffb", "ab"},             // Combining Diacritical Marks for Symbols
+      {"a\ufe20\ufe2fb", "ab"},             // Combining Half Marks
+      {"\u02ff\u0370\u1aaf\u1b00\u1dbf\u20cf\u2100\ufe1f\ufe30", "?????????"},
+      {"\u1e00", "A"},                       // a letter right after the marks of the supplement
+      {"e\u0301\u0323", "e"},               // two marks on one letter
+      {"\u0301 at the start", " at the start"},
+      {"line\u2028separator\u2029paragraph", "line separator paragraph"},
+      {"\u2027\u202a", "??"},
+  });
+}
+
 std::string repeated(const std::string& s, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += s;

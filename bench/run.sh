@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the program and its benchmarks in Release (build/bench) and prints the six figures,
+# Builds the program and its benchmarks in Release (build/bench) and prints the figures,
 # each with its target and PASS or FAIL, after a description of the machine they ran on.
 # The generated directories (about 500 MB for 100,000 documents, and a million sparse small
 # files for figure 6) are removed at the end.
@@ -8,10 +8,15 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build/bench"
 data="$build/data"
 "$here/scripts/install-deps"
-# ripgrep, the reader figure 5 compares the pass with, from Debian's package.
-if ! dpkg -s ripgrep >/dev/null 2>&1; then
+# ripgrep, the reader figure 5 compares the pass with; LibreOffice, which writes the letters of
+# figure 7, and pdftotext and unzip, which it compares the pass with: from Debian's packages.
+missing=()
+for package in ripgrep libreoffice-writer-nogui poppler-utils unzip; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ripgrep >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 # GNU time, which reports the peak memory of the programs figure 6 compares.
 if ! [ -x /usr/bin/time ]; then
@@ -55,5 +60,11 @@ python3 "$here/bench/ripgrep_bench.py" "$build/kolp" "$data/large" "$lines" "$en
 echo "== 6. kolpent's listing of 1,000,000 names against ls -l of the same directory, warm"
 rm -rf "$data/large" "$data/small"
 python3 "$here/bench/kolpent_bench.py" "$build/kolpent" "$data/million" 1000000 3
+rm -rf "$data/million"
+
+echo "== 7. the whole program over 1,000 letters of LibreOffice against pdftotext and unzip, warm"
+# As many processes at a time as the read-ahead has workers: one a processor, four at most.
+python3 "$here/bench/documents_bench.py" "$build/kolp" "$build/kolpent" "$data/letters" 7 \
+  "$(( $(nproc) < 4 ? $(nproc) : 4 ))"
 
 rm -rf "$data"

@@ -1,6 +1,8 @@
-// readLine over arbitrary file bytes. The input is the whole file, as the disk holds it.
+// readLine over arbitrary file bytes. The input is the whole file, as the disk holds it (read
+// as its bytes even where it would read as a document's text: document_readers_fuzzer.cc).
 //
 // Checked for every input: each line holds at most 255 characters, no zero byte, no Ctrl-Z,
+// nothing of a UTF-8 byte-order mark at the start,
 // a carriage return only right after a line feed, and a line feed only after a stored line
 // feed, CR or, in a file that is not UTF-8, byte 141 (in the line or at the end of the line
 // before it, cut at 255); the lines, put together, are the data (the bytes before the first
@@ -27,11 +29,12 @@ constexpr std::uint8_t ctrlZ = 26;
 constexpr std::uint8_t softLineEnd = 141;
 
 // The bytes the program can read: the file completed with zero bytes to whole blocks and cut
-// before its first Ctrl-Z.
+// before its first Ctrl-Z, without the UTF-8 byte-order mark that may begin it.
 std::string dataOf(const std::string& bytes) {
   std::string data = bytes;
   data.resize((data.size() + blockSize - 1) / blockSize * blockSize, '\0');
   if (std::size_t end = data.find(static_cast<char>(ctrlZ)); end != std::string::npos) data.resize(end);
+  if (data.starts_with("\xef\xbb\xbf")) data.erase(0, 3);
   return data;
 }
 
@@ -96,6 +99,8 @@ void checkNothingLostOrAdded(const std::string& data, const std::string& joined,
 std::vector<std::string> readEveryLine(FuzzRuntime& f, const std::string& data,
                                        int blocksAtOnce) {
   f.disk.serveBlocksAtOnce(blocksAtOnce);
+  // The file's own bytes, also where they would read as a document's text (fuzzed apart).
+  f.disk.readDocumentsAsBytes();
   f.files.openInput(file, "DOC.TXT");
   const TextEncoding encoding = f.files.encoding(file);
   std::vector<std::string> lines;

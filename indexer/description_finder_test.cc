@@ -7,6 +7,7 @@
 
 #include "testing/fixtures.h"
 #include "testing/index_pass_harness.h"
+#include "testing/temp_directory.h"
 
 namespace kolp {
 namespace {
@@ -135,6 +136,42 @@ TEST(DescriptionFinder, FindsTheDescriptionsOfRealDocuments) {
     IndexPassHarness h;
     h.disk.put("DIRLIST", "MEMO     TXT\r\n\x1a");
     h.disk.put("MEMO.TXT", fixture(std::string("pc-documents/") + c.fixture));
+    h.runPass();
+    EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
+  }
+}
+
+// Letters of a word processor: their lines first, and only when those give no description,
+// the subject property, or the title when the subject is missing or blank, spelled in ASCII
+// and cleaned like any description. A text file has no properties.
+TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTitle) {
+  const struct {
+    const char* fixture;
+    std::vector<std::string> descriptions;
+  } cases[] = {
+      {"subject.odt", {"Roof repairs for the grist mill"}},
+      {"several.docx", {"Slates for the wheel house", "Timber for the sluice gate", "Paint for the railings"}},
+      // The subject property is there too, but the lines gave a description.
+      {"pandoc.docx", {"Church roof appeal"}},
+      // Its Subject: paragraph is the twenty-second.
+      {"late.odt", {"Grant for the grist mill roof"}},
+      {"late.docx", {"Grant for the grist mill roof"}},
+      {"title.odt", {"Letter to the mill trust"}},
+      // A blank subject, and a title of 76 characters once spelled in ASCII.
+      {"properties.docx", {"Visite du comite - etat des lieux, toiture et charpente du moulin"}},
+      {"neither.odt", {}},
+      {"excluded.odt", {"in the body"}},
+#ifdef KOLP_PDF
+      {"xmp.pdf", {"Grant for the grist mill roof"}},
+      {"notext.pdf", {"Site plan of the mill"}},
+      {"encrypted.pdf", {}},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    IndexPassHarness h;
+    h.disk.put("DIRLIST", "MEMO     TXT\r\n\x1a");
+    h.disk.put("MEMO.TXT", readFile(std::string(KOLP_DOCUMENTS_TESTDATA) + "/" + c.fixture));
     h.runPass();
     EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
   }

@@ -56,8 +56,10 @@ std::string upToClosingCtrlZ(const std::string& catalog) {
   return catalog.substr(0, ctrlZ + 1);
 }
 
-// The documents of the example directory that were written on Linux: line feeds, UTF-8.
-const std::set<std::string> linuxWrittenExamples = {"comite.txt", "salenote.txt", "vanquote.txt"};
+// The documents of the example directory that were written on Linux: line feeds, UTF-8, and
+// the letters a word processor wrote.
+const std::set<std::string> linuxWrittenExamples = {"comite.txt", "salenote.txt", "vanquote.txt",
+                                                    "mill trust.odt", "bell tower.docx", "fete.pdf"};
 
 // The catalogs that documents written on a PC (CR LF line ends, WordStar's high bits and
 // soft line ends 141 10, Ctrl-Z and block padding as found) gave before files written on
@@ -94,21 +96,32 @@ TEST(CatalogOfADirectory, GivesDocumentsWrittenOnLinuxTheEntriesTheirLinesMake) 
 }
 
 // The example directory as the README shows its catalog: the PC-written documents as they
-// always were, and the three written on Linux among them. The rest of the last block after
+// always were, and those written on Linux among them: three texts and three letters of a word
+// processor, one in each format (the letter in the .docx has no Subject: line, and its
+// subject property gives its entry). The rest of the last block after
 // the closing Ctrl-Z is Ctrl-Z bytes, so a reader that does not stop at the first one finds
 // no leftover text.
 TEST(CatalogOfADirectory, GivesTheExampleDirectoryTheCatalogTheReadmeShows) {
+  // A build without PDF reading reads the PDF letter as its bytes, which give no entry.
+#ifdef KOLP_PDF
+  const std::string feteEntry = "FETE    .PDF:Jobs for the church fete, 5 June\r\n";
+#else
+  const std::string feteEntry;
+#endif
   const std::string catalog = catalogOf(KOLPENT_EXAMPLES);
   EXPECT_EQ(upToClosingCtrlZ(catalog),
             firstPageHeader +
+                "BELLTO~1.DOC:Quote for the bell tower repairs\r\n"
                 "BUDGET~1.NOT:Notes on the 1986 budget of the garden club\r\n"
-                "COMITE  .TXT:Reunion du comite - budget 2027\r\n"
+                "COMITE  .TXT:Reunion du comite - budget 2027\r\n" +
+                feteEntry +
                 "LETTER1 .DOC:Late delivery of order 4471 (fruit tree stock)\r\n"
                 "LETTER~1.DOC:Plants for the spring sale\r\n"
                 "LONGSUBJ.DOC:Proposal to restore the Fenwick grist mill, its race, its wheel \r\n"
                 "MEMO    .TXT:Count sheets for Eastgate\r\n"
                 "MEMO0312.TXT:Spring inventory count, March 28 and 29\r\n"
                 "MEMO~1  .TXT:things to bring to the picnic\r\n"
+                "MILLTR~1.ODT:Reunion du comite - roof repairs\r\n"
                 "MINUTES .WS :Minutes of the board meeting, 14 March 1986\r\n"
                 "OUTLINE .WS :Outline for the staff newsletter, April issue\r\n"
                 "PROPOSAL.DOC:Proposal to Hartwell & Byrne for a second delivery van\r\n"

@@ -248,9 +248,9 @@ TEST(Kolpent, ListsTheExampleDirectoryWithItsAliases) {
   std::vector<std::string> columns;
   for (const auto& line : namingLines(lines)) columns.push_back(line.substr(0, 12));
   const std::vector<std::string> expected = {
-      "ARCHIVE     ", "BUDGET~1 NOT", "CALC     C  ", "COMITE   TXT", "DIRLIST     ",
-      "LETTER1  DOC", "LETTER~1 DOC", "LONGSUBJ DOC", "MEMO     TXT", "MEMO0312 TXT",
-      "MEMO~1   TXT", "MINUTES  WS ", "NOTES    DAT", "OUTLINE  WS ", "PROPOSAL DOC",
+      "ARCHIVE     ", "BELLTO~1 DOC", "BUDGET~1 NOT", "CALC     C  ", "COMITE   TXT", "DIRLIST     ",
+      "FETE     PDF", "LETTER1  DOC", "LETTER~1 DOC", "LONGSUBJ DOC", "MEMO     TXT", "MEMO0312 TXT",
+      "MEMO~1   TXT", "MILLTR~1 ODT", "MINUTES  WS ", "NOTES    DAT", "OUTLINE  WS ", "PROPOSAL DOC",
       "QUARTE~1 TXT", "README      ", "REPORT   TXT", "SALENOTE TXT", "SETUP    BAT",
       "TALLY    EXE", "TWOSUBJ  TXT", "VANQUOTE TXT"};
   EXPECT_EQ(columns, expected);

@@ -26,6 +26,14 @@ struct ShortFileName {
   bool operator==(const ShortFileName&) const = default;
 };
 
+// What a word processor's document says of itself, as UTF-8 (empty where it says nothing):
+// the subject and the title its author gave it.
+struct DocumentProperties {
+  std::string subject;
+  std::string title;
+  bool operator==(const DocumentProperties&) const = default;
+};
+
 // A host failure in host-neutral terms; the runtime turns each kind into a run-time error code.
 enum class FileFailure { none, notFound, cannotCreate, writeProtected, notReady, diskFull, mediaError };
 
@@ -52,6 +60,9 @@ class HostFile {
   // The host's own words for the last failure this file reported, naming the file
   // ("cannot write CATALOG: No space left on device"); empty when the host has none.
   virtual std::string failureReason() const { return {}; }
+  // The properties of a document that the host reads as its text (a word processor's
+  // document, a PDF); none for a file read as its own bytes.
+  virtual DocumentProperties properties() const { return {}; }
 };
 
 class HostFiles {

@@ -34,6 +34,7 @@ constexpr std::uint8_t ctrlZ = 26;
 constexpr std::uint8_t carriageReturn = 13;
 constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t softLineEnd = 141;  // WordStar's, before a line feed
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // The one place where a host failure becomes a run-time error code.
 int errorCodeFor(FileFailure failure) {
@@ -92,6 +93,7 @@ class TextFile {
   // the first read; a later one shows where its block is first needed.
   FileFailure readFirstBlocks();
   TextEncoding encoding() const { return encoding_; }
+  DocumentProperties properties() const { return host_->properties(); }
   bool atEnd() { return !peekByte(); }
   Text readLine();
 
@@ -189,6 +191,9 @@ FileFailure TextFile::readFirstBlocks() {
     }
   }
   encoding_ = isUtf8Text(start()) ? TextEncoding::utf8 : TextEncoding::pc;
+  // The byte-order mark that Windows programs put before UTF-8 text says only what the file
+  // is: its first line begins after it.
+  if (start().starts_with(utf8ByteOrderMark)) next_ = static_cast<int>(utf8ByteOrderMark.size());
   return FileFailure::none;
 }
 
@@ -421,6 +426,12 @@ TextEncoding FileSet::encoding(FileNumber n) {
   TextFile& file = openFile(n);
   if (file.mode() != FileMode::input) raiseError(badFileMode);
   return file.encoding();
+}
+
+DocumentProperties FileSet::properties(FileNumber n) {
+  TextFile& file = openFile(n);
+  if (file.mode() != FileMode::input) raiseError(badFileMode);
+  return file.properties();
 }
 
 bool FileSet::atEnd(FileNumber n) {

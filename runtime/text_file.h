@@ -73,6 +73,10 @@ class FileSet {
   Text readLine(FileNumber n);
   // How the input file open under n is read. Raises 54 (an output file), 52 (not open).
   TextEncoding encoding(FileNumber n);
+  // What the document open for input under n says of itself (a word processor's document or
+  // a PDF that the host reads as its text); empty for a text file. Raises 54 (an output
+  // file), 52 (not open).
+  DocumentProperties properties(FileNumber n);
   // True when no data byte remains. Raises 54 (an output file), 52 (not open), a disk fault.
   bool atEnd(FileNumber n);
   // Writes the text's bytes unchanged. Raises 54 (an input file), 52 (not open), 61 (disk

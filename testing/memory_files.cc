@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/host_names.h"
+#include "platform/linux/documents/converted_file.h"
 
 namespace kolp {
 
@@ -185,6 +186,12 @@ FileFailure MemoryFiles::openForReading(const ShortFileName& name,
   auto found = files_.find(target);
   if (found == files_.end()) return FileFailure::notFound;  // missing, or a subdirectory
   file = std::make_unique<MemoryFile>(*this, target, found->second);
+  // A word processor's document, a PDF or a UTF-16 text reads as its text, as on Linux; its
+  // libraries read it here, in the test's own process.
+  MemoryBytes bytes(found->second);
+  if (std::optional<ConvertedText> text = readDocuments_ ? convertedText(bytes) : std::nullopt) {
+    file = std::make_unique<ConvertedFile>(std::move(file), std::move(*text));
+  }
   return FileFailure::none;
 }
 

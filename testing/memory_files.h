@@ -3,7 +3,7 @@
 // read are resolved with the same rule as on Linux (exact first, then without regard to case);
 // a name written is exactly that name. A file created for writing is written under a hidden
 // name of its own beside it (".CATALOG.1") and takes its name when it is kept; let go
-// unkept, it is removed.
+// unkept, it is removed. A document that the Linux files read as its text reads so here too.
 
 #include <map>
 #include <optional>
@@ -44,6 +44,8 @@ class MemoryFiles : public HostFiles {
   // A read of many blocks hands out at most this many (1, the start: one block a read). The
   // blocks before a failing one are handed out, and the failure comes at the read after.
   void serveBlocksAtOnce(int most) { blocksAtOnce_ = most; }
+  // Every file reads as its own bytes, also one that would read as a document's text.
+  void readDocumentsAsBytes() { readDocuments_ = false; }
   int blockWrites() const { return blockWrites_; }
   // Reads made, of one block or of many.
   int blockReads() const { return blockReads_; }
@@ -71,6 +73,7 @@ class MemoryFiles : public HostFiles {
   int blockWrites_ = 0;
   int blockReads_ = 0;
   int blocksAtOnce_ = 1;
+  bool readDocuments_ = true;
 };
 
 }  // namespace kolp

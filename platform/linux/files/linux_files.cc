@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dos_names/dos_names.h"
+#include "platform/linux/documents/converted_file.h"
 #include "platform/linux/files/directory_links.h"
 #include "platform/linux/files/replacement_file.h"
 
@@ -307,6 +308,9 @@ class LinuxReadFile : public LinuxOpenFile {
   }
   // A failure of the first read that is not about what the entry is: shown at the first block.
   void holdFailure(FileFailure failure) { heldFailure_ = failure; }
+  // The first chunk as read, which tells whether the file holds a document to read as text.
+  std::span<const std::uint8_t> firstChunk() const { return std::span(chunk_).first(firstCount_); }
+  int descriptor() const { return fd_; }
 
   // The room of the first chunk, which a document read ahead is taken into.
   DocumentStart firstChunkRoom() { return DocumentStart(chunk_.data(), chunk_.size()); }
@@ -429,6 +433,14 @@ class LinuxReadFile : public LinuxOpenFile {
   bool endSeen_ = false;
 
 };
+
+// A file whose first chunk shows a word processor's document, a PDF or a UTF-16 text reads as
+// its text, when its library can read it (document_readers.h); any other file as its bytes.
+std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents) {
+  std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->firstChunk());
+  if (!text) return file;
+  return std::make_unique<ConvertedFile>(std::move(file), std::move(*text));
+}
 
 // Only the ASCII letters have a case here, as in the name rule.
 std::string withLetters(std::string_view name, bool capitals) {
@@ -614,8 +626,10 @@ FileFailure LinuxFiles::openDocument(const ShortFileName& name, std::unique_ptr<
     }
     opened->noteFailure("cannot read", error);
     opened->holdFailure(failureFor(error, Access::transfer));
+    file = std::move(opened);
+    return FileFailure::none;
   }
-  file = std::move(opened);
+  file = readable(std::move(opened), documents_);
   return FileFailure::none;
 }
 
@@ -711,6 +725,8 @@ bool LinuxFiles::takeReadAhead(const ShortFileName& name, std::unique_ptr<HostFi
   auto opened = std::make_unique<LinuxReadFile>(-1, std::nullopt, std::string());
   std::optional<ReadyDocument> ready = readAhead_->take(name, opened->firstChunkRoom());
   if (!ready) return false;
+  // A document to read as its text is opened by the pass, which reads it so.
+  if (documentKind(std::span(opened->firstChunkRoom()).first(ready->count)) != DocumentKind::none) return false;
   opened->adopt(*ready);
   file = std::move(opened);
   return true;

@@ -18,6 +18,7 @@
 #include "platform/expected_documents.h"
 #include "platform/host_files.h"
 #include "platform/host_names.h"
+#include "platform/linux/documents/document_readers.h"
 #include "platform/linux/files/document_read_ahead.h"
 
 namespace kolp {
@@ -93,6 +94,8 @@ class LinuxFiles : public HostFiles {
   bool expecting_ = false;  // the forecast opens DIRLIST through these files
   std::size_t readAheadWindow_ = 0;
   std::vector<ShortFileName> comingNext_;  // foretold, not yet taken by the window
+  // Reads the documents that read as their text.
+  DocumentReaders documents_;
 };
 
 }  // namespace kolp

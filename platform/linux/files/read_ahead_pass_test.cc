@@ -104,7 +104,7 @@ PassOutcome runPassIn(const std::string& directory, const Reading& reading,
 }
 
 // A directory made at random from every kind of listing line and document the tests know:
-// memos, comment lines, WordStar soft line ends, UTF-8 texts and lines ended by a line feed, keywords past the twentieth line, documents
+// letters of word processors and PDFs, memos, comment lines, WordStar soft line ends, UTF-8 texts and lines ended by a line feed, keywords past the twentieth line, documents
 // longer than the 4 KiB read ahead (whose twenty lines reach past it), of exactly 4096 and
 // 4097 bytes, empty ones, programs and batch files, subdirectories, names not there, names
 // spelt on disk in other letter case and one spelt twice, links inside and outside the
@@ -221,6 +221,19 @@ class GeneratedDirectory {
                                     "LPT1:    TXT\r\n", "MEMO\r\n", "  summary\r\n"};
         std::string text = odd[random_() % 8];
         listing_ += text.empty() ? "\r\n" : text;
+        break;
+      }
+      case 20: {
+        // A letter of a word processor, a PDF, or a text saved by Windows, read as its text.
+        static const char* letters[] = {"subject.odt", "late.docx", "title.pdf", "several.pdf", "excluded.docx"};
+        const unsigned pick = random_() % 7;
+        if (pick < 5) {
+          fs::copy_file(fs::path(KOLP_DOCUMENTS_TESTDATA) / letters[pick], dir_ / (base + ".DOC"));
+        } else {
+          writeFile(dir_ / (base + ".DOC"), pick == 5 ? std::string("\xff\xfe.\0.\0u\0\r\0\n\0", 12)
+                                                      : "\xef\xbb\xbf..Notepad memo\r\n");
+        }
+        listing_ += line(base, "DOC");
         break;
       }
       default:

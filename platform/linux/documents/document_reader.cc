@@ -1,0 +1,64 @@
+#include "platform/linux/documents/document_reader.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/linux/documents/document_limits.h"
+#include "platform/linux/documents/document_text.h"
+#include "platform/linux/documents/office_document.h"
+#include "platform/linux/documents/utf16_text.h"
+#include "platform/linux/documents/zip_archive.h"
+
+namespace kolp {
+
+namespace {
+
+bool beginsWith(std::span<const std::uint8_t> start, std::string_view signature) {
+  return start.size() >= signature.size() &&
+         std::string_view(reinterpret_cast<const char*>(start.data()), signature.size()) == signature;
+}
+
+std::optional<ConvertedText> fromDocument(bool read, const DocumentText& text) {
+  if (!read) return std::nullopt;
+  return ConvertedText{documentFileText(text), text.properties()};
+}
+
+}  // namespace
+
+DocumentKind documentKind(std::span<const std::uint8_t> start) {
+  if (beginsWith(start, "%PDF-")) return DocumentKind::pdf;
+  if (beginsWith(start, "PK\x03\x04")) return DocumentKind::zipArchive;
+  if (beginsWith(start, "\xFF\xFE") || beginsWith(start, "\xFE\xFF")) return DocumentKind::utf16Text;
+  return DocumentKind::none;
+}
+
+std::optional<ConvertedText> convertedText(DocumentBytes& bytes) {
+  DocumentConverter reader;
+  return reader.textOf(bytes);
+}
+
+std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
+  std::array<std::uint8_t, 8> start{};
+  std::optional<std::size_t> got = file.readAt(0, start);
+  if (!got) return std::nullopt;
+  BudgetedBytes bytes(file, maxDocumentFileBytes);
+  DocumentText text;
+  switch (documentKind(std::span(start).first(*got))) {
+    case DocumentKind::none:
+      return std::nullopt;
+    case DocumentKind::utf16Text: {
+      std::optional<std::string> utf8 = utf16FileText(bytes);
+      if (!utf8) return std::nullopt;
+      return ConvertedText{std::move(*utf8), {}};
+    }
+    case DocumentKind::pdf:
+      return fromDocument(pdf_.read(bytes, text), text);
+    case DocumentKind::zipArchive: {
+      std::unique_ptr<ZipArchive> archive = ZipArchive::open(bytes);
+      return fromDocument(archive && readOfficeDocument(*archive, text), text);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace kolp

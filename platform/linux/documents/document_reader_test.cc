@@ -1,0 +1,193 @@
+// What real documents read as: letters that LibreOffice wrote as OpenDocument texts, Office
+// Open XML documents and PDFs, one that pandoc wrote, and broken ones made from them
+// (scripts/make-document-fixtures made them all).
+#include "platform/linux/documents/document_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/temp_directory.h"
+
+namespace kolp {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string fixture(const std::string& name) { return readFile(std::string(KOLP_DOCUMENTS_TESTDATA) + "/" + name); }
+
+std::optional<ConvertedText> textOfFixture(const std::string& name) {
+  const std::string bytes = fixture(name);
+  MemoryBytes memory(bytes);
+  return convertedText(memory);
+}
+
+// The lines of a document's text, which begins with a UTF-8 byte-order mark.
+Lines linesOf(const ConvertedText& text) {
+  EXPECT_TRUE(text.bytes.starts_with("\xef\xbb\xbf"));
+  Lines lines;
+  std::string_view rest = std::string_view(text.bytes).substr(3);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    lines.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  return lines;
+}
+
+const Lines letterhead = {"Fenwick Mill Trust", "The Old Granary, Mill Lane", "14 March 2027"};
+
+Lines withLetterhead(const Lines& body) {
+  Lines lines = letterhead;
+  lines.insert(lines.end(), body.begin(), body.end());
+  return lines;
+}
+
+struct DocumentCase {
+  std::string name;
+  Lines lines;
+  DocumentProperties properties;
+};
+
+void PrintTo(const DocumentCase& c, std::ostream* out) { *out << c.name; }
+
+class RealDocument : public ::testing::TestWithParam<DocumentCase> {};
+
+TEST_P(RealDocument, ReadsAsItsTextAndProperties) {
+  const DocumentCase& c = GetParam();
+  std::optional<ConvertedText> text = textOfFixture(c.name);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(linesOf(*text), c.lines);
+  EXPECT_EQ(text->properties, c.properties);
+}
+
+// The cases of each format, the same text in all three where the formats agree.
+std::vector<DocumentCase> casesOf(const std::string& extension) {
+  Lines late;
+  for (int n = 1; n <= 20; ++n) late.push_back("Paragraph " + std::to_string(n) + " of the report.");
+  return {
+      {"subject." + extension, withLetterhead({"Subject: Roof repairs for the grist mill", "Dear members,",
+                                               "The roof of the wheel house needs new slates before winter."}), {}},
+      {"comment." + extension, {"..Minutes of the spring meeting", "Subject: not this one",
+                                "Present: the chair, the treasurer and six members."}, {}},
+      // Twenty lines are kept, all the search reads.
+      {"late." + extension, late, {"Grant for the grist mill roof", "Report to the trustees"}},
+      {"title." + extension, withLetterhead({"Dear members,", "Thank you for your letter."}),
+       {"", "Letter to the mill trust"}},
+      {"neither." + extension, withLetterhead({"Dear members,", "Thank you for your letter."}), {}},
+      {"several." + extension, {"Notes", "Subject: Slates for the wheel house", "Three quotes came in.",
+                                "SUBJECT: Timber for the sluice gate", "One quote so far.",
+                                "Subject: Paint for the railings"}, {}},
+      {"accents." + extension, withLetterhead({"Subject: R\u00e9union du comit\u00e9 \u2014 roof repairs",
+                                               "\u00c7a co\u00fbte 1 250 \u20ac."}), {}},
+  };
+}
+
+std::vector<DocumentCase> wordProcessorCases() {
+  std::vector<DocumentCase> cases;
+  for (const char* extension : {"odt", "docx"}) {
+    for (DocumentCase& c : casesOf(extension)) cases.push_back(c);
+    const std::string e = extension;
+    cases.push_back({"breaks." + e, {"Fenwick Mill Trust", "..Comment after a line break", "Subject: Tabbed subject"}, {}});
+    cases.push_back({"table." + e, {"Parish council", "From: the clerk", "To: the bell ringers",
+                                    "Subject: Bell tower repairs", "Page 1 of 2", "The tower is closed until May."}, {}});
+    cases.push_back({"list." + e, {"For the fete", "Bring the chairs", "Subject: Jobs for the church fete",
+                                   "Book the band"}, {}});
+    // The page header and footer, the footnote, the comment and the deleted change are
+    // all in the file, and none of them is the text.
+    cases.push_back({"excluded." + e, {"Notes", "Subject: in the body"}, {}});
+  }
+  cases.push_back({"pandoc.docx", {"Minutes of the parish meeting", "Subject: Church roof appeal",
+                                   "The appeal has raised half of what is needed."},
+                   {"Parish meeting", "Minutes of the parish meeting"}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(WordProcessors, RealDocument, ::testing::ValuesIn(wordProcessorCases()));
+
+#ifdef KOLP_PDF
+// A PDF's lines are those poppler finds on its pages in reading order: the cells of a table
+// column by column, the blocks apart by an empty line, a list item after its bullet (which
+// LibreOffice's symbol font puts in the private use area).
+std::vector<DocumentCase> pdfCases() {
+  std::vector<DocumentCase> cases = casesOf("pdf");
+  cases.push_back({"table.pdf", {"Parish council", "From: the clerk", "Subject: Bell tower repairs",
+                                 "The tower is closed until May.", "", "To: the bell ringers", "Page 1 of 2"}, {}});
+  cases.push_back({"list.pdf", {"For the fete", "\uf095 Bring the chairs", "\uf095 Subject: Jobs for the church fete",
+                                "\uf095 Book the band"}, {}});
+  // Encrypted so that only changes are restricted: it opens without a password.
+  cases.push_back({"restricted.pdf", casesOf("pdf")[0].lines, {}});
+  // Its subject and title only in the XMP metadata.
+  cases.push_back({"xmp.pdf", casesOf("pdf")[2].lines, {"Grant for the grist mill roof", "Report to the trustees"}});
+  // A drawing and a title, no text.
+  cases.push_back({"notext.pdf", {}, {"", "Site plan of the mill"}});
+  // Encrypted with a password to open it: nothing can be read.
+  cases.push_back({"encrypted.pdf", {}, {}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pdfs, RealDocument, ::testing::ValuesIn(pdfCases()));
+#endif
+
+// Broken archives: what could be read, or the file's own bytes when its library cannot read it.
+TEST(BrokenDocument, GivesWhatCouldBeRead) {
+  // 100 MB of blanks in a paragraph that never ends: the member is read no further than its
+  // limit, and the paragraph before gives its line.
+  std::optional<ConvertedText> bomb = textOfFixture("bomb.odt");
+  ASSERT_TRUE(bomb.has_value());
+  EXPECT_EQ(linesOf(*bomb), Lines{"Subject: before the bomb"});
+  // The entity its own DTD declares is never expanded: the DTD ends the read of the body.
+  std::optional<ConvertedText> entity = textOfFixture("entity.docx");
+  ASSERT_TRUE(entity.has_value());
+  EXPECT_EQ(linesOf(*entity), Lines{});
+}
+
+TEST(BrokenDocument, ReadsAsItsBytesWhenItsLibraryCannotReadIt) {
+  for (const char* name : {"truncated.odt", "truncated.docx", "wrongtype.odt"}) {
+    EXPECT_FALSE(textOfFixture(name).has_value()) << name;
+  }
+#ifdef KOLP_PDF
+  EXPECT_FALSE(textOfFixture("truncated.pdf").has_value());
+#endif
+}
+
+// Without PDF reading, every PDF reads as its own bytes.
+#ifndef KOLP_PDF
+TEST(BrokenDocument, APdfReadsAsItsBytesInABuildWithoutPdfReading) {
+  for (const char* name : {"subject.pdf", "late.pdf", "encrypted.pdf", "notext.pdf"}) {
+    EXPECT_FALSE(textOfFixture(name).has_value()) << name;
+  }
+}
+#endif
+
+// Told by content, never by name: other archives and other files read as their bytes.
+TEST(DocumentKind, IsToldByTheFirstBytes) {
+  auto kindOf = [](std::string_view start) {
+    return documentKind(std::span(reinterpret_cast<const std::uint8_t*>(start.data()), start.size()));
+  };
+  EXPECT_EQ(kindOf("%PDF-1.6\n"), DocumentKind::pdf);
+  EXPECT_EQ(kindOf("PK\x03\x04\x14\x00"), DocumentKind::zipArchive);
+  EXPECT_EQ(kindOf("\xff\xfe.\x00"), DocumentKind::utf16Text);
+  EXPECT_EQ(kindOf("\xfe\xff\x00."), DocumentKind::utf16Text);
+  for (std::string_view other : {"", "%PDF", " %PDF-1.6", "PK\x05\x06", "\xef\xbb\xbf..memo", "\xff", "Subject: x"}) {
+    EXPECT_EQ(kindOf(other), DocumentKind::none) << other;
+  }
+  // A ZIP archive of a plain memo, stored, reads as its bytes, in which the memo's lines stand.
+  EXPECT_FALSE(textOfFixture("plain.zip").has_value());
+}
+
+// Only the start of a long UTF-16 text is converted; a character its end cuts is left out.
+TEST(Utf16Text, ConvertsTheStartOfALongText) {
+  std::string text = "\xff\xfe";
+  while (text.size() < (64u << 10) - 2) text += std::string("a\0", 2);
+  text += "\x3d\xd8\x00\xde";  // a character of two units across the end of the start
+  text += std::string("b\0", 2);
+  MemoryBytes bytes(text);
+  std::optional<ConvertedText> converted = convertedText(bytes);
+  ASSERT_TRUE(converted.has_value());
+  EXPECT_EQ(converted->bytes, "\xef\xbb\xbf" + std::string((64u << 10) / 2 - 2, 'a'));
+}
+
+}  // namespace
+}  // namespace kolp

@@ -1,0 +1,172 @@
+// The reader processes that read archives and PDFs for the Linux files: they give what the
+// readers give in this process, one serves document after document, and a document that keeps
+// one busy costs no more than the time limit and that process.
+#include "platform/linux/documents/document_readers.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/documents/document_limits.h"
+#include "testing/temp_directory.h"
+
+namespace kolp {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path testdata = KOLP_DOCUMENTS_TESTDATA;
+
+// The children of this process, as /proc shows them for each of its threads.
+std::set<pid_t> children() {
+  std::set<pid_t> pids;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    pid_t pid = 0;
+    while (list >> pid) pids.insert(pid);
+  }
+  return pids;
+}
+
+// True when one of these processes has ended and waits to be reaped.
+bool hasEnded(const std::set<pid_t>& pids) {
+  for (pid_t pid : pids) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    if (end != std::string::npos && line.substr(end + 2, 1) == "Z") return true;
+  }
+  return false;
+}
+
+// What a file reads as through the readers, read from its own open descriptor.
+std::optional<ConvertedText> textThrough(DocumentReaders& readers, const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << file;
+  std::uint8_t start[4096];
+  const ssize_t got = ::pread(fd, start, sizeof start, 0);
+  std::optional<ConvertedText> text = readers.textOf(fd, std::span(start, static_cast<std::size_t>(std::max<ssize_t>(got, 0))));
+  ::close(fd);
+  return text;
+}
+
+std::optional<ConvertedText> textHere(const fs::path& file) {
+  const std::string bytes = readFile(file);
+  MemoryBytes memory(bytes);
+  return convertedText(memory);
+}
+
+TEST(DocumentReaders, GiveWhatTheReadersGiveInThisProcess) {
+  DocumentReaders readers;
+  int documents = 0;
+  for (const auto& entry : fs::directory_iterator(testdata)) {
+    if (entry.path().filename() == "slow.pdf") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_EQ(textThrough(readers, entry.path()), textHere(entry.path()));
+    ++documents;
+  }
+  EXPECT_GT(documents, 40);
+  // One process read them all, one after the other.
+  EXPECT_EQ(readers.processesStarted(), 1);
+}
+
+// The read-ahead's workers open documents at the same time: each takes a reader process of its
+// own, and no more processes are started than read at once.
+TEST(DocumentReaders, ServeSeveralThreadsAtOnce) {
+  const std::vector<std::string> names = {"subject.odt", "late.docx", "accents.odt", "several.docx", "table.odt"};
+  // What each reads as, read here first: this process reads no archive on several threads.
+  std::vector<std::optional<ConvertedText>> expected;
+  for (const std::string& name : names) expected.push_back(textHere(testdata / name));
+  DocumentReaders readers;
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 5; ++round) {
+        for (std::size_t k = 0; k < names.size(); ++k) {
+          if (textThrough(readers, testdata / names[k]) != expected[k]) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GE(readers.processesStarted(), 1);
+  EXPECT_LE(readers.processesStarted(), 4);
+}
+
+// A UTF-16 text needs no library but the C library's: it is read here.
+TEST(DocumentReaders, ReadAUtf16TextInThisProcess) {
+  TempDirectory dir;
+  writeFile(dir.path() / "NOTEPAD.TXT", std::string("\xff\xfe.\0.\0m\0\r\0\n\0", 12));
+  DocumentReaders readers;
+  std::optional<ConvertedText> text = textThrough(readers, dir.path() / "NOTEPAD.TXT");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->bytes, "\xef\xbb\xbf..m\r\n");
+  EXPECT_EQ(readers.processesStarted(), 0);
+}
+
+// A pipe that begins like a PDF is no regular file: nothing more of it is read.
+TEST(DocumentReaders, ReadNothingButRegularFiles) {
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  ASSERT_EQ(::write(pipe[1], "%PDF-1.6\n", 9), 9);
+  DocumentReaders readers;
+  const std::uint8_t start[] = {'%', 'P', 'D', 'F', '-'};
+  EXPECT_FALSE(readers.textOf(pipe[0], start).has_value());
+  char left[16];
+  EXPECT_EQ(::read(pipe[0], left, sizeof left), 9);
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  EXPECT_EQ(readers.processesStarted(), 0);
+}
+
+#ifdef KOLP_PDF
+// slow.pdf holds a page of 4 GB of blanks, compressed twice: poppler reads through it for many
+// seconds. Its reader process is killed at the time limit, the PDF reads as its bytes, and a
+// new process reads the next document.
+TEST(DocumentReaders, GiveUpADocumentThatTakesLongerThanTheTimeLimit) {
+  DocumentReaders readers;
+  EXPECT_FALSE(textThrough(readers, testdata / "slow.pdf").has_value());
+  EXPECT_EQ(children().size(), 0u) << "the busy reader process is gone";
+  EXPECT_EQ(textThrough(readers, testdata / "subject.pdf"), textHere(testdata / "subject.pdf"));
+  EXPECT_EQ(readers.processesStarted(), 2);
+}
+#endif
+
+// An idle reader process that has ended (a hang-up of the terminal reaches it too) is
+// replaced by a new one for the next document; no process is left when the readers go.
+TEST(DocumentReaders, ReplaceAProcessThatEndedAndLeaveNoneBehind) {
+  const std::set<pid_t> before = children();
+  {
+    DocumentReaders readers;
+    ASSERT_TRUE(textThrough(readers, testdata / "subject.odt").has_value());
+    std::set<pid_t> started = children();
+    ASSERT_EQ(started.size(), before.size() + 1);
+    for (pid_t pid : started) {
+      if (before.count(pid) == 0) ::kill(pid, SIGHUP);
+    }
+    // It is gone before the next document is handed over.
+    for (int tries = 0; tries < 1000 && !hasEnded(started); ++tries) ::usleep(1000);
+    EXPECT_EQ(textThrough(readers, testdata / "subject.docx"), textHere(testdata / "subject.docx"));
+    EXPECT_EQ(readers.processesStarted(), 2);
+  }
+  EXPECT_EQ(children(), before);
+}
+
+}  // namespace
+}  // namespace kolp

@@ -1,0 +1,25 @@
+#pragma once
+// The two word-processing documents that are ZIP archives, told by their content:
+//   - an OpenDocument text: its `mimetype` member holds the type of a text or a text
+//     template; the text is the body of content.xml, the properties those of meta.xml;
+//   - an Office Open XML word-processing document: its [Content_Types].xml names a main part
+//     of a document, a macro-enabled document or a template; the text is that part's body,
+//     the properties those of its core properties (docProps/core.xml).
+// Notes, comments, headers, footers and deleted tracked changes are not part of the text:
+// the members that hold them are never read, and those held in the body are left out.
+
+#include "platform/linux/documents/document_text.h"
+#include "platform/linux/documents/paragraph_reader.h"
+#include "platform/linux/documents/zip_archive.h"
+
+namespace kolp {
+
+// How the body of each kind of document makes its lines.
+extern const TextDialect openDocumentText;
+extern const TextDialect officeOpenXmlText;
+
+// Reads the text and the properties of the document this archive holds; false when it holds
+// neither kind of document (and nothing is read into `text`).
+bool readOfficeDocument(ZipArchive& archive, DocumentText& text);
+
+}  // namespace kolp

@@ -1,0 +1,72 @@
+#pragma once
+// The paragraphs of a word processor's XML, one line each, in document order: headings, list
+// items and table cells are paragraphs; a line break inside a paragraph ends a line; a tab is
+// a blank. A paragraph inside another (the text box of a frame) ends the line of the outer one
+// so far and gives lines of its own. What the dialect leaves out (notes, comments, deleted
+// changes) gives nothing.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/linux/documents/document_text.h"
+#include "platform/linux/documents/xml_stream.h"
+
+namespace kolp {
+
+enum class TextRole {
+  other,      // nothing of its own: what is inside it counts as it would without it
+  body,       // holds the paragraphs of the text; those outside it are not the text
+  paragraph,  // a paragraph or heading
+  text,       // holds text (in a dialect whose paragraphs hold text only in such elements)
+  tab,        // a blank
+  lineBreak,  // ends a line within the paragraph
+  spaces,     // blanks, as many as its count attribute says (one without it)
+  leftOut,    // nothing inside it is text
+};
+
+struct ElementRole {
+  std::string_view name;  // namespace URI, '|', local name
+  TextRole role;
+};
+
+struct TextDialect {
+  std::span<const ElementRole> roles;
+  // True when all character data inside a paragraph is text; false when only that inside
+  // its text elements is.
+  bool paragraphDataIsText = false;
+  // True when a run of white space in the character data is one blank, and none at the start
+  // of a line.
+  bool collapsesWhiteSpace = false;
+  std::string_view spaceCount;  // the count attribute of a spaces element
+};
+
+class ParagraphReader : public XmlHandler {
+ public:
+  ParagraphReader(const TextDialect& dialect, DocumentText& text) : dialect_(dialect), text_(text) {}
+  void start(std::string_view name, const char** attributes) override;
+  void end(std::string_view name) override;
+  void text(std::string_view utf8) override;
+  bool done() const override { return text_.full(); }
+
+ private:
+  TextRole roleOf(std::string_view name) const;
+  void startParagraph();
+  void endParagraph();
+  void endLine();
+  void append(std::string_view utf8);
+  bool inParagraph() const { return !paragraphs_.empty(); }
+
+  const TextDialect& dialect_;
+  DocumentText& text_;
+  int bodyDepth_ = 0;
+  int leftOutDepth_ = 0;  // inside an element left out, and how deep
+  int textDepth_ = 0;
+  // The paragraphs open now, the innermost last: whether a paragraph inside it gave lines.
+  std::vector<bool> paragraphs_;
+  std::string line_;
+  bool blankBefore_ = true;  // collapsing white space: the line so far ends in a blank, or is empty
+};
+
+}  // namespace kolp

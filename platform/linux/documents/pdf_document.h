@@ -1,0 +1,33 @@
+#pragma once
+// A PDF read through poppler: the text lines of its first pages in reading order, and its
+// subject and title from the document information, or else from its XMP metadata
+// (dc:description and dc:title). An encrypted PDF that opens only with a password gives
+// nothing; one larger than maxDocumentFileBytes is not read.
+
+#include <memory>
+
+#include "platform/linux/documents/document_bytes.h"
+#include "platform/linux/documents/document_text.h"
+
+namespace kolp {
+
+// Reads PDFs one after the other. poppler sets up its tables (of character codes, encodings
+// and fonts) when a first document opens and drops them with the last one; the reader keeps
+// the last PDF it read open until the next one is open, so that a run of PDFs sets them up
+// once (about 0.9 ms a PDF on the benchmark's machine, a third of the time of a letter).
+class PdfReader {
+ public:
+  PdfReader();
+  ~PdfReader();
+  PdfReader(const PdfReader&) = delete;
+  PdfReader& operator=(const PdfReader&) = delete;
+
+  // Reads the PDF's text and properties; false when poppler cannot read the bytes as a PDF.
+  bool read(DocumentBytes& bytes, DocumentText& text);
+
+ private:
+  struct Open;
+  std::unique_ptr<Open> last_;
+};
+
+}  // namespace kolp

@@ -1,0 +1,47 @@
+#pragma once
+// One XML member of a document, parsed by expat as its bytes come, for a handler that takes
+// what it needs and then stops the parse. Element and attribute names reach the handler as
+// the URI of their namespace, a '|' and the local name, whatever prefix the member gives the
+// namespace. A member that declares a DTD or an entity, or nests its elements deeper than
+// maxXmlDepth, is read up to there: nothing of a DTD is ever read or expanded.
+
+#include <memory>
+#include <string_view>
+
+namespace kolp {
+
+class XmlHandler {
+ public:
+  virtual ~XmlHandler() = default;
+  // `attributes` holds names and values in turn, then a null pointer, as expat gives them.
+  virtual void start(std::string_view name, const char** attributes) = 0;
+  virtual void end(std::string_view name) = 0;
+  // Character data, in pieces of any length.
+  virtual void text(std::string_view utf8) = 0;
+  // True once the handler has what it wants: the parse ends there.
+  virtual bool done() const = 0;
+};
+
+// The value of an attribute (by its full name), or nothing.
+std::string_view xmlAttribute(const char** attributes, std::string_view name);
+
+class XmlStream {
+ public:
+  explicit XmlStream(XmlHandler& handler);
+  ~XmlStream();
+  XmlStream(const XmlStream&) = delete;
+  XmlStream& operator=(const XmlStream&) = delete;
+
+  // Parses the next bytes of the member (`last` with its final ones). False once the parse is
+  // over: the handler is done, the member ended or is malformed, or it broke a limit.
+  bool feed(std::string_view bytes, bool last);
+
+ private:
+  struct Parser;
+  std::unique_ptr<Parser> parser_;
+};
+
+// A whole member held in memory, parsed for a handler.
+void parseXml(std::string_view member, XmlHandler& handler);
+
+}  // namespace kolp
