@@ -69,7 +69,7 @@ std::optional<OpenedDocument> DirectoryReader::openEntry(const std::string& entr
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   // Storage starts on the first bytes now, while the worker opens the next documents of its
   // batch: on a cold cache many documents are then on their way at once.
-  ::posix_fadvise(file.get(), 0, readAheadBytes, POSIX_FADV_WILLNEED);
+  ::posix_fadvise(file.get(), 0, fileChunkBytes, POSIX_FADV_WILLNEED);
   return OpenedDocument{entry, std::move(file), info.st_dev, info.st_ino};
 }
 
@@ -189,7 +189,7 @@ std::optional<ReadyDocument> DocumentReadAhead::readOpened(std::optional<OpenedD
   ready->file = std::move(opened->file);
   ready->device = opened->device;
   ready->inode = opened->inode;
-  ready->count = std::min(*count, readAheadBytes);
+  ready->count = std::min(*count, fileChunkBytes);
   // A document that lies whole in its first bytes needs its file no more.
   if (ready->wholeDocument()) ready->file.close();
   return ready;

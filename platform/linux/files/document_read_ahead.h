@@ -26,14 +26,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_chunk.h"
 #include "platform/host_files.h"
 
 namespace kolp {
 
-// The first bytes a worker reads of a document: most documents lie whole in them, and the
-// pass reads few documents further.
-constexpr std::size_t readAheadBytes = 4096;
-using DocumentStart = std::span<std::uint8_t, readAheadBytes>;
+// The first chunk of a document, which a worker reads: most documents lie whole in it, and
+// the pass reads few documents further.
+using DocumentStart = std::span<std::uint8_t, fileChunkBytes>;
 
 // An open file descriptor, closed when it goes.
 class OpenDescriptor {
@@ -61,14 +61,14 @@ struct OpenedDocument {
 };
 
 // A document made ready for the pass: opened, its first bytes read. When they are fewer than
-// readAheadBytes they are the whole document and `file` is closed already.
+// fileChunkBytes they are the whole document and `file` is closed already.
 struct ReadyDocument {
   std::string entry;
   OpenDescriptor file;
   dev_t device = 0;
   ino_t inode = 0;
   std::size_t count = 0;
-  bool wholeDocument() const { return count < readAheadBytes; }
+  bool wholeDocument() const { return count < fileChunkBytes; }
 };
 
 // How a worker opens and reads a document; the Linux one below, others in tests. Called on
@@ -154,7 +154,7 @@ class DocumentReadAhead {
     ShortFileName name;  // written by the pass only while the slot is free
     // Written by its worker only while the slot is being read, looked at by the pass only
     // once it is ready.
-    std::array<std::uint8_t, readAheadBytes> start;
+    FileChunk start;
     std::optional<ReadyDocument> ready;
   };
   Slot& slotOf(std::size_t sequence) { return slots_[sequence % slots_.size()]; }

@@ -131,7 +131,7 @@ TEST(DocumentReadAhead, HandsDocumentsOutInTheListingsOrderWhateverOrderTheyWere
   }
   EXPECT_EQ(readAhead.room(), 0u);
   ASSERT_TRUE(eventually([&] { return backwards.opens == 8; }));
-  std::array<std::uint8_t, readAheadBytes> room{};
+  FileChunk room{};
   for (int k = 0; k < 8; ++k) {
     std::optional<ReadyDocument> document = readAhead.take(nameOf(std::to_string(k)), room);
     ASSERT_TRUE(document) << k;
@@ -199,7 +199,7 @@ TEST(DocumentReadAhead, StopLetsTheReadsUnderWayFinishAndStartsNoOther) {
   stopper.join();
   EXPECT_EQ(gated.begunSoFar(), 2);
   EXPECT_EQ(readAhead->room(), 0u);
-  std::array<std::uint8_t, readAheadBytes> room{};
+  FileChunk room{};
   EXPECT_FALSE(readAhead->take(nameOf("5"), room));
   readAhead.reset();  // a second stop, by the destructor, does nothing more
 }
@@ -210,7 +210,7 @@ TEST(DocumentReadAhead, ANameNotExpectedChangesNothingAndTheNamesPassedOverAreFo
   DocumentReadAhead readAhead({2, 4, 1}, std::move(reader));
   for (int k = 0; k < 4; ++k) readAhead.expect(std::vector{nameOf(std::to_string(k))});
   ASSERT_TRUE(eventually([&] { return counted.opens == 4; }));
-  std::array<std::uint8_t, readAheadBytes> room{};
+  FileChunk room{};
   // A program file, which is never read ahead, between the documents.
   EXPECT_FALSE(readAhead.take(nameOf("SETUP   EXE"), room));
   ASSERT_TRUE(readAhead.take(nameOf("0"), room));
@@ -230,7 +230,7 @@ TEST(DocumentReadAhead, TheSameNameListedTwiceIsReadAndTakenTwice) {
   readAhead.expect(std::vector{nameOf("MEMO    TXT")});
   readAhead.expect(std::vector{nameOf("MEMO    TXT")});
   ASSERT_TRUE(eventually([&] { return counted.opens() == 2; }));
-  std::array<std::uint8_t, readAheadBytes> room{};
+  FileChunk room{};
   std::optional<ReadyDocument> first = readAhead.take(nameOf("MEMO    TXT"), room);
   ASSERT_TRUE(first);
   EXPECT_EQ(textOf(*first, room), "read 1");
@@ -245,7 +245,7 @@ TEST(DocumentReadAhead, WorkersTakeNoSignalsAndWhatTheyCannotOpenIsLeftToThePass
   ScriptedReader& scripted = *reader;
   DocumentReadAhead readAhead({3, 8, 1}, std::move(reader));
   readAhead.expect(std::vector{nameOf("GONE")});
-  std::array<std::uint8_t, readAheadBytes> room{};
+  FileChunk room{};
   EXPECT_FALSE(readAhead.take(nameOf("GONE"), room));
   readAhead.stop();
   EXPECT_FALSE(scripted.signalsReachWorker);
@@ -311,7 +311,7 @@ TEST_F(DirectoryReadAhead, AShortDocumentComesWholeAndALongOneKeepsItsFileForThe
   readAhead->expect(std::vector{nameOf("MEMO    TXT")});
   readAhead->expect(std::vector{nameOf("REPORT  TXT")});
   waitForOpens(2);
-  std::array<std::uint8_t, readAheadBytes> room{};
+  FileChunk room{};
 
   std::optional<ReadyDocument> memo = readAhead->take(nameOf("MEMO    TXT"), room);
   ASSERT_TRUE(memo);
@@ -326,10 +326,10 @@ TEST_F(DirectoryReadAhead, AShortDocumentComesWholeAndALongOneKeepsItsFileForThe
   std::optional<ReadyDocument> report = readAhead->take(nameOf("REPORT  TXT"), room);
   ASSERT_TRUE(report);
   EXPECT_FALSE(report->wholeDocument());
-  EXPECT_EQ(textOf(*report, room), longText.substr(0, readAheadBytes));
+  EXPECT_EQ(textOf(*report, room), longText.substr(0, fileChunkBytes));
   char rest[8] = {};
-  ASSERT_EQ(::pread(report->file.get(), rest, 3, readAheadBytes), 3);
-  EXPECT_EQ(std::string(rest, 3), longText.substr(readAheadBytes, 3));
+  ASSERT_EQ(::pread(report->file.get(), rest, 3, fileChunkBytes), 3);
+  EXPECT_EQ(std::string(rest, 3), longText.substr(fileChunkBytes, 3));
 }
 
 TEST_F(DirectoryReadAhead, APipeADirectoryALinkAndAMissingNameAreLeftToThePassWithoutBlocking) {
@@ -341,7 +341,7 @@ TEST_F(DirectoryReadAhead, APipeADirectoryALinkAndAMissingNameAreLeftToThePassWi
   const char* entries[] = {"PIPE.TXT", "ARCHIVE", "LINK.TXT", "GONE.TXT", "REAL.TXT"};
   for (const char* entry : entries) readAhead->expect(std::vector{nameOf(entry)});
   waitForOpens(5);
-  std::array<std::uint8_t, readAheadBytes> room{};
+  FileChunk room{};
   for (int k = 0; k < 4; ++k) EXPECT_FALSE(readAhead->take(nameOf(entries[k]), room)) << entries[k];
   std::optional<ReadyDocument> real = readAhead->take(nameOf("REAL.TXT"), room);
   ASSERT_TRUE(real);
@@ -357,7 +357,7 @@ TEST_F(DirectoryReadAhead, ADeviceAndATerminalAreLeftToThePassUnread) {
   auto readAhead = readAheadOf(4);
   readAhead->expect(std::vector{nameOf("ZEROS"), nameOf("TTY")});
   waitForOpens(2);
-  std::array<std::uint8_t, readAheadBytes> room{};
+  FileChunk room{};
   EXPECT_FALSE(readAhead->take(nameOf("ZEROS"), room));
   EXPECT_FALSE(readAhead->take(nameOf("TTY"), room));
 }
@@ -370,7 +370,7 @@ TEST_F(DirectoryReadAhead, ADocumentChangedAfterItWasReadIsHandedOutAsItWasRead)
   readAhead.expect(std::vector{nameOf("MEMO    TXT")});
   watched.waitForReads(1);
   writeFile(directory_ / "MEMO.TXT", "Subject: as it is now\r\n");
-  std::array<std::uint8_t, readAheadBytes> room{};
+  FileChunk room{};
   std::optional<ReadyDocument> memo = readAhead.take(nameOf("MEMO    TXT"), room);
   ASSERT_TRUE(memo);
   EXPECT_EQ(textOf(*memo, room), "Subject: as it was\r\n");
@@ -384,7 +384,7 @@ TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLef
   int before = openDescriptors();
   {
     auto readAhead = readAheadOf(64);
-    std::array<std::uint8_t, readAheadBytes> room{};
+    FileChunk room{};
     int next = 0;
     int taken = 0;
     auto topUp = [&] {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_chunk.h"
 #include "dos_names/dos_names.h"
 #include "platform/linux/files/directory_links.h"
 
@@ -95,10 +96,6 @@ std::string FailureNote::text() const {
 }
 
 namespace {
-
-// Reads ahead at most this much: the program reads only the first lines of most documents.
-constexpr std::size_t readAhead = 4096;
-using Chunk = std::array<std::uint8_t, readAhead>;
 
 // Where an open file lies on the host: two open files are one when these are equal.
 struct FileIdentity {
@@ -337,7 +334,7 @@ class LinuxReadFile : public LinuxOpenFile {
   FileFailure heldFailure_ = FileFailure::none;
   off_t consumed_ = 0;  // bytes of the file before the chunk
   // Only the bytes read into it are ever looked at, so it is not cleared at each open.
-  Chunk chunk_;
+  FileChunk chunk_;
   std::size_t held_ = 0;
   std::size_t next_ = 0;
   std::size_t firstCount_ = 0;
