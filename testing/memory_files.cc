@@ -43,8 +43,9 @@ class MemoryFile : public HostFile {
     if (owner_.writeFaultsFrom_ && number >= owner_.writeFaultsFrom_->first) {
       return owner_.writeFaultsFrom_->second;
     }
-    owner_.files_[name_].append(block.begin(), block.end());
-    owner_.names_.add(name_);
+    auto [file, added] = owner_.files_.try_emplace(name_);
+    file->second.append(block.begin(), block.end());
+    if (added) owner_.index_.reset();
     return FileFailure::none;
   }
 
@@ -78,19 +79,19 @@ class MemoryFile : public HostFile {
 void MemoryFiles::put(const std::string& hostName, std::string bytes) {
   directories_.erase(hostName);
   files_[hostName] = std::move(bytes);
-  names_.add(hostName);
+  index_.reset();
 }
 
 void MemoryFiles::putDirectory(const std::string& hostName) {
   files_.erase(hostName);
   directories_.insert(hostName);
-  names_.add(hostName);
+  index_.reset();
 }
 
 void MemoryFiles::remove(const std::string& hostName) {
   files_.erase(hostName);
   directories_.erase(hostName);
-  names_.remove(hostName);
+  index_.reset();
 }
 
 bool MemoryFiles::exists(const std::string& hostName) const {
@@ -123,10 +124,22 @@ void MemoryFiles::failRead(const std::string& hostName, int blockIndex, FileFail
   readFaults_[{hostName, blockIndex}] = kind;
 }
 
-// The directory entry a name leads to, by the rule the Linux directory uses; the plain host
-// name when no entry matches.
+const HostNameIndex& MemoryFiles::index() const {
+  if (!index_) {
+    HostNameScan scan([this](const std::string& entry) { return exists(entry); });
+    for (const auto& [entry, bytes] : files_) scan.add(entry);
+    for (const std::string& entry : directories_) scan.add(entry);
+    index_ = scan.finish();
+  }
+  return *index_;
+}
+
+// The directory entry a name leads to, by the rule the Linux directory uses, a file or a
+// subdirectory being an entry; the plain host name when no entry matches.
 std::string MemoryFiles::resolve(const ShortFileName& name) const {
-  std::optional<std::string> entry = names_.find(name);
+  std::optional<std::string> entry = findHostEntry(
+      name, [this](const std::string& spelling) { return exists(spelling); },
+      [this]() -> const HostNameIndex& { return index(); });
   return entry ? *entry : hostName(name);
 }
 
@@ -153,7 +166,7 @@ FileFailure MemoryFiles::createForWriting(const ShortFileName& name,
   if (auto fault = createFaults_.find(target); fault != createFaults_.end()) return fault->second;
   if (directories_.count(target) != 0) return FileFailure::cannotCreate;
   files_[target].clear();
-  names_.add(target);
+  index_.reset();
   created_.push_back(target);
   file = std::make_unique<MemoryFile>(*this, target, std::string());
   return FileFailure::none;

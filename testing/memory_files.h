@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory directory for tests: host name -> bytes, with faults on demand. Names
-// read are resolved with the same rule as on Linux (exact first, then without regard to case);
-// a name written is exactly that name.
+// read are found by the name rule the Linux files use (exact first, then without regard to
+// case, then by the aliases of long names); a name written is exactly that name.
 
 #include <map>
 #include <optional>
@@ -50,9 +50,11 @@ class MemoryFiles : public HostFiles {
   // Implementation details are the fake's own.
   friend class MemoryFile;
   std::string resolve(const ShortFileName& name) const;
+  // The index of the name rule, made by a scan of the entries as they stand.
+  const HostNameIndex& index() const;
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_;
-  HostNameIndex names_;  // every file and subdirectory, for the name rule
+  mutable std::optional<HostNameIndex> index_;  // made again after the entries change
   std::vector<std::string> created_;
   std::map<int, FileFailure> writeFaults_;
   std::optional<std::pair<int, FileFailure>> writeFaultsFrom_;

@@ -342,16 +342,6 @@ class LinuxReadFile : public LinuxOpenFile {
 
 };
 
-// Only the ASCII letters have a case here, as in the name rule.
-std::string withLetters(std::string_view name, bool capitals) {
-  std::string spelt(name);
-  for (char& c : spelt) {
-    if (capitals && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!capitals && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return spelt;
-}
-
 }  // namespace
 
 LinuxFiles::LinuxFiles(const std::string& directory)
@@ -381,81 +371,30 @@ bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const 
   return ::fstatat(directoryFd_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// The one scan of the directory. Names of the 8 + 3 form in one letter case are found by
-// their spellings on the directory itself and cost no memory, unless another spelling of the
-// same name (which the name rule then tells apart by an alias) stands beside them; every
-// other entry goes into the name rule, and the table keeps each name the rule lists
-// otherwise than the entry is spelt.
-const std::unordered_map<std::string, std::string>& LinuxFiles::listedNames() {
-  if (listed_) return *listed_;
+// The one scan of the directory, at the first name that its spellings in one letter case do
+// not find.
+const HostNameIndex& LinuxFiles::nameIndex() {
+  if (index_) return *index_;
   ++directoryScans_;
-  std::set<std::string> unusual;
-  struct stat ignored {};
-  auto addIfThere = [&](const std::string& entry) {
-    if (entryExists(entry, ignored)) unusual.insert(entry);
-  };
+  HostNameScan scan([this](const std::string& entry) {
+    struct stat ignored {};
+    return entryExists(entry, ignored);
+  });
   int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      const std::string capitals = withLetters(name, true);
-      const bool oneCase = name == capitals || name == withLetters(name, false);
-      if (!fitsDosForm(name) || !oneCase || name.find('~') != std::string::npos) {
-        unusual.insert(name);
-      } else if (name != capitals && entryExists(capitals, ignored)) {
-        unusual.insert(name);  // a name in small letters beside its capitals
-        unusual.insert(capitals);
-      }
-    }
+    while (const dirent* entry = ::readdir(dir)) scan.add(entry->d_name);
     ::closedir(dir);
   } else if (fd >= 0) {
     ::close(fd);
   }
-  // The other spellings of a name in mixed letter case.
-  for (const std::string& name : std::vector<std::string>(unusual.begin(), unusual.end())) {
-    if (!fitsDosForm(name)) continue;
-    addIfThere(withLetters(name, true));
-    addIfThere(withLetters(name, false));
-  }
-  listed_.emplace();
-  const DosNameTable rule({unusual.begin(), unusual.end()});
-  for (const DosNameTable::Entry& entry : rule.entries()) {
-    if (std::string listed = entry.dosName.text(); listed != entry.hostName) {
-      listed_->emplace(std::move(listed), entry.hostName);
-    }
-  }
-  return *listed_;
+  index_ = scan.finish();
+  return *index_;
 }
 
 std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct stat& info) {
-  return resolveWith(name, [&](const std::string& entry) { return entryExists(entry, info); });
-}
-
-// The entry spelt exactly like the name comes first, then the one spelt in capitals, then
-// the entry the name rule lists under the name in capitals (a name in mixed letter case, the
-// alias of a long name, or one of two spellings of a name), then the one spelt in small
-// letters: the order in which the name rule hands the plain DOS name to the spellings of a
-// name, capitals sorting first.
-template <typename Exists>
-std::optional<std::string> LinuxFiles::resolveWith(const ShortFileName& name, Exists&& exists) {
-  // The host's own name given beside the DOS name is the file, and no other spelling is.
-  if (!name.hostEntry.empty()) {
-    if (isPlainHostName(name.hostEntry) && exists(name.hostEntry)) return name.hostEntry;
-    return std::nullopt;
-  }
-  const std::string exact = hostName(name);
-  if (!isPlainHostName(exact)) return std::nullopt;
-  if (exists(exact)) return exact;
-  if (!fitsDosForm(exact)) return std::nullopt;
-  const std::string capitals = withLetters(exact, true);
-  if (capitals != exact && exists(capitals)) return capitals;
-  const auto& listed = listedNames();
-  if (auto found = listed.find(capitals); found != listed.end() && exists(found->second)) {
-    return found->second;
-  }
-  const std::string small = withLetters(exact, false);
-  if (small != exact && exists(small)) return small;
-  return std::nullopt;
+  return findHostEntry(
+      name, [&](const std::string& entry) { return entryExists(entry, info); },
+      [this]() -> const HostNameIndex& { return nameIndex(); });
 }
 
 // How a document is opened, at the cost of the plain open, read and close that any reader of
@@ -483,23 +422,25 @@ FileFailure LinuxFiles::openDocument(const ShortFileName& name, std::unique_ptr<
   int failure = ENOENT;
   bool throughLink = false;
   std::optional<std::string> linkTurnedAway;  // a link that leads to no file of this directory
-  std::optional<std::string> entry = resolveWith(name, [&](const std::string& spelling) {
-    fd = ::openat(directoryFd_, spelling.c_str(),
-                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 && errno == ELOOP) {
-      throughLink = true;
-      std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
-      if (!linked) {
-        linkTurnedAway = spelling;
+  std::optional<std::string> entry = findHostEntry(
+      name,
+      [&](const std::string& spelling) {
+        fd = ::openat(directoryFd_, spelling.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno == ELOOP) {
+          throughLink = true;
+          std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
+          if (!linked) {
+            linkTurnedAway = spelling;
+            return false;
+          }
+          fd = ::openat(directoryFd_, linked->entry.c_str(),
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        }
+        if (fd >= 0) return true;
+        if (errno != ENOENT) failure = errno;
         return false;
-      }
-      fd = ::openat(directoryFd_, linked->entry.c_str(),
-                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    }
-    if (fd >= 0) return true;
-    if (errno != ENOENT) failure = errno;
-    return false;
-  });
+      },
+      [this]() -> const HostNameIndex& { return nameIndex(); });
   if (!entry && linkTurnedAway && failure == ENOENT) {
     lastFailure_ = {"cannot open", *linkTurnedAway, 0, "a link to no regular file of this directory"};
     return FileFailure::notFound;
@@ -583,7 +524,7 @@ bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& ope
 
 // A worker's side of the name rule: each spelling is tried by opening it, as the pass does.
 // Whatever is not a missing entry (a link, a pipe, a file this user may not read) is left to
-// the pass, which then finds what the rule finds without the read-ahead. The table of listed
+// the pass, which then finds what the rule finds without the read-ahead. The index of the
 // names is made before the first document is expected, and only read from then on.
 class LinuxFiles::AheadReader : public DirectoryReader {
  public:
@@ -592,12 +533,15 @@ class LinuxFiles::AheadReader : public DirectoryReader {
   std::optional<OpenedDocument> open(const ShortFileName& name) override {
     std::optional<OpenedDocument> opened;
     bool leftToPass = false;
-    files_.resolveWith(name, [&](const std::string& spelling) {
-      int error = 0;
-      opened = openEntry(spelling, error);
-      if (!opened && error != ENOENT) leftToPass = true;
-      return opened.has_value() || leftToPass;
-    });
+    findHostEntry(
+        name,
+        [&](const std::string& spelling) {
+          int error = 0;
+          opened = openEntry(spelling, error);
+          if (!opened && error != ENOENT) leftToPass = true;
+          return opened.has_value() || leftToPass;
+        },
+        [this]() -> const HostNameIndex& { return *files_.index_; });
     if (leftToPass) return std::nullopt;
     return opened;
   }
@@ -635,7 +579,7 @@ void LinuxFiles::expectMore() {
   std::size_t room = readAhead_->room();
   if (room == 0 || room < readAheadWindow_ / 2) return;
   expecting_ = true;
-  listedNames();  // the one scan, made before any worker looks a name up
+  nameIndex();  // the one scan, made before any worker looks a name up
   ShortFileName next;
   while (comingNext_.size() < room && expected_->next(next)) comingNext_.push_back(next);
   std::size_t taken = readAhead_->expect(comingNext_);

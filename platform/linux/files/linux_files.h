@@ -2,9 +2,9 @@
 // The program's files on Linux: the files of one host directory, the process's working
 // directory in the program. Every drive letter names that same directory. Only the files of
 // the directory itself are read or written, and of anything but a regular file no more than
-// one 4 KiB chunk is ever read. A name read is matched exactly first, then without regard to
-// the case of ASCII letters, then as the DOS alias of a long name; a name written is exactly
-// that name.
+// one 4 KiB chunk is ever read. A name read is found by the name rule (host_names.h): it is
+// matched exactly first, then without regard to the case of ASCII letters, then as the DOS
+// alias of a long name; a name written is exactly that name.
 
 #include <sys/stat.h>
 
@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/expected_documents.h"
@@ -56,18 +55,12 @@ class LinuxFiles : public HostFiles {
                  const ReaderWrapper& wrap = nullptr);
 
  private:
-  // The entry a name leads to, by the name rule (see resolveWith), or nothing. `info` is the
-  // entry's own status (a link is not followed).
+  // The entry a name leads to, by the name rule, or nothing. `info` is the entry's own status
+  // (a link is not followed).
   std::optional<std::string> resolve(const ShortFileName& name, struct stat& info);
-  // The first spelling of the name for which `exists` holds. A template rather than a
-  // std::function: it runs for every document of a pass.
-  template <typename Exists>
-  std::optional<std::string> resolveWith(const ShortFileName& name, Exists&& exists);
   bool entryExists(const std::string& entry, struct stat& info) const;
-  // The names the directory's entries are listed under where that is not their own spelling
-  // in capitals or in small letters, each with its entry; made by one scan of the directory
-  // at first use.
-  const std::unordered_map<std::string, std::string>& listedNames();
+  // The index of the name rule, made by one scan of the directory at first use.
+  const HostNameIndex& nameIndex();
 
   // The failures of an open or a create, noted with the host's words for them.
   FileFailure directoryUnavailable();
@@ -86,7 +79,7 @@ class LinuxFiles : public HostFiles {
   int directoryFd_ = -1;
   int directoryError_ = 0;  // why the directory could not be opened
   FailureNote lastFailure_;
-  std::optional<std::unordered_map<std::string, std::string>> listed_;
+  std::optional<HostNameIndex> index_;
   int directoryScans_ = 0;
   std::unique_ptr<DocumentReadAhead> readAhead_;
   ExpectedDocuments* expected_ = nullptr;
