@@ -5,20 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <set>
-#include <string_view>
-#include <typeinfo>
 #include <utility>
-#include <vector>
 
 #include "base/file_chunk.h"
-#include "dos_names/dos_names.h"
 #include "platform/linux/files/directory_links.h"
 
 namespace kolp {
@@ -139,11 +135,10 @@ class LinuxOpenFile : public HostFile {
  protected:
   static FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
   void setIdentity(FileIdentity identity) { identity_ = identity; }
-  // Takes over a file a worker of the read-ahead opened.
-  void takeOver(int fd, FileIdentity identity, const std::string& entry) {
-    fd_ = fd;
-    identity_ = identity;
-    entry_ = entry;
+  // Lets the descriptor go once the file's identity is known and nothing more is read.
+  void closeDescriptor() {
+    identity();
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   }
   int fd_;
 
@@ -153,8 +148,6 @@ class LinuxOpenFile : public HostFile {
   mutable std::optional<FileIdentity> identity_;
 };
 
-// A file being written keeps its first block, so that a document can be told apart from it
-// by its bytes alone: the same file read through another name begins with those bytes.
 class LinuxWriteFile : public LinuxOpenFile {
  public:
   LinuxWriteFile(int fd, const struct stat& info, const std::string& entry)
@@ -179,34 +172,23 @@ class LinuxWriteFile : public LinuxOpenFile {
       }
       done += static_cast<std::size_t>(put);
     }
-    if (written_ == 0) firstBlock_ = block;
     written_ += static_cast<off_t>(block.size());
     return FileFailure::none;
   }
 
-  // Whether a file whose data begin with these bytes can be this one: it then holds the
-  // blocks written so far, which is nothing or a first block equal to ours. Bytes written
-  // by another writer since do not matter: a file is only ever compared with the report
-  // right after it is opened.
-  bool mayBeginWith(const std::uint8_t* bytes, std::size_t count) const {
-    if (written_ == 0) return count == 0;
-    return count >= firstBlock_.size() &&
-           std::memcmp(bytes, firstBlock_.data(), firstBlock_.size()) == 0;
-  }
-
  private:
   off_t written_ = 0;
-  Block firstBlock_{};
 };
 
 class LinuxReadFile : public LinuxOpenFile {
  public:
-  // The first chunk has been read into the file by the open (see openForReading).
+  // `identity`: the open file's, when the open looked its status up and found a regular file.
   LinuxReadFile(int fd, std::optional<FileIdentity> identity, const std::string& entry)
-      : LinuxOpenFile(fd, identity, entry), identityKnown_(identity.has_value()) {}
+      : LinuxOpenFile(fd, identity, entry), regular_(identity.has_value()) {}
 
   // Reads the first chunk of the file, as the open must: a directory or a pipe shows here,
-  // since neither can be read from a given position.
+  // since neither can be read from a given position. A regular file that lies whole in its
+  // first chunk needs its descriptor no more.
   int readFirstChunk() {
     ssize_t got;
     do {
@@ -214,22 +196,11 @@ class LinuxReadFile : public LinuxOpenFile {
     } while (got < 0 && errno == EINTR);
     if (got < 0) return errno;
     noteRead(static_cast<std::size_t>(got), chunk_.size());
-    firstCount_ = held_;
+    if (endSeen_ && regular_) closeDescriptor();
     return 0;
   }
   // A failure of the first read that is not about what the entry is: shown at the first block.
   void holdFailure(FileFailure failure) { heldFailure_ = failure; }
-
-  // The room of the first chunk, which a document read ahead is taken into.
-  DocumentStart firstChunkRoom() { return DocumentStart(chunk_.data(), chunk_.size()); }
-  // Takes over a document read ahead, its first chunk in the room already: its file, which
-  // is closed when the chunk holds the whole document.
-  void adopt(ReadyDocument& ready) {
-    takeOver(ready.file.release(), FileIdentity{ready.device, ready.inode}, ready.entry);
-    identityKnown_ = true;
-    noteRead(ready.count, chunk_.size());
-    firstCount_ = held_;
-  }
 
   // What is left of the chunk, as far as the room takes it (the chunk holds whole blocks up
   // to the end of the file), the next chunk read first when this one is used up and the end
@@ -248,18 +219,6 @@ class LinuxReadFile : public LinuxOpenFile {
   }
 
   FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
-
-  // A document is the report being written only if it begins like the report; only then is
-  // the open file's identity looked up. Most documents thus cost no look at their status.
-  // The file being written is told by its exact type, which costs less than a cast that
-  // searches the class tree; a type made from it would only be compared by identity.
-  bool sameFileAs(const HostFile& other) const override {
-    if (typeid(LinuxWriteFile) == typeid(other)) {
-      const auto& writer = static_cast<const LinuxWriteFile&>(other);
-      if (!identityKnown_ && !writer.mayBeginWith(chunk_.data(), firstCount_)) return false;
-    }
-    return LinuxOpenFile::sameFileAs(other);
-  }
 
  private:
   // A read that returns less than was asked for has met the end of the file (for a regular
@@ -285,7 +244,6 @@ class LinuxReadFile : public LinuxOpenFile {
         return FileFailure::none;
       }
       statusSeen_ = true;
-      identityKnown_ = true;
       setIdentity(identityOf(info));
       // Fewer blocks on the disk than its length needs: a sparse file (or a packed one).
       mayHaveHoles_ = static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
@@ -328,7 +286,7 @@ class LinuxReadFile : public LinuxOpenFile {
     return true;
   }
 
-  bool identityKnown_;  // looked up on the open file already
+  bool regular_;  // known to be a regular file since the open
   bool statusSeen_ = false;  // past the first chunk: the file is a regular one
   bool mayHaveHoles_ = false;
   FileFailure heldFailure_ = FileFailure::none;
@@ -337,9 +295,7 @@ class LinuxReadFile : public LinuxOpenFile {
   FileChunk chunk_;
   std::size_t held_ = 0;
   std::size_t next_ = 0;
-  std::size_t firstCount_ = 0;
   bool endSeen_ = false;
-
 };
 
 }  // namespace
@@ -362,8 +318,6 @@ FileFailure LinuxFiles::cannotCreate(const std::string& entry, int error) {
 }
 
 LinuxFiles::~LinuxFiles() {
-  // The workers read through the directory's descriptor: they stop first.
-  readAhead_.reset();
   if (directoryFd_ >= 0) ::close(directoryFd_);
 }
 
@@ -391,11 +345,29 @@ const HostNameIndex& LinuxFiles::nameIndex() {
   return *index_;
 }
 
+void LinuxFiles::indexNames() {
+  if (directoryFd_ >= 0) nameIndex();
+}
+
 std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct stat& info) {
   return findHostEntry(
       name, [&](const std::string& entry) { return entryExists(entry, info); },
       [this]() -> const HostNameIndex& { return nameIndex(); });
 }
+
+namespace {
+
+// The second half of every open: the file of the entry found, with its first chunk read.
+// `error` is the read's errno, 0 when it succeeded. `identity` is the open file's, when its
+// status was looked up and showed a regular file.
+std::unique_ptr<LinuxReadFile> withFirstChunk(StartedOpen found, std::optional<FileIdentity> identity,
+                                              int& error) {
+  auto file = std::make_unique<LinuxReadFile>(found.file.release(), identity, found.entry);
+  error = file->readFirstChunk();
+  return file;
+}
+
+}  // namespace
 
 // How a document is opened, at the cost of the plain open, read and close that any reader of
 // the file pays: one open of the entry itself, then the read of the first chunk, which the
@@ -408,19 +380,43 @@ std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct
 //     finds out: such an entry is not found;
 //   - the first chunk is all that is read of anything but a regular file (looked at on the
 //     open file before a second chunk is read), so a device node, which only root can make,
-//     gives at most 4 KiB and never keeps the program reading on and on.
+//     gives at most one chunk and never keeps the program reading on and on.
 FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
   if (name.device != ShortFileName::Device::none) return FileFailure::notFound;
   if (directoryFd_ < 0) return directoryUnavailable();
-  FileFailure failure = takeReadAhead(name, file) ? FileFailure::none : openDocument(name, file);
-  expectMore();
-  return failure;
+  StartedOpen found;
+  bool throughLink = false;
+  if (FileFailure failure = findAndOpen(name, found, throughLink, lastFailure_); failure != FileFailure::none) {
+    return failure;
+  }
+  std::optional<FileIdentity> identity;
+  if (throughLink) {
+    struct stat info {};
+    if (::fstat(found.file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      lastFailure_ = {"cannot open", found.entry, 0, "not a regular file of this directory"};
+      return FileFailure::notFound;
+    }
+    identity = FileIdentity{info.st_dev, info.st_ino};
+  }
+  const std::string entry = found.entry;
+  int error = 0;
+  std::unique_ptr<LinuxReadFile> opened = withFirstChunk(std::move(found), identity, error);
+  if (error == EISDIR || error == ESPIPE) {
+    lastFailure_ = {"cannot open", entry, error, "not a regular file"};
+    return FileFailure::notFound;
+  }
+  if (error != 0) {
+    opened->noteFailure("cannot read", error);
+    opened->holdFailure(failureFor(error, Access::transfer));
+  }
+  file = std::move(opened);
+  return FileFailure::none;
 }
 
-FileFailure LinuxFiles::openDocument(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
+FileFailure LinuxFiles::findAndOpen(const ShortFileName& name, StartedOpen& found, bool& throughLink,
+                                    FailureNote& note) {
   int fd = -1;
   int failure = ENOENT;
-  bool throughLink = false;
   std::optional<std::string> linkTurnedAway;  // a link that leads to no file of this directory
   std::optional<std::string> entry = findHostEntry(
       name,
@@ -442,33 +438,15 @@ FileFailure LinuxFiles::openDocument(const ShortFileName& name, std::unique_ptr<
       },
       [this]() -> const HostNameIndex& { return nameIndex(); });
   if (!entry && linkTurnedAway && failure == ENOENT) {
-    lastFailure_ = {"cannot open", *linkTurnedAway, 0, "a link to no regular file of this directory"};
+    note = {"cannot open", *linkTurnedAway, 0, "a link to no regular file of this directory"};
     return FileFailure::notFound;
   }
   if (!entry) {
-    lastFailure_ = {"cannot open", hostName(name), failure};
+    note = {"cannot open", hostName(name), failure};
     return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);
   }
-  std::optional<FileIdentity> identity;
-  if (throughLink) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(fd);
-      lastFailure_ = {"cannot open", *entry, 0, "not a regular file of this directory"};
-      return FileFailure::notFound;
-    }
-    identity = FileIdentity{info.st_dev, info.st_ino};
-  }
-  auto opened = std::make_unique<LinuxReadFile>(fd, identity, *entry);
-  if (int error = opened->readFirstChunk(); error != 0) {
-    if (error == EISDIR || error == ESPIPE) {
-      lastFailure_ = {"cannot open", *entry, error, "not a regular file"};
-      return FileFailure::notFound;
-    }
-    opened->noteFailure("cannot read", error);
-    opened->holdFailure(failureFor(error, Access::transfer));
-  }
-  file = std::move(opened);
+  found.entry = std::move(*entry);
+  found.file = OpenDescriptor(fd);
   return FileFailure::none;
 }
 
@@ -497,8 +475,6 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
     return cannotCreate(entry, error);
   }
   file = std::make_unique<LinuxWriteFile>(fd, info, entry);
-  // What was read ahead of the old file is not the new one's.
-  if (readAhead_) readAhead_->forget(entry);
   return FileFailure::none;
 }
 
@@ -519,72 +495,61 @@ bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& ope
          one.st_ino == two.st_ino;
 }
 
-// The read-ahead of documents: its workers find a document by the same name rule and the
-// same scan of the directory as the pass, and what they cannot make ready is the pass's.
-
-// A worker's side of the name rule: each spelling is tried by opening it, as the pass does.
-// Whatever is not a missing entry (a link, a pipe, a file this user may not read) is left to
-// the pass, which then finds what the rule finds without the read-ahead. The index of the
-// names is made before the first document is expected, and only read from then on.
-class LinuxFiles::AheadReader : public DirectoryReader {
- public:
-  explicit AheadReader(LinuxFiles& files) : DirectoryReader(files.directoryFd_), files_(files) {}
-
-  std::optional<OpenedDocument> open(const ShortFileName& name) override {
-    std::optional<OpenedDocument> opened;
-    bool leftToPass = false;
-    findHostEntry(
-        name,
-        [&](const std::string& spelling) {
-          int error = 0;
-          opened = openEntry(spelling, error);
-          if (!opened && error != ENOENT) leftToPass = true;
-          return opened.has_value() || leftToPass;
-        },
-        [this]() -> const HostNameIndex& { return *files_.index_; });
-    if (leftToPass) return std::nullopt;
-    return opened;
+// The open in two halves, for a worker ahead of the pass. The first half also looks at the
+// status of the open file, which gives its version and leaves anything but a regular file
+// unread: a device or a terminal is read by the pass alone, as without the read-ahead. A
+// failure is left to the pass, unnoted.
+std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
+  if (name.device != ShortFileName::Device::none || directoryFd_ < 0) return std::nullopt;
+  // A file's times move in the ticks of this clock: a file changed in the tick that is under
+  // way when its status is taken may change again within it and keep its times, so its
+  // version tells nothing of a later change.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  StartedOpen found;
+  bool throughLink = false;
+  FailureNote unnoted;
+  if (findAndOpen(name, found, throughLink, unnoted) != FileFailure::none) return std::nullopt;
+  struct stat info {};
+  if (::fstat(found.file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const timespec& changed = info.st_ctim;
+  if (changed.tv_sec > now.tv_sec || (changed.tv_sec == now.tv_sec && changed.tv_nsec >= now.tv_nsec)) {
+    return std::nullopt;  // changed in the tick under way
   }
-
- private:
-  LinuxFiles& files_;
-};
-
-void LinuxFiles::readAhead(ExpectedDocuments& expected, const ReadAheadSettings& settings,
-                           const ReaderWrapper& wrap) {
-  if (directoryFd_ < 0) return;
-  expected_ = &expected;
-  readAheadWindow_ = settings.window;
-  std::unique_ptr<DocumentReader> reader = std::make_unique<AheadReader>(*this);
-  if (wrap) reader = wrap(std::move(reader));
-  readAhead_ = std::make_unique<DocumentReadAhead>(settings, std::move(reader));
+  found.version = kolp::versionOf(info);
+  // Storage starts on the first chunk now, while the worker opens the next documents of its
+  // batch: on a cold cache many documents are then on their way at once.
+  ::posix_fadvise(found.file.get(), 0, fileChunkBytes, POSIX_FADV_WILLNEED);
+  return found;
 }
 
-// A document read ahead is taken into the file record the open would have made, its first
-// chunk read already.
-bool LinuxFiles::takeReadAhead(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
-  if (!readAhead_) return false;
-  auto opened = std::make_unique<LinuxReadFile>(-1, std::nullopt, std::string());
-  std::optional<ReadyDocument> ready = readAhead_->take(name, opened->firstChunkRoom());
-  if (!ready) return false;
-  opened->adopt(*ready);
-  file = std::move(opened);
-  return true;
+std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
+  const FileVersion version = started.version;
+  int error = 0;
+  std::unique_ptr<LinuxReadFile> file =
+      withFirstChunk(std::move(started), FileIdentity{version.device, version.inode}, error);
+  if (error != 0) return std::nullopt;
+  return ReadyDocument{std::move(file), version};
 }
 
-// The window is topped up once half of it has been taken, so that a worker is woken for many
-// documents at a time. Names the window could not take yet wait for the next time.
-void LinuxFiles::expectMore() {
-  if (!readAhead_ || expecting_) return;
-  std::size_t room = readAhead_->room();
-  if (room == 0 || room < readAheadWindow_ / 2) return;
-  expecting_ = true;
-  nameIndex();  // the one scan, made before any worker looks a name up
-  ShortFileName next;
-  while (comingNext_.size() < room && expected_->next(next)) comingNext_.push_back(next);
-  std::size_t taken = readAhead_->expect(comingNext_);
-  comingNext_.erase(comingNext_.begin(), comingNext_.begin() + static_cast<std::ptrdiff_t>(taken));
-  expecting_ = false;
+// Where a read of the name leads now, looked up as the open finds it, without opening it: a
+// link leads to the file of this directory it names, and one that leads nowhere else is
+// passed over for the next spelling.
+std::optional<FileVersion> LinuxFiles::versionOf(const ShortFileName& name) {
+  if (name.device != ShortFileName::Device::none || directoryFd_ < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<std::string> entry = findHostEntry(
+      name,
+      [&](const std::string& spelling) {
+        if (!entryExists(spelling, info)) return false;
+        if (!S_ISLNK(info.st_mode)) return true;
+        std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
+        if (linked) info = linked->info;
+        return linked.has_value();
+      },
+      [this]() -> const HostNameIndex& { return nameIndex(); });
+  if (!entry || !S_ISREG(info.st_mode)) return std::nullopt;
+  return kolp::versionOf(info);
 }
 
 }  // namespace kolp
