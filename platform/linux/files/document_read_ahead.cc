@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -118,9 +119,11 @@ void DocumentReadAhead::work() {
     lock.unlock();
     started.clear();
     ready.clear();
+    const auto startedAt = std::chrono::steady_clock::now();
     for (std::size_t sequence : claimed) started.push_back(reader_.startOpen(slotOf(sequence).name));
     for (std::optional<StartedOpen>& opened : started) {
       ready.push_back(opened ? reader_.finishOpen(std::move(*opened)) : std::nullopt);
+      if (ready.back()) ready.back()->startedAt = startedAt;
     }
     lock.lock();
     // The batch is handed over at once: one turn at the lock for all of it.

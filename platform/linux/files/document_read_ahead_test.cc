@@ -359,10 +359,11 @@ TEST_F(DirectoryReadAhead, ADocumentComesWithTheVersionThatEveryLaterChangeOfThe
   for (const char* entry : {"INPLACE", "RENAMED", "REMOVED", "KEPT"}) {
     writeFile(directory_ / entry, "Subject: as it was\r\n");
   }
+  writeFile(directory_ / "LONG", std::string(5000, 'l'));
   auto readAhead = readAheadOf(8);
-  const char* entries[] = {"INPLACE", "RENAMED", "REMOVED", "KEPT"};
+  const char* entries[] = {"INPLACE", "RENAMED", "REMOVED", "KEPT", "LONG"};
   for (const char* entry : entries) readAhead->expect(std::vector{nameOf(entry)});
-  waitForOpens(4);
+  waitForOpens(5);
   std::vector<ReadyDocument> ready;
   for (const char* entry : entries) {
     std::optional<ReadyDocument> document = readAhead->take(nameOf(entry));
@@ -371,6 +372,7 @@ TEST_F(DirectoryReadAhead, ADocumentComesWithTheVersionThatEveryLaterChangeOfThe
     ready.push_back(std::move(*document));
   }
   writeFile(directory_ / "INPLACE", "Subject: now it is\r\n");  // of the same size
+  writeFile(directory_ / "LONG", std::string(5000, 'L'));
   writeFile(directory_ / "NEW", "Subject: as it was\r\n");
   std::filesystem::rename(directory_ / "NEW", directory_ / "RENAMED");
   std::filesystem::remove(directory_ / "REMOVED");
@@ -379,6 +381,14 @@ TEST_F(DirectoryReadAhead, ADocumentComesWithTheVersionThatEveryLaterChangeOfThe
   EXPECT_EQ(files_.versionOf(nameOf("REMOVED")), std::nullopt);
   EXPECT_EQ(files_.versionOf(nameOf("KEPT")), ready[3].version);
   EXPECT_EQ(bytesOf(*ready[0].file), "Subject: as it was\r\n") << "the worker's copy is as it read it";
+  // Only the long document holds its file, which shows the change too.
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_TRUE(ready[k].whole) << entries[k];
+    EXPECT_EQ(files_.versionOf(*ready[k].file), std::nullopt) << entries[k];
+  }
+  EXPECT_FALSE(ready[4].whole);
+  EXPECT_EQ(files_.versionOf(*ready[4].file), files_.versionOf(nameOf("LONG")));
+  EXPECT_NE(files_.versionOf(*ready[4].file), ready[4].version);
 }
 
 // A file changed in the tick of the clock under way may change again within it and keep its

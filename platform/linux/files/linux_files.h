@@ -45,6 +45,7 @@ class LinuxFiles : public VersionedFiles {
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override;
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
   std::optional<FileVersion> versionOf(const ShortFileName& name) override;
+  std::optional<FileVersion> versionOf(const HostFile& file) override;
 
   // How often the directory has been scanned for a match without regard to case.
   int directoryScans() const { return directoryScans_; }

@@ -2,11 +2,11 @@
 // The files of the index pass with its documents read ahead: the host's files, wrapped. The
 // documents a forecast names are made ready on worker threads by the files' own open (see
 // document_read_ahead.h), in the order the pass will open them; the pass's open of such a
-// name takes the file a worker made, as long as the name still leads to that file as the
-// worker read it, and opens it itself otherwise. What a worker could not make ready, and
-// every name not foretold, is opened by the pass itself, exactly as without the read-ahead,
-// so every failure is met and reported by the pass. Everything else goes to the files
-// within unchanged.
+// name takes the file a worker made while it is still the document the name opens, and
+// opens the document itself otherwise. What a worker could not make ready, and every name
+// not foretold, is opened by the pass itself, exactly as without the read-ahead, so every
+// failure is met and reported by the pass. Everything else goes to the files within
+// unchanged.
 
 #include <cstddef>
 #include <functional>
@@ -45,6 +45,8 @@ class ReadAheadFiles : public HostFiles {
   std::string failureReason() const override { return inner_.failureReason(); }
 
  private:
+  // Whether the file a worker made is still the document the name opens.
+  bool stillCurrent(const ShortFileName& name, const ReadyDocument& ready);
   // The window topped up with the names foretold next.
   void expectMore();
 

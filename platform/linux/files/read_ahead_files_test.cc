@@ -76,6 +76,7 @@ class ForwardingFiles : public VersionedFiles {
     return inner_.finishOpen(std::move(started));
   }
   std::optional<FileVersion> versionOf(const ShortFileName& name) override { return inner_.versionOf(name); }
+  std::optional<FileVersion> versionOf(const HostFile& file) override { return inner_.versionOf(file); }
 
  private:
   VersionedFiles& inner_;
@@ -553,6 +554,24 @@ TEST(ReadAheadPass, DocumentsChangedAfterTheWorkerReadThemAreCatalogedAsTheyStan
   for (const char* name : {"KEPT.TXT", "LONGKEPT.TXT"}) {
     EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), name), 0) << name;
   }
+}
+
+// A long document rewritten in place right after the worker read its first chunk, and taken
+// at once, is opened afresh too: the rest of its lines would come from the new version.
+TEST(ReadAheadPass, ALongDocumentRewrittenAsTheWorkerReadItIsNeverMixed) {
+  TempDirectory dir{"kolp-read-ahead-pass"};
+  writeFile(dir / "DIRLIST", fileEntry("INPLACE", "TXT") + "\r\n" + fileEntry("OTHER", "TXT") + "\r\n");
+  writeFile(dir / "INPLACE.TXT", twoPartDocument("head v1", "tail v1"));
+  writeFile(dir / "OTHER.TXT", "Subject: another\r\n");
+  ChangingFiles::Log log;
+  log.afterRead["INPLACE.TXT"] = [&] { writeFile(dir / "INPLACE.TXT", twoPartDocument("head v2", "tail v2")); };
+  letTheFilesSettle();
+  Reading changing{ReadAheadSettings{2, 8, 4},
+                   [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }};
+  PassOutcome ahead = runPassIn(dir.str(), changing);
+  EXPECT_EQ(log.changed, std::vector<std::string>{"INPLACE.TXT"});
+  EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+  EXPECT_EQ(ahead.catalog.find("v1"), std::string::npos) << ahead.catalog;
 }
 
 // A name that leads to another entry since the worker read it (a spelling that comes first

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,10 +57,14 @@ struct StartedOpen {
 };
 
 // A document made ready ahead of the pass: the file as the open makes it, its first chunk
-// read, and the version the first half saw.
+// read, and the version the first half saw. `whole` tells that the first chunk holds all of
+// it, so that nothing more is read of it from the host. `startedAt` is when the worker began
+// its open (set by the read-ahead).
 struct ReadyDocument {
   std::unique_ptr<HostFile> file;
   FileVersion version;
+  bool whole = false;
+  std::chrono::steady_clock::time_point startedAt{};
 };
 
 // How a worker makes a document ready: the halves of the one open of a document. Called on
@@ -87,6 +92,9 @@ class VersionedFiles : public HostFiles, public DocumentReader {
   // The version of the file that openForReading would open under this name now; nothing
   // when it would open no regular file.
   virtual std::optional<FileVersion> versionOf(const ShortFileName& name) = 0;
+  // The version that a file these files opened has now, looked up on the open file; nothing
+  // when it holds no file of the host open any more.
+  virtual std::optional<FileVersion> versionOf(const HostFile& file) = 0;
 };
 
 }  // namespace kolp
