@@ -3,11 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -506,6 +506,7 @@ bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& ope
 // failure is left to the pass, unnoted.
 std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
   if (name.device != ShortFileName::Device::none || directoryFd_ < 0) return std::nullopt;
+  assert(index_ && "the names are indexed before opens run on several threads");
   // A file's times move in the ticks of this clock: a file changed in the tick that is under
   // way when its status is taken may change again within it and keep its times, so its
   // version tells nothing of a later change.

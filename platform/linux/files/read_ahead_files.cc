@@ -34,8 +34,9 @@ FileFailure ReadAheadFiles::openForReading(const ShortFileName& name, std::uniqu
 // the pass would have found it a moment before, and only the open file that the pass reads
 // on in a longer document must show that version still. Looking every name up again cost
 // the pass of the benchmark's 100,000 documents 1.5 to 1.6 times the plain loop's time
-// instead of 1.0 (a look-up in a large directory is 1.4 us, the pass's whole work on a
-// document 3 us), and a warm pass takes its documents well within the moment.
+// instead of 1.0 to 1.1 (a look-up in that directory takes 1.4 microseconds, the pass's
+// whole work on a document 3), and a warm pass takes nearly all its documents 0.5 to 1 ms
+// after the workers began on them (see docs/performance.md).
 bool ReadAheadFiles::stillCurrent(const ShortFileName& name, const ReadyDocument& ready) {
   if (std::chrono::steady_clock::now() - ready.startedAt > aMoment) return inner_.versionOf(name) == ready.version;
   return ready.whole || inner_.versionOf(*ready.file) == ready.version;

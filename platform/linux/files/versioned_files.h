@@ -1,8 +1,8 @@
 #pragma once
 // What reading documents ahead of the index pass needs of the Linux files beyond HostFiles:
 // an open made in two halves on a worker thread, so that storage has many first chunks to
-// fetch at once, and the version of a file, so that a document read ahead is taken only
-// while its name still leads to the file as the worker read it.
+// fetch at once, and the versions of files, so that a document read ahead can be told from
+// the file as it stands when the pass takes it.
 
 #include <sys/stat.h>
 #include <sys/types.h>
