@@ -49,10 +49,10 @@ Utf8Character firstUtf8Character(std::string_view bytes) {
 }
 
 bool isUtf8Text(std::string_view fileStart) {
-  std::string_view window = fileStart.substr(0, utf8DecisionBytes);
+  std::string_view window = fileStart.substr(0, fileChunkBytes);
   const std::size_t ctrlZAt = window.find(static_cast<char>(ctrlZ));
   // Only a window that the 4,096 bytes end may end inside a character.
-  const bool endIsACut = ctrlZAt == std::string_view::npos && window.size() == utf8DecisionBytes;
+  const bool endIsACut = ctrlZAt == std::string_view::npos && window.size() == fileChunkBytes;
   window = window.substr(0, ctrlZAt);
   // Without a byte above 127 there is no long character: most files are told by this one
   // pass over their bytes, which keeps no count of where it is.

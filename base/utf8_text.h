@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/file_chunk.h"
+
 namespace kolp {
 
 // The first character of some bytes (at least one), as UTF-8 reads it.
@@ -24,9 +26,6 @@ struct Utf8Character {
 };
 
 Utf8Character firstUtf8Character(std::string_view bytes);
-
-// How much of a file's start decides whether it is a UTF-8 text.
-constexpr std::size_t utf8DecisionBytes = 4096;
 
 // Whether a file is a UTF-8 text, given its bytes from the start (all of them, or at least
 // the first 4,096): its first 4,096 bytes before any Ctrl-Z are well-formed UTF-8 and hold at

@@ -13,6 +13,7 @@
 #include "indexer/document_forecast.h"
 #include "indexer/listing_reader.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/read_ahead_files.h"
 #include "platform/linux/process/system_clock.h"
 #include "runtime/console.h"
 #include "runtime/error_trap.h"
@@ -60,8 +61,11 @@ PassResult runIndexPassHere() {
   LinuxFiles disk(".");
   // The read-ahead as the program sets it up, by the same setting.
   DocumentForecast forecast(disk);
-  if (auto settings = readAheadSettings(std::getenv("KOLP_READ_AHEAD"))) disk.readAhead(forecast, *settings);
-  FileSet files(disk);
+  std::optional<ReadAheadFiles> readAhead;
+  if (auto settings = readAheadSettings(std::getenv("KOLP_READ_AHEAD"))) {
+    readAhead.emplace(disk, [&forecast] { return forecast.next(); }, *settings);
+  }
+  FileSet files(readAhead ? static_cast<HostFiles&>(*readAhead) : disk);
   Console console(display, keyboard);
   files.keepAliveWith(console);  // as the program does
   SystemClock clock;

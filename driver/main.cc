@@ -21,6 +21,7 @@
 #include "platform/linux/batch/progress_display.h"
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/read_ahead_files.h"
 #include "platform/linux/printer/choice.h"
 #include "platform/linux/terminal/linux_terminal.h"
 #include "platform/linux/terminal/terminal_description.h"
@@ -58,13 +59,16 @@ struct Ended {
 // (the terminal's, or what stands in for them) and `state` as the run's ProgramState.
 kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, kolp::PrinterPort& printer,
                          kolp::ProgramState& state) {
-  kolp::LinuxFiles files;
-  // The documents the index pass will search are read ahead on a few threads, foretold from
-  // DIRLIST by the pass's own rules; KOLP_READ_AHEAD=0 has the pass read one after the other.
-  kolp::DocumentForecast forecast(files);
+  kolp::LinuxFiles disk;
+  // The documents the index pass will open are read ahead on a few threads, foretold from
+  // DIRLIST by the pass's own rules, which the forecast reads through the disk's own files;
+  // KOLP_READ_AHEAD=0 has the pass read one after the other.
+  kolp::DocumentForecast forecast(disk);
+  std::optional<kolp::ReadAheadFiles> readAhead;
   if (auto settings = kolp::readAheadSettings(std::getenv("KOLP_READ_AHEAD"))) {
-    files.readAhead(forecast, *settings);
+    readAhead.emplace(disk, [&forecast] { return forecast.next(); }, *settings);
   }
+  kolp::HostFiles& files = readAhead ? static_cast<kolp::HostFiles&>(*readAhead) : disk;
   kolp::SystemClock clock;
   kolp::Platform platform{display, keyboard, files, printer, clock};
   return kolp::runProgram(platform, state);

@@ -14,7 +14,7 @@ constexpr FileNumber forecastListing = 1;  // of the forecast's own file set
 
 DocumentForecast::DocumentForecast(HostFiles& host) : listing_(host) {}
 
-bool DocumentForecast::next(ShortFileName& name) {
+std::optional<ShortFileName> DocumentForecast::next() {
   if (!opened_) {
     opened_ = true;
     ended_ = listing_.tryOpenInput(forecastListing, "DIRLIST") != noRunError;
@@ -28,15 +28,14 @@ bool DocumentForecast::next(ShortFileName& name) {
       std::optional<ShortFileName> parsed = parseShortFileName(probed->candidateName, probed->hostEntry);
       // A malformed name or a device name opens nothing.
       if (!parsed || parsed->device != ShortFileName::Device::none) continue;
-      name = *parsed;
-      return true;
+      return parsed;
     }
   } catch (const RunError&) {
     // Nothing more is foretold.
   }
   ended_ = true;
   listing_.closeAll();
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace kolp

@@ -4,23 +4,28 @@
 // name each one makes with the long name the line gives. A name that admission passes over by its extension is foretold too:
 // the pass opens every listed name and reads its first block before the extension test, so
 // such a file costs the pass as much storage work as a document it searches.
+//
+// Only a forecast: the pass opens what it opens, and a host that reads the names foretold
+// ahead of it changes nothing by a name foretold wrongly. The forecast knows nothing of such
+// a host: the program hands its names over (driver/main.cc).
 
 #include <optional>
 
-#include "platform/expected_documents.h"
+#include "platform/host_files.h"
 #include "runtime/text_file.h"
 
 namespace kolp {
 
-class DocumentForecast : public ExpectedDocuments {
+class DocumentForecast {
  public:
   // DIRLIST is read through its own file set on these host files, from the first call of
   // next() on, as far as next() has been asked.
   explicit DocumentForecast(HostFiles& host);
 
-  // The next listed name that the pass will open. A listing that cannot be opened or read
-  // foretells nothing more: its faults are the pass's to meet and report.
-  bool next(ShortFileName& name) override;
+  // The next listed name that the pass will open, in the order it opens them. A listing
+  // that cannot be opened or read foretells nothing more: its faults are the pass's to meet
+  // and report.
+  std::optional<ShortFileName> next();
 
  private:
   FileSet listing_;

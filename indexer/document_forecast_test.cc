@@ -62,8 +62,7 @@ Comparison passAndForecast(MemoryFiles& disk) {
   }
   disk.remove("CATALOG");
   DocumentForecast forecast(disk);
-  ShortFileName name;
-  while (forecast.next(name)) result.foretold.push_back(columnsOf(name));
+  while (std::optional<ShortFileName> name = forecast.next()) result.foretold.push_back(columnsOf(*name));
   return result;
 }
 
@@ -108,9 +107,8 @@ TEST(DocumentForecast, ForetellsEveryNameThePassOpensInItsOrder) {
 TEST(DocumentForecast, AListingThatCannotBeOpenedOrReadForetellsNothingMore) {
   MemoryFiles missing;
   DocumentForecast withoutListing(missing);
-  ShortFileName name;
-  EXPECT_FALSE(withoutListing.next(name));
-  EXPECT_FALSE(withoutListing.next(name));
+  EXPECT_FALSE(withoutListing.next());
+  EXPECT_FALSE(withoutListing.next());
 
   MemoryFiles faulty;
   std::string listing;
@@ -119,10 +117,10 @@ TEST(DocumentForecast, AListingThatCannotBeOpenedOrReadForetellsNothingMore) {
   faulty.failRead("DIRLIST", 2, FileFailure::mediaError);
   DocumentForecast forecast(faulty);
   int foretold = 0;
-  while (forecast.next(name)) ++foretold;
+  while (forecast.next()) ++foretold;
   EXPECT_GT(foretold, 0);
   EXPECT_LT(foretold, 40);
-  EXPECT_FALSE(forecast.next(name));
+  EXPECT_FALSE(forecast.next());
 }
 
 }  // namespace

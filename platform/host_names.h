@@ -1,10 +1,15 @@
 #pragma once
-// How a ShortFileName meets the names of a host directory. Both host file layers (the Linux
-// directory and the in-memory one of the tests) use these rules, so they find the same files.
+// How a ShortFileName meets the names of a host directory: the one name rule. Both host file
+// layers (the Linux directory and the in-memory one of the tests) find their files by it, each
+// with its own test of whether a spelling is an entry of the directory, so they find the same
+// files.
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dos_names/dos_names.h"
@@ -22,31 +27,75 @@ std::string hostName(const ShortFileName& name);
 // outside the directory.
 bool isPlainHostName(const std::string& name);
 
-// The names of one directory, indexed for the lookup rule below. Built once from a directory
-// scan and kept up to date as the program creates files, so that a pass over many documents
-// costs one scan of the directory.
+// The name with its ASCII letters in capitals, or in small letters: only they have a case
+// for the name rule.
+std::string withLetters(std::string_view name, bool capitals);
+
+// The entries of one directory that the name rule cannot find by their spellings alone, each
+// under the DOS name it is listed by (see dos_names.h): names not of the 8 + 3 form, names in
+// mixed letter case, names with a "~", and names in small letters beside their capitals.
+// Names of the 8 + 3 form in one letter case are found by their spellings and cost no memory.
 class HostNameIndex {
  public:
-  HostNameIndex() = default;
-  explicit HostNameIndex(const std::vector<std::string>& entries);
-  void add(const std::string& entry);
-  void remove(const std::string& entry);
-
-  // The directory entry that a ShortFileName opens: the entry spelt exactly like its host
-  // name if there is one, otherwise the entry listed under that DOS name (see dos_names.h),
-  // without regard to the case of ASCII letters. That covers the capitals of a short
-  // lower-case name and the aliases of long names, derived by the rule kolpent lists them
-  // by, so the choice never depends on the order of the directory scan. A name that carries
-  // its host entry leads to that entry alone. Nothing when none matches.
-  std::optional<std::string> find(const ShortFileName& name) const;
+  // The entry listed under this DOS name (in capitals) when that is not the entry's own
+  // spelling in capitals or in small letters; nothing otherwise.
+  const std::string* listedAs(const std::string& capitals) const;
 
  private:
-  std::set<std::string> exact_;
-  // The DOS names of the entries, made again only after the entries have changed.
-  mutable std::optional<DosNameTable> dosNames_;
+  friend class HostNameScan;
+  std::unordered_map<std::string, std::string> listed_;
 };
 
-// The lookup rule over a plain list of directory entry names.
+// The one scan of a directory that makes its index: each entry is added as it is read, in
+// any order. `exists` is the directory's own test of whether it holds an entry of exactly a
+// spelling; the scan asks it about the other spellings of the names it meets.
+class HostNameScan {
+ public:
+  explicit HostNameScan(std::function<bool(const std::string&)> exists);
+  void add(const std::string& entry);
+  HostNameIndex finish();
+
+ private:
+  std::function<bool(const std::string&)> exists_;
+  std::set<std::string> unusual_;  // the entries the index must know of
+};
+
+// The directory entry that a ShortFileName opens: the first spelling for which `exists`
+// holds, in this order. The entry spelt exactly like its host name comes first, then the one
+// spelt in capitals, then the entry the index lists under the name in capitals (a name in
+// mixed letter case, the alias of a long name, or one of two spellings of a name), then the
+// one spelt in small letters: the order in which the DOS names are handed to the spellings
+// of a name, capitals sorting first, so that the choice never depends on the order of the
+// directory scan and a name finds the entry kolpent lists under it. A name that carries its
+// host entry leads to that entry alone. Nothing when none matches, or for a name that is not
+// plain.
+//
+// `exists` is asked about each spelling in turn; it may do the work of finding the file
+// there (the Linux files open it). `index` gives the directory's HostNameIndex, and is asked
+// only when the spellings in one letter case have failed, so that a pass whose names are all
+// spelt as on the disk never scans the directory.
+template <typename Exists, typename Index>
+std::optional<std::string> findHostEntry(const ShortFileName& name, Exists&& exists, Index&& index) {
+  if (!name.hostEntry.empty()) {
+    if (isPlainHostName(name.hostEntry) && exists(name.hostEntry)) return name.hostEntry;
+    return std::nullopt;
+  }
+  const std::string exact = hostName(name);
+  if (!isPlainHostName(exact)) return std::nullopt;
+  if (exists(exact)) return exact;
+  if (!fitsDosForm(exact)) return std::nullopt;
+  const std::string capitals = withLetters(exact, true);
+  if (capitals != exact && exists(capitals)) return capitals;
+  const HostNameIndex& names = index();
+  if (const std::string* listed = names.listedAs(capitals); listed != nullptr && exists(*listed)) {
+    return *listed;
+  }
+  const std::string small = withLetters(exact, false);
+  if (small != exact && exists(small)) return small;
+  return std::nullopt;
+}
+
+// The rule over a plain list of directory entry names.
 std::optional<std::string> findHostEntry(const ShortFileName& name,
                                          const std::vector<std::string>& entries);
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "dos_names/dos_names.h"
 
 namespace kolp {
 namespace {
@@ -14,6 +18,15 @@ ShortFileName columns(const std::string& eleven) {
   if (eleven.size() != 11) return name;
   std::copy(eleven.begin(), eleven.end(), name.columns.begin());
   return name;
+}
+
+// The columns of a name of the 8 + 3 form; nothing for any other.
+std::optional<ShortFileName> columnsOf(const std::string& text) {
+  std::size_t dot = text.find('.');
+  std::string base = text.substr(0, dot);
+  std::string extension = dot == std::string::npos ? "" : text.substr(dot + 1);
+  if (base.size() > 8 || extension.size() > 3) return std::nullopt;
+  return columns(base + std::string(8 - base.size(), ' ') + extension + std::string(3 - extension.size(), ' '));
 }
 
 TEST(HostName, DropsTrailingBlanksOfEachPartAndJoinsWithADot) {
@@ -72,15 +85,39 @@ TEST(HostNameLookup, FoldsOnlyAsciiLettersAndReachesOtherNamesByTheirAliases) {
   EXPECT_EQ(findHostEntry(columns("quarte~1txt"), entries), "Quarterly report.txt");
 }
 
-TEST(HostNameLookup, FollowsEntriesAddedAndRemoved) {
-  HostNameIndex index({"notes"});
-  index.add("NOTES");
-  EXPECT_EQ(index.find(columns("NOTES      ")), "NOTES");
-  index.remove("NOTES");
-  EXPECT_EQ(index.find(columns("NOTES      ")), "notes");
-  index.remove("notes");
-  index.remove("notes");  // a second removal changes nothing
-  EXPECT_EQ(index.find(columns("NOTES      ")), std::nullopt);
+// The rule finds by spellings, with an index of the unusual names only, the entry that the
+// whole table of DOS names (the one kolpent lists a directory by) gives for a listed name:
+// checked over directories made at random from names that collide in every way the table
+// tells apart.
+TEST(HostNameLookup, FindsTheEntryTheTableOfDosNamesGivesInEveryDirectory) {
+  const std::vector<std::string> pool = {
+      "memo",       "MEMO",        "Memo",         "mEMO",          "memo.txt",
+      "MEMO.TXT",   "Memo.Txt",    "MEMO~1",       "memo~1",        "MEMO~1.TXT",
+      "note.txt",   "NOTE.TXT",    "Note.txt",     "Quarterly report.txt",
+      "quarterly summary.txt",     "QUARTE~1.TXT", "quarte~2.txt",  "a.b.c",
+      "A B",        "\x81" "BER", "readme",       "README",        "x",
+      "X.Y",        "long name",   "LONGNA~1",     ".hidden",       "memo.txt.bak"};
+  std::mt19937 random(20);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> entries;
+    for (const std::string& name : pool) {
+      if (random() % 3 == 0) entries.push_back(name);
+    }
+    std::vector<std::string> asked;
+    const DosNameTable table(entries);
+    for (const DosNameTable::Entry& entry : table.entries()) {
+      asked.push_back(entry.dosName.text());
+    }
+    for (const std::string& name : pool) {
+      if (fitsDosForm(name)) asked.insert(asked.end(), {name, withLetters(name, false), withLetters(name, true)});
+    }
+    for (const std::string& text : asked) {
+      std::optional<ShortFileName> name = columnsOf(text);
+      if (!name) continue;
+      EXPECT_EQ(findHostEntry(*name, entries), resolveDosName(entries, hostName(*name)))
+          << text << " in a directory of " << ::testing::PrintToString(entries);
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/file_chunk.h"
 #include "base/run_error.h"
 #include "base/utf8_text.h"
 #include "runtime/short_file_name.h"
@@ -69,12 +70,9 @@ ShortFileName parseOrRaise(const Text& name) {
 
 }  // namespace
 
-// The read-ahead of an input file: 32 blocks, the 4 KiB that the host reads at once, so
-// that most documents come in one read. It is also the start of a file that tells whether it
-// is a UTF-8 text.
-constexpr int inputBlocks = 32;
-using InputRoom = std::array<std::uint8_t, inputBlocks * blockSize>;
-static_assert(sizeof(InputRoom) == utf8DecisionBytes);
+// An input file is read a chunk at a time (base/file_chunk.h): most documents come in one
+// read, and the first chunk tells whether the file is a UTF-8 text.
+static_assert(fileChunkBytes % blockSize == 0);
 
 class TextFile {
  public:
@@ -133,9 +131,9 @@ class TextFile {
   int held_ = 0;  // output: bytes held in blockBuffer_
   bool complete_ = false;  // output: see markComplete
   bool named_ = false;     // output: under its name in place of the file that had it
-  // Input: the blocks read ahead, `count_` bytes of them, the next unread one at `next_`.
-  // Only the bytes read into the room are ever looked at, so it is not cleared.
-  InputRoom input_;
+  // Input: the blocks of the chunk read, `count_` bytes of them, the next unread one at
+  // `next_`. Only the bytes read into the room are ever looked at, so it is not cleared.
+  FileChunk input_;
   int count_ = 0;
   int next_ = 0;
   bool dataUsedUp_ = false;  // input: past the end or at the Ctrl-Z, for good

@@ -47,8 +47,9 @@ class MemoryFile : public HostFile {
   FileFailure writeBlock(const Block& block) override {
     std::optional<FileFailure> fault = faultOfWrite(++owner_.blockWrites_);
     if (fault) return *fault;
-    owner_.files_[name_].append(block.begin(), block.end());
-    owner_.names_.add(name_);
+    auto [file, added] = owner_.files_.try_emplace(name_);
+    file->second.append(block.begin(), block.end());
+    if (added) owner_.index_.reset();
     return FileFailure::none;
   }
 
@@ -113,19 +114,19 @@ class MemoryFile : public HostFile {
 void MemoryFiles::put(const std::string& hostName, std::string bytes) {
   directories_.erase(hostName);
   files_[hostName] = std::move(bytes);
-  names_.add(hostName);
+  index_.reset();
 }
 
 void MemoryFiles::putDirectory(const std::string& hostName) {
   files_.erase(hostName);
   directories_.insert(hostName);
-  names_.add(hostName);
+  index_.reset();
 }
 
 void MemoryFiles::remove(const std::string& hostName) {
   files_.erase(hostName);
   directories_.erase(hostName);
-  names_.remove(hostName);
+  index_.reset();
 }
 
 bool MemoryFiles::exists(const std::string& hostName) const {
@@ -170,10 +171,22 @@ void MemoryFiles::failRead(const std::string& hostName, int blockIndex, FileFail
   readFaults_[{hostName, blockIndex}] = kind;
 }
 
-// The directory entry a name leads to, by the rule the Linux directory uses; the plain host
-// name when no entry matches.
+const HostNameIndex& MemoryFiles::index() const {
+  if (!index_) {
+    HostNameScan scan([this](const std::string& entry) { return exists(entry); });
+    for (const auto& [entry, bytes] : files_) scan.add(entry);
+    for (const std::string& entry : directories_) scan.add(entry);
+    index_ = scan.finish();
+  }
+  return *index_;
+}
+
+// The directory entry a name leads to, by the rule the Linux directory uses, a file or a
+// subdirectory being an entry; the plain host name when no entry matches.
 std::string MemoryFiles::resolve(const ShortFileName& name) const {
-  std::optional<std::string> entry = names_.find(name);
+  std::optional<std::string> entry = findHostEntry(
+      name, [this](const std::string& spelling) { return exists(spelling); },
+      [this]() -> const HostNameIndex& { return index(); });
   return entry ? *entry : hostName(name);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // An in-memory directory for tests: host name -> bytes, with faults on demand. Names
-// read are resolved with the same rule as on Linux (exact first, then without regard to case);
-// a name written is exactly that name. A file created for writing is written under a hidden
-// name of its own beside it (".CATALOG.1") and takes its name when it is kept; let go
-// unkept, it is removed. A document that the Linux files read as its text reads so here too.
+// read are found by the name rule the Linux files use (exact first, then without regard to
+// case, then by the aliases of long names); a name written is exactly that name. A file
+// created for writing is written under a hidden name of its own beside it (".CATALOG.1") and
+// takes its name when it is kept; let go unkept, it is removed. A document that the Linux
+// files read as its text reads so here too.
 
 #include <map>
 #include <optional>
@@ -60,9 +61,11 @@ class MemoryFiles : public HostFiles {
   std::string resolve(const ShortFileName& name) const;
   // A hidden name beside the target that no entry has yet.
   std::string hiddenNameFor(const std::string& target) const;
+  // The index of the name rule, made by a scan of the entries as they stand.
+  const HostNameIndex& index() const;
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_;
-  HostNameIndex names_;  // every file and subdirectory, for the name rule
+  mutable std::optional<HostNameIndex> index_;  // made again after the entries change
   std::vector<std::string> created_;
   std::map<std::string, std::string> writing_;  // name to replace -> hidden entry written
   std::map<int, FileFailure> writeFaults_;

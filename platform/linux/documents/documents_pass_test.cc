@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "indexer/document_forecast.h"
 #include "indexer/listing_reader.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/read_ahead_files.h"
 #include "testing/index_pass_harness.h"
 #include "testing/scripted_keyboard.h"
 #include "testing/temp_directory.h"
@@ -86,9 +88,11 @@ void makeDirectory(const TempDirectory& dir) {
 std::string catalogOfPass(const TempDirectory& dir, bool readAhead) {
   LinuxFiles disk(dir.str());
   DocumentForecast forecast(disk);
-  if (readAhead) disk.readAhead(forecast, ReadAheadSettings{4, 16, 4});
+  std::optional<ReadAheadFiles> ahead;
+  if (readAhead) ahead.emplace(disk, [&forecast] { return forecast.next(); }, ReadAheadSettings{4, 16, 4});
+  HostFiles& files = ahead ? static_cast<HostFiles&>(*ahead) : disk;
   ScriptedKeyboard keyboard;
-  RuntimeOn run(disk, keyboard);
+  RuntimeOn run(files, keyboard);
   run.console.prepare();
   setInitialValues(run.state, run.rt);
   buildFixedTexts(run.state, run.rt);

@@ -1,37 +1,16 @@
 #include "platform/linux/files/document_read_ahead.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
-#include <cerrno>
-#include <cstring>
+#include <chrono>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
-#include "platform/host_names.h"
-
 namespace kolp {
-
-OpenDescriptor& OpenDescriptor::operator=(OpenDescriptor&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-int OpenDescriptor::release() { return std::exchange(fd_, -1); }
-
-void OpenDescriptor::close() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-}
 
 // Four workers, one a processor on a smaller machine. More do not make the pass faster on a
 // warm cache, where the pass's own work is what it waits for, and on a cold one they make it
@@ -57,39 +36,8 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
   return settings;
 }
 
-std::optional<OpenedDocument> DirectoryReader::openEntry(const std::string& entry, int& error) const {
-  OpenDescriptor file(::openat(directoryFd_, entry.c_str(),
-                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) {
-    error = errno;
-    return std::nullopt;
-  }
-  error = 0;
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  // Storage starts on the first bytes now, while the worker opens the next documents of its
-  // batch: on a cold cache many documents are then on their way at once.
-  ::posix_fadvise(file.get(), 0, readAheadBytes, POSIX_FADV_WILLNEED);
-  return OpenedDocument{entry, std::move(file), info.st_dev, info.st_ino};
-}
-
-std::optional<OpenedDocument> DirectoryReader::open(const ShortFileName& name) {
-  int error = 0;
-  return openEntry(hostName(name), error);
-}
-
-std::optional<std::size_t> DirectoryReader::readStart(const OpenedDocument& document,
-                                                      DocumentStart room) {
-  ssize_t got;
-  do {
-    got = ::pread(document.file.get(), room.data(), room.size(), 0);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return std::nullopt;
-  return static_cast<std::size_t>(got);
-}
-
-DocumentReadAhead::DocumentReadAhead(Settings settings, std::unique_ptr<DocumentReader> reader)
-    : settings_(settings), reader_(std::move(reader)), slots_(std::max<std::size_t>(settings.window, 1)) {
+DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader)
+    : settings_(settings), reader_(reader), slots_(std::max<std::size_t>(settings.window, 1)) {
   settings_.batch = std::max<std::size_t>(settings_.batch, 1);
 }
 
@@ -158,41 +106,30 @@ std::vector<std::size_t> DocumentReadAhead::claim(std::unique_lock<std::mutex>& 
   }
 }
 
-// A worker opens a batch of documents, which sets storage to work on all of them, then reads
-// each. The slots it claimed are its own until it finishes them: the pass only marks one it
-// no longer wants.
+// A worker begins the opens of a batch of documents, which sets storage to work on all of
+// them, then finishes each. The slots it claimed are its own until it finishes them: the pass
+// only marks one it no longer wants.
 void DocumentReadAhead::work() {
   std::unique_lock<std::mutex> lock(mutex_);
-  std::vector<std::optional<OpenedDocument>> opened;
+  std::vector<std::optional<StartedOpen>> started;
   std::vector<std::optional<ReadyDocument>> ready;
   for (;;) {
     std::vector<std::size_t> claimed = claim(lock);
     if (claimed.empty()) return;
     lock.unlock();
-    opened.clear();
+    started.clear();
     ready.clear();
-    for (std::size_t sequence : claimed) opened.push_back(reader_->open(slotOf(sequence).name));
-    for (std::size_t i = 0; i < claimed.size(); ++i) ready.push_back(readOpened(opened[i], slotOf(claimed[i])));
+    const auto startedAt = std::chrono::steady_clock::now();
+    for (std::size_t sequence : claimed) started.push_back(reader_.startOpen(slotOf(sequence).name));
+    for (std::optional<StartedOpen>& opened : started) {
+      ready.push_back(opened ? reader_.finishOpen(std::move(*opened)) : std::nullopt);
+      if (ready.back()) ready.back()->startedAt = startedAt;
+    }
     lock.lock();
     // The batch is handed over at once: one turn at the lock for all of it.
     for (std::size_t i = 0; i < claimed.size(); ++i) finish(slotOf(claimed[i]), std::move(ready[i]));
     if (passWaiting_) documentDone_.notify_all();
   }
-}
-
-std::optional<ReadyDocument> DocumentReadAhead::readOpened(std::optional<OpenedDocument>& opened, Slot& slot) {
-  if (!opened) return std::nullopt;
-  std::optional<std::size_t> count = reader_->readStart(*opened, slot.start);
-  if (!count) return std::nullopt;
-  std::optional<ReadyDocument> ready(std::in_place);
-  ready->entry = std::move(opened->entry);
-  ready->file = std::move(opened->file);
-  ready->device = opened->device;
-  ready->inode = opened->inode;
-  ready->count = std::min(*count, readAheadBytes);
-  // A document that lies whole in its first bytes needs its file no more.
-  if (ready->wholeDocument()) ready->file.close();
-  return ready;
 }
 
 void DocumentReadAhead::finish(Slot& slot, std::optional<ReadyDocument> ready) {
@@ -225,7 +162,7 @@ void DocumentReadAhead::release(Slot& slot) {
 // lock; a name that was not expected, a program file between the documents, costs no turn at
 // the lock. Most often the document is the next one and a worker is done with it: no worker
 // touches it again, and the pass takes it without the lock too.
-std::optional<ReadyDocument> DocumentReadAhead::take(const ShortFileName& name, DocumentStart room) {
+std::optional<ReadyDocument> DocumentReadAhead::take(const ShortFileName& name) {
   std::size_t found = first_;
   SlotState state = SlotState::free;
   for (; found < end_; ++found) {
@@ -238,7 +175,7 @@ std::optional<ReadyDocument> DocumentReadAhead::take(const ShortFileName& name, 
   bool done = state == SlotState::ready || state == SlotState::leftToPass;
   if (done && found == first_) {
     first_ = found + 1;
-    return handOver(slot, room);
+    return handOver(slot);
   }
   std::unique_lock<std::mutex> lock(mutex_);
   for (std::size_t skipped = first_; skipped < found; ++skipped) release(slotOf(skipped));
@@ -251,24 +188,14 @@ std::optional<ReadyDocument> DocumentReadAhead::take(const ShortFileName& name, 
   passWaiting_ = true;
   documentDone_.wait(lock, [&] { return slot.state != SlotState::reading; });
   passWaiting_ = false;
-  return handOver(slot, room);
+  return handOver(slot);
 }
 
-std::optional<ReadyDocument> DocumentReadAhead::handOver(Slot& slot, DocumentStart room) {
+std::optional<ReadyDocument> DocumentReadAhead::handOver(Slot& slot) {
   std::optional<ReadyDocument> ready = std::move(slot.ready);
   slot.ready.reset();
-  if (ready) std::copy_n(slot.start.begin(), ready->count, room.begin());
   slot.state.store(SlotState::free, std::memory_order_release);
   return ready;
-}
-
-void DocumentReadAhead::forget(const std::string& entry) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (std::size_t sequence = first_; sequence < end_; ++sequence) {
-    Slot& slot = slotOf(sequence);
-    bool fromEntry = slot.state == SlotState::ready && slot.ready->entry == entry;
-    if (fromEntry || slot.state == SlotState::reading) release(slot);
-  }
 }
 
 void DocumentReadAhead::stop() {

@@ -1,108 +1,28 @@
 #pragma once
-// Reading documents ahead of the index pass. While the pass works through the listing one
-// document after the other, a few worker threads open the documents it names next and read
-// their first 4 KiB, so that storage works on many documents at once. The pass takes each one
-// in the listing's order, whatever order the workers finished them in; a document it opens
-// that was not read ahead, or that a worker could not make ready (a link, anything but a
-// regular file, a failed open or read), is opened by the pass itself, exactly as without the
-// read-ahead. Every failure is thus met and reported by the pass, where it meets it today.
+// The window and the workers of the read-ahead of documents. While the pass works through
+// the listing one document after the other, a few worker threads make the documents it names
+// next ready (opened, their first chunk read), so that storage works on many documents at
+// once. The pass takes each one in the listing's order, whatever order the workers finished
+// them in; a document that was not read ahead, or that a worker could not make ready, is
+// the pass's to open itself.
 //
-// Bounded: a fixed window of documents ahead, each with its 4 KiB of room, made once; a
-// fixed number of workers. An end of the run stops the workers and joins them: each finishes
-// the few documents it has opened and starts no other. Nothing is left open.
+// Bounded: a fixed window of documents ahead, a fixed number of workers. An end of the run
+// stops the workers and joins them: each finishes the few documents it has opened and
+// starts no other. Nothing is left open.
 
-#include <sys/types.h>
-
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/host_files.h"
+#include "platform/linux/files/versioned_files.h"
 
 namespace kolp {
-
-// The first bytes a worker reads of a document: most documents lie whole in them, and the
-// pass reads few documents further.
-constexpr std::size_t readAheadBytes = 4096;
-using DocumentStart = std::span<std::uint8_t, readAheadBytes>;
-
-// An open file descriptor, closed when it goes.
-class OpenDescriptor {
- public:
-  OpenDescriptor() = default;
-  explicit OpenDescriptor(int fd) : fd_(fd) {}
-  ~OpenDescriptor() { close(); }
-  OpenDescriptor(OpenDescriptor&& other) noexcept : fd_(other.release()) {}
-  OpenDescriptor& operator=(OpenDescriptor&& other) noexcept;
-  int get() const { return fd_; }
-  int release();
-  void close();
-
- private:
-  int fd_ = -1;
-};
-
-// A document a worker has opened: the directory entry its name led to, the open file and
-// where it lies on the host.
-struct OpenedDocument {
-  std::string entry;
-  OpenDescriptor file;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-// A document made ready for the pass: opened, its first bytes read. When they are fewer than
-// readAheadBytes they are the whole document and `file` is closed already.
-struct ReadyDocument {
-  std::string entry;
-  OpenDescriptor file;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::size_t count = 0;
-  bool wholeDocument() const { return count < readAheadBytes; }
-};
-
-// How a worker opens and reads a document; the Linux one below, others in tests. Called on
-// the workers, several at once, for different entries.
-class DocumentReader {
- public:
-  virtual ~DocumentReader() = default;
-  // Opens the document of that name and asks storage for its first bytes without waiting for
-  // them; nothing when the name leads to no regular file that opens at once without following
-  // a link.
-  virtual std::optional<OpenedDocument> open(const ShortFileName& name) = 0;
-  // Reads the first bytes of an opened document into `room`; nothing when the read fails.
-  virtual std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) = 0;
-};
-
-// The documents of one host directory, read through its descriptor (which stays the caller's).
-// An entry is opened without following a link, without blocking and without taking a terminal,
-// and read only when the open file is a regular file: a pipe, a device or a terminal never
-// holds a worker up, and is left to the pass. A name leads to the entry of its exact
-// spelling here; the Linux file layer gives its own name rule.
-class DirectoryReader : public DocumentReader {
- public:
-  explicit DirectoryReader(int directoryFd) : directoryFd_(directoryFd) {}
-  std::optional<OpenedDocument> open(const ShortFileName& name) override;
-  std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) override;
-
- protected:
-  // Opens one entry: the document, or nothing with the open's errno (0 when the entry opened
-  // but is not a regular file).
-  std::optional<OpenedDocument> openEntry(const std::string& entry, int& error) const;
-
- private:
-  int directoryFd_;
-};
 
 struct ReadAheadSettings {
   int workers = 1;           // threads, 1 or more
@@ -117,8 +37,9 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting);
 class DocumentReadAhead {
  public:
   using Settings = ReadAheadSettings;
-  // The workers start with the first document expected.
-  DocumentReadAhead(Settings settings, std::unique_ptr<DocumentReader> reader);
+  // The workers start with the first document expected; `reader`, which makes the documents
+  // ready, stays the caller's and must outlive the read-ahead.
+  DocumentReadAhead(Settings settings, DocumentReader& reader);
   // Stops and joins the workers; whatever was made ready and not taken is closed.
   ~DocumentReadAhead();
   DocumentReadAhead(const DocumentReadAhead&) = delete;
@@ -134,14 +55,11 @@ class DocumentReadAhead {
   // time, documents cost the pass one wake of a worker, not one each.
   std::size_t expect(std::span<const ShortFileName> names);
   // The document the pass opens now under `name`, when it is the next one expected under that
-  // name and a worker has made it ready; its first bytes are copied into `room`. Documents
-  // expected before it are forgotten: the pass has gone past them. Waits while a worker is
-  // reading it. Nothing when the name was not expected (nothing else changes then), or when
-  // no worker has started on it or it was left to the pass (it is forgotten then as well).
-  std::optional<ReadyDocument> take(const ShortFileName& name, DocumentStart room);
-  // Forgets every document made ready from this directory entry, and every one being read
-  // (whose entry is not known yet): the file is being replaced.
-  void forget(const std::string& entry);
+  // name and a worker has made it ready. Documents expected before it are forgotten: the pass
+  // has gone past them. Waits while a worker is reading it. Nothing when the name was not
+  // expected (nothing else changes then), or when no worker has started on it or it was left
+  // to the pass (it is forgotten then as well).
+  std::optional<ReadyDocument> take(const ShortFileName& name);
   // Stops the workers and joins them. A worker finishes the documents it has opened and starts
   // no other; nothing is expected any more.
   void stop();
@@ -152,9 +70,8 @@ class DocumentReadAhead {
     // Changed under the lock, except by the pass taking a document a worker is done with.
     std::atomic<SlotState> state{SlotState::free};
     ShortFileName name;  // written by the pass only while the slot is free
-    // Written by its worker only while the slot is being read, looked at by the pass only
-    // once it is ready.
-    std::array<std::uint8_t, readAheadBytes> start;
+    // Written by its worker only while the slot is being read, taken by the pass only once
+    // it is ready.
     std::optional<ReadyDocument> ready;
   };
   Slot& slotOf(std::size_t sequence) { return slots_[sequence % slots_.size()]; }
@@ -162,18 +79,15 @@ class DocumentReadAhead {
   void work();
   // Claims up to one batch of queued documents, in order; empty when stopping.
   std::vector<std::size_t> claim(std::unique_lock<std::mutex>& lock);
-  // The first bytes of an opened document read into its slot; nothing when the read fails.
-  std::optional<ReadyDocument> readOpened(std::optional<OpenedDocument>& opened, Slot& slot);
   // Hands a document over to the pass, or lets it go when the pass no longer wants it.
   void finish(Slot& slot, std::optional<ReadyDocument> ready);
-  // The document of a slot a worker is done with, its first bytes copied into the room; the
-  // slot is free again.
-  std::optional<ReadyDocument> handOver(Slot& slot, DocumentStart room);
+  // The document of a slot a worker is done with; the slot is free again.
+  std::optional<ReadyDocument> handOver(Slot& slot);
   // Lets a slot go; one being read is let go by its worker when it is done.
   void release(Slot& slot);
 
   Settings settings_;
-  std::unique_ptr<DocumentReader> reader_;
+  DocumentReader& reader_;
   std::vector<Slot> slots_;
   std::vector<std::thread> workers_;
   mutable std::mutex mutex_;

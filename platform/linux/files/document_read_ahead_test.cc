@@ -1,6 +1,5 @@
 #include "platform/linux/files/document_read_ahead.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,13 +13,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/file_chunk.h"
 #include "platform/host_names.h"
+#include "platform/linux/files/linux_files.h"
 #include "testing/numbered.h"
 #include "testing/temp_directory.h"
 
@@ -35,8 +35,15 @@ ShortFileName nameOf(const std::string& text) {
   return name;
 }
 
-std::string textOf(const ReadyDocument& document, DocumentStart room) {
-  return std::string(reinterpret_cast<const char*>(room.data()), document.count);
+// Every byte a file gives, read in chunks as the program reads it.
+std::string bytesOf(HostFile& file) {
+  std::string bytes;
+  FileChunk room{};
+  for (int got = -1; got != 0 && bytes.size() < (1U << 20);) {
+    if (file.readBlocks(room, got) != FileFailure::none) return bytes + "<failed>";
+    bytes.append(room.begin(), room.begin() + got);
+  }
+  return bytes;
 }
 
 // The descriptors this process has open, as /proc/self/fd shows them.
@@ -60,11 +67,30 @@ bool eventually(Condition condition) {
   return condition();
 }
 
-// Documents without files: the bytes of each are its entry's name. Each read can be held
-// until the test lets it go, and the reader notes the order in which reads finish.
+// A document without a file of the host: its text, handed out in one read.
+class TextFile : public HostFile {
+ public:
+  explicit TextFile(std::string text) : text_(std::move(text)) {}
+  FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
+    bytesRead = static_cast<int>(std::min(room.size(), text_.size()));
+    std::copy_n(text_.begin(), bytesRead, room.begin());
+    text_.erase(0, static_cast<std::size_t>(bytesRead));
+    return FileFailure::none;
+  }
+  FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
+  bool sameFileAs(const HostFile&) const override { return false; }
+
+ private:
+  std::string text_;
+};
+
+std::string textOf(ReadyDocument& document) { return bytesOf(*document.file); }
+
+// Documents without files: each is numbered in the order the opens began. The reader notes
+// the names it was given and whether a signal could reach the thread that opens.
 class ScriptedReader : public DocumentReader {
  public:
-  std::optional<OpenedDocument> open(const ShortFileName& name) override {
+  std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string entry = hostName(name);
     opened.push_back(entry);
@@ -72,12 +98,12 @@ class ScriptedReader : public DocumentReader {
     ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
     if (!sigismember(&blocked, SIGTERM) || !sigismember(&blocked, SIGINT)) signalsReachWorker = true;
     if (entry.rfind("GONE", 0) == 0) return std::nullopt;
-    return OpenedDocument{entry, OpenDescriptor(), 1, static_cast<ino_t>(opened.size())};
+    StartedOpen started{entry, OpenDescriptor(), {}};
+    started.version.inode = static_cast<ino_t>(opened.size());
+    return started;
   }
-  std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) override {
-    std::string text = numbered("read ", document.inode);
-    std::copy(text.begin(), text.end(), room.begin());
-    return text.size();
+  std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
+    return ReadyDocument{std::make_unique<TextFile>(numbered("read ", started.version.inode)), started.version};
   }
   int opens() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -94,21 +120,19 @@ class ScriptedReader : public DocumentReader {
 class BackwardsReader : public DocumentReader {
  public:
   explicit BackwardsReader(int count) : count_(count) {}
-  std::optional<OpenedDocument> open(const ShortFileName& name) override {
+  std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
     ++opens;
     std::string entry = hostName(name);
-    return OpenedDocument{entry, OpenDescriptor(), 1, static_cast<ino_t>(std::stoi(entry))};
+    return StartedOpen{entry, OpenDescriptor(), {}};
   }
-  std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) override {
-    int k = static_cast<int>(document.inode);
+  std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
+    int k = std::stoi(started.entry);
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return k >= count_ || finished_ == count_ - 1 - k; });
-    std::string text = numbered("document ", k);
-    std::copy(text.begin(), text.end(), room.begin());
     if (k < count_) ++finished_;
     order.push_back(k);
     changed_.notify_all();
-    return text.size();
+    return ReadyDocument{std::make_unique<TextFile>(numbered("document ", k)), {}};
   }
 
   std::vector<int> order;
@@ -122,21 +146,18 @@ class BackwardsReader : public DocumentReader {
 };
 
 TEST(DocumentReadAhead, HandsDocumentsOutInTheListingsOrderWhateverOrderTheyWereReadIn) {
-  auto reader = std::make_unique<BackwardsReader>(6);
-  BackwardsReader& backwards = *reader;
-  DocumentReadAhead readAhead({6, 8, 1}, std::move(reader));
+  BackwardsReader backwards(6);
+  DocumentReadAhead readAhead({6, 8, 1}, backwards);
   for (int k = 0; k < 8; ++k) {
     ASSERT_EQ(readAhead.room(), static_cast<std::size_t>(8 - k));
     readAhead.expect(std::vector{nameOf(std::to_string(k))});
   }
   EXPECT_EQ(readAhead.room(), 0u);
   ASSERT_TRUE(eventually([&] { return backwards.opens == 8; }));
-  std::array<std::uint8_t, readAheadBytes> room{};
   for (int k = 0; k < 8; ++k) {
-    std::optional<ReadyDocument> document = readAhead.take(nameOf(std::to_string(k)), room);
+    std::optional<ReadyDocument> document = readAhead.take(nameOf(std::to_string(k)));
     ASSERT_TRUE(document) << k;
-    EXPECT_EQ(textOf(*document, room), numbered("document ", k));
-    EXPECT_TRUE(document->wholeDocument());
+    EXPECT_EQ(textOf(*document), numbered("document ", k));
   }
   readAhead.stop();
   std::vector<int> heldBack;
@@ -149,17 +170,15 @@ TEST(DocumentReadAhead, HandsDocumentsOutInTheListingsOrderWhateverOrderTheyWere
 // Holds every read until the test lets them go, and counts the reads begun.
 class GatedReader : public DocumentReader {
  public:
-  std::optional<OpenedDocument> open(const ShortFileName& name) override {
-    std::string entry = hostName(name);
-    return OpenedDocument{entry, OpenDescriptor(), 1, static_cast<ino_t>(std::stoi(entry))};
+  std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
+    return StartedOpen{hostName(name), OpenDescriptor(), {}};
   }
-  std::optional<std::size_t> readStart(const OpenedDocument&, DocumentStart room) override {
+  std::optional<ReadyDocument> finishOpen(StartedOpen) override {
     std::unique_lock<std::mutex> lock(mutex_);
     ++begun;
     changed_.notify_all();
     changed_.wait(lock, [&] { return open_; });
-    room[0] = 'x';
-    return 1;
+    return ReadyDocument{std::make_unique<TextFile>("x"), {}};
   }
   void waitForReads(int count) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -183,9 +202,8 @@ class GatedReader : public DocumentReader {
 };
 
 TEST(DocumentReadAhead, StopLetsTheReadsUnderWayFinishAndStartsNoOther) {
-  auto reader = std::make_unique<GatedReader>();
-  GatedReader& gated = *reader;
-  auto readAhead = std::make_unique<DocumentReadAhead>(DocumentReadAhead::Settings{2, 16, 1}, std::move(reader));
+  GatedReader gated;
+  auto readAhead = std::make_unique<DocumentReadAhead>(DocumentReadAhead::Settings{2, 16, 1}, gated);
   for (int k = 0; k < 16; ++k) readAhead->expect(std::vector{nameOf(std::to_string(k))});
   gated.waitForReads(2);
   std::atomic<bool> stopped{false};
@@ -199,153 +217,127 @@ TEST(DocumentReadAhead, StopLetsTheReadsUnderWayFinishAndStartsNoOther) {
   stopper.join();
   EXPECT_EQ(gated.begunSoFar(), 2);
   EXPECT_EQ(readAhead->room(), 0u);
-  std::array<std::uint8_t, readAheadBytes> room{};
-  EXPECT_FALSE(readAhead->take(nameOf("5"), room));
+  EXPECT_FALSE(readAhead->take(nameOf("5")));
   readAhead.reset();  // a second stop, by the destructor, does nothing more
 }
 
 TEST(DocumentReadAhead, ANameNotExpectedChangesNothingAndTheNamesPassedOverAreForgotten) {
-  auto reader = std::make_unique<BackwardsReader>(0);
-  BackwardsReader& counted = *reader;
-  DocumentReadAhead readAhead({2, 4, 1}, std::move(reader));
+  BackwardsReader counted(0);
+  DocumentReadAhead readAhead({2, 4, 1}, counted);
   for (int k = 0; k < 4; ++k) readAhead.expect(std::vector{nameOf(std::to_string(k))});
   ASSERT_TRUE(eventually([&] { return counted.opens == 4; }));
-  std::array<std::uint8_t, readAheadBytes> room{};
   // A program file, which is never read ahead, between the documents.
-  EXPECT_FALSE(readAhead.take(nameOf("SETUP   EXE"), room));
-  ASSERT_TRUE(readAhead.take(nameOf("0"), room));
+  EXPECT_FALSE(readAhead.take(nameOf("SETUP   EXE")));
+  ASSERT_TRUE(readAhead.take(nameOf("0")));
   // The listing changed under the pass: it goes on at DOC3, and DOC1 and DOC2 are dropped.
-  std::optional<ReadyDocument> third = readAhead.take(nameOf("3"), room);
+  std::optional<ReadyDocument> third = readAhead.take(nameOf("3"));
   ASSERT_TRUE(third);
-  EXPECT_EQ(textOf(*third, room), "document 3");
-  EXPECT_FALSE(readAhead.take(nameOf("1"), room));
-  EXPECT_FALSE(readAhead.take(nameOf("2"), room));
+  EXPECT_EQ(textOf(*third), "document 3");
+  EXPECT_FALSE(readAhead.take(nameOf("1")));
+  EXPECT_FALSE(readAhead.take(nameOf("2")));
   EXPECT_EQ(readAhead.room(), 4u);
 }
 
 TEST(DocumentReadAhead, TheSameNameListedTwiceIsReadAndTakenTwice) {
-  auto reader = std::make_unique<ScriptedReader>();
-  ScriptedReader& counted = *reader;
-  DocumentReadAhead readAhead({1, 4, 2}, std::move(reader));
+  ScriptedReader counted;
+  DocumentReadAhead readAhead({1, 4, 2}, counted);
   readAhead.expect(std::vector{nameOf("MEMO    TXT")});
   readAhead.expect(std::vector{nameOf("MEMO    TXT")});
   ASSERT_TRUE(eventually([&] { return counted.opens() == 2; }));
-  std::array<std::uint8_t, readAheadBytes> room{};
-  std::optional<ReadyDocument> first = readAhead.take(nameOf("MEMO    TXT"), room);
+  std::optional<ReadyDocument> first = readAhead.take(nameOf("MEMO    TXT"));
   ASSERT_TRUE(first);
-  EXPECT_EQ(textOf(*first, room), "read 1");
-  std::optional<ReadyDocument> second = readAhead.take(nameOf("MEMO    TXT"), room);
+  EXPECT_EQ(textOf(*first), "read 1");
+  std::optional<ReadyDocument> second = readAhead.take(nameOf("MEMO    TXT"));
   ASSERT_TRUE(second);
-  EXPECT_EQ(textOf(*second, room), "read 2");
-  EXPECT_EQ(second->entry, "MEMO.TXT");
+  EXPECT_EQ(textOf(*second), "read 2");
+  EXPECT_EQ(counted.opened, (std::vector<std::string>{"MEMO.TXT", "MEMO.TXT"}));
 }
 
 TEST(DocumentReadAhead, WorkersTakeNoSignalsAndWhatTheyCannotOpenIsLeftToThePass) {
-  auto reader = std::make_unique<ScriptedReader>();
-  ScriptedReader& scripted = *reader;
-  DocumentReadAhead readAhead({3, 8, 1}, std::move(reader));
+  ScriptedReader scripted;
+  DocumentReadAhead readAhead({3, 8, 1}, scripted);
   readAhead.expect(std::vector{nameOf("GONE")});
-  std::array<std::uint8_t, readAheadBytes> room{};
-  EXPECT_FALSE(readAhead.take(nameOf("GONE"), room));
+  EXPECT_FALSE(readAhead.take(nameOf("GONE")));
   readAhead.stop();
   EXPECT_FALSE(scripted.signalsReachWorker);
 }
 
-// The Linux reader, telling the test when a read is done.
-class WatchedReader : public DirectoryReader {
+// The Linux files as the workers' reader, counting the opens begun.
+class CountedOpens : public DocumentReader {
  public:
-  explicit WatchedReader(int directoryFd) : DirectoryReader(directoryFd) {}
-  std::optional<OpenedDocument> open(const ShortFileName& name) override {
+  explicit CountedOpens(LinuxFiles& files) : files_(files) {}
+  std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
     ++opens;
-    return DirectoryReader::open(name);
+    return files_.startOpen(name);
   }
-  std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) override {
-    std::optional<std::size_t> count = DirectoryReader::readStart(document, room);
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++reads_;
-    done_.notify_all();
-    return count;
+  std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
+    return files_.finishOpen(std::move(started));
   }
   std::atomic<int> opens{0};
-  void waitForReads(int count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return reads_ >= count; });
-  }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  int reads_ = 0;
+  LinuxFiles& files_;
 };
 
-// The Linux reader over a real directory.
+// The Linux files over a real directory. Its files are made before the test's read-ahead
+// begins, and left alone for longer than the clock's tick, so that their versions can show
+// every later change (a file changed in the tick under way is left to the pass).
 class DirectoryReadAhead : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directoryFd_ = ::open(directory_.str().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(directoryFd_, 0);
-  }
-  void TearDown() override { ::close(directoryFd_); }
   std::unique_ptr<DocumentReadAhead> readAheadOf(std::size_t window, std::size_t batch = 4) {
-    auto reader = std::make_unique<WatchedReader>(directoryFd_);
-    reader_ = reader.get();
-    return std::make_unique<DocumentReadAhead>(DocumentReadAhead::Settings{4, window, batch},
-                                               std::move(reader));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    files_.indexNames();
+    return std::make_unique<DocumentReadAhead>(DocumentReadAhead::Settings{4, window, batch}, reader_);
   }
   // Waits until the workers have begun on that many documents.
   void waitForOpens(int count) {
-    ASSERT_TRUE(eventually([&] { return reader_->opens >= count; }));
+    ASSERT_TRUE(eventually([&] { return reader_.opens >= count; }));
   }
 
   TempDirectory directory_{"kolp-read-ahead"};
-  int directoryFd_ = -1;
-  WatchedReader* reader_ = nullptr;
+  LinuxFiles files_{directory_.str()};
+  CountedOpens reader_{files_};
 };
 
-TEST_F(DirectoryReadAhead, AShortDocumentComesWholeAndALongOneKeepsItsFileForTheRest) {
+TEST_F(DirectoryReadAhead, AShortDocumentHoldsNoDescriptorAndALongOneKeepsItsFileForTheRest) {
   writeFile(directory_ / "MEMO.TXT", "Subject: the new printer\r\n\x1a");
   std::string longText(10000, 'a');
   for (std::size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('a' + i % 26);
   writeFile(directory_ / "REPORT.TXT", longText);
+  int before = openDescriptors();
   auto readAhead = readAheadOf(4);
-  readAhead->expect(std::vector{nameOf("MEMO    TXT")});
-  readAhead->expect(std::vector{nameOf("REPORT  TXT")});
+  readAhead->expect(std::vector{nameOf("MEMO    TXT"), nameOf("REPORT  TXT")});
   waitForOpens(2);
-  std::array<std::uint8_t, readAheadBytes> room{};
 
-  std::optional<ReadyDocument> memo = readAhead->take(nameOf("MEMO    TXT"), room);
+  std::optional<ReadyDocument> memo = readAhead->take(nameOf("MEMO    TXT"));
   ASSERT_TRUE(memo);
-  EXPECT_TRUE(memo->wholeDocument());
-  EXPECT_LT(memo->file.get(), 0);
-  EXPECT_EQ(textOf(*memo, room), "Subject: the new printer\r\n\x1a");
+  std::optional<ReadyDocument> report = readAhead->take(nameOf("REPORT  TXT"));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(openDescriptors(), before + 1) << "only the long document keeps its file";
   struct stat info {};
   ASSERT_EQ(::stat((directory_ / "MEMO.TXT").c_str(), &info), 0);
-  EXPECT_EQ(memo->inode, info.st_ino);
-  EXPECT_EQ(memo->device, info.st_dev);
-
-  std::optional<ReadyDocument> report = readAhead->take(nameOf("REPORT  TXT"), room);
-  ASSERT_TRUE(report);
-  EXPECT_FALSE(report->wholeDocument());
-  EXPECT_EQ(textOf(*report, room), longText.substr(0, readAheadBytes));
-  char rest[8] = {};
-  ASSERT_EQ(::pread(report->file.get(), rest, 3, readAheadBytes), 3);
-  EXPECT_EQ(std::string(rest, 3), longText.substr(readAheadBytes, 3));
+  EXPECT_EQ(memo->version, versionOf(info));
+  EXPECT_EQ(bytesOf(*memo->file), "Subject: the new printer\r\n\x1a");
+  EXPECT_EQ(bytesOf(*report->file), longText);
 }
 
-TEST_F(DirectoryReadAhead, APipeADirectoryALinkAndAMissingNameAreLeftToThePassWithoutBlocking) {
+TEST_F(DirectoryReadAhead, APipeADirectoryALinkOutAndAMissingNameAreLeftToThePassWithoutBlocking) {
   ASSERT_EQ(::mkfifo((directory_ / "PIPE.TXT").c_str(), 0600), 0);
   std::filesystem::create_directory(directory_ / "ARCHIVE");
   writeFile(directory_ / "REAL.TXT", "..the real one\r\n");
   std::filesystem::create_symlink("REAL.TXT", directory_ / "LINK.TXT");
+  std::filesystem::create_symlink("/etc/hostname", directory_ / "OUT.TXT");
   auto readAhead = readAheadOf(8);
-  const char* entries[] = {"PIPE.TXT", "ARCHIVE", "LINK.TXT", "GONE.TXT", "REAL.TXT"};
+  const char* entries[] = {"PIPE.TXT", "ARCHIVE", "OUT.TXT", "GONE.TXT", "LINK.TXT", "REAL.TXT"};
   for (const char* entry : entries) readAhead->expect(std::vector{nameOf(entry)});
-  waitForOpens(5);
-  std::array<std::uint8_t, readAheadBytes> room{};
-  for (int k = 0; k < 4; ++k) EXPECT_FALSE(readAhead->take(nameOf(entries[k]), room)) << entries[k];
-  std::optional<ReadyDocument> real = readAhead->take(nameOf("REAL.TXT"), room);
-  ASSERT_TRUE(real);
-  EXPECT_EQ(textOf(*real, room), "..the real one\r\n");
+  waitForOpens(6);
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(readAhead->take(nameOf(entries[k]))) << entries[k];
+  // A link to a file of the directory is read as the pass reads it: that file.
+  for (const char* entry : {"LINK.TXT", "REAL.TXT"}) {
+    std::optional<ReadyDocument> real = readAhead->take(nameOf(entry));
+    ASSERT_TRUE(real) << entry;
+    EXPECT_EQ(bytesOf(*real->file), "..the real one\r\n");
+  }
 }
 
 // Only root may make device nodes; the tests run as root in CI, where this never skips.
@@ -357,23 +349,61 @@ TEST_F(DirectoryReadAhead, ADeviceAndATerminalAreLeftToThePassUnread) {
   auto readAhead = readAheadOf(4);
   readAhead->expect(std::vector{nameOf("ZEROS"), nameOf("TTY")});
   waitForOpens(2);
-  std::array<std::uint8_t, readAheadBytes> room{};
-  EXPECT_FALSE(readAhead->take(nameOf("ZEROS"), room));
-  EXPECT_FALSE(readAhead->take(nameOf("TTY"), room));
+  EXPECT_FALSE(readAhead->take(nameOf("ZEROS")));
+  EXPECT_FALSE(readAhead->take(nameOf("TTY")));
 }
 
-TEST_F(DirectoryReadAhead, ADocumentChangedAfterItWasReadIsHandedOutAsItWasRead) {
-  writeFile(directory_ / "MEMO.TXT", "Subject: as it was\r\n");
-  auto reader = std::make_unique<WatchedReader>(directoryFd_);
-  WatchedReader& watched = *reader;
-  DocumentReadAhead readAhead({2, 4, 1}, std::move(reader));
-  readAhead.expect(std::vector{nameOf("MEMO    TXT")});
-  watched.waitForReads(1);
-  writeFile(directory_ / "MEMO.TXT", "Subject: as it is now\r\n");
-  std::array<std::uint8_t, readAheadBytes> room{};
-  std::optional<ReadyDocument> memo = readAhead.take(nameOf("MEMO    TXT"), room);
-  ASSERT_TRUE(memo);
-  EXPECT_EQ(textOf(*memo, room), "Subject: as it was\r\n");
+// A document comes with the version of the file the worker read; the name leads to another
+// version once the file is rewritten in place, replaced by a rename or removed.
+TEST_F(DirectoryReadAhead, ADocumentComesWithTheVersionThatEveryLaterChangeOfTheFileLeaves) {
+  for (const char* entry : {"INPLACE", "RENAMED", "REMOVED", "KEPT"}) {
+    writeFile(directory_ / entry, "Subject: as it was\r\n");
+  }
+  writeFile(directory_ / "LONG", std::string(5000, 'l'));
+  auto readAhead = readAheadOf(8);
+  const char* entries[] = {"INPLACE", "RENAMED", "REMOVED", "KEPT", "LONG"};
+  for (const char* entry : entries) readAhead->expect(std::vector{nameOf(entry)});
+  waitForOpens(5);
+  std::vector<ReadyDocument> ready;
+  for (const char* entry : entries) {
+    std::optional<ReadyDocument> document = readAhead->take(nameOf(entry));
+    ASSERT_TRUE(document) << entry;
+    EXPECT_EQ(files_.versionOf(nameOf(entry)), document->version) << entry;
+    ready.push_back(std::move(*document));
+  }
+  writeFile(directory_ / "INPLACE", "Subject: now it is\r\n");  // of the same size
+  writeFile(directory_ / "LONG", std::string(5000, 'L'));
+  writeFile(directory_ / "NEW", "Subject: as it was\r\n");
+  std::filesystem::rename(directory_ / "NEW", directory_ / "RENAMED");
+  std::filesystem::remove(directory_ / "REMOVED");
+  EXPECT_NE(files_.versionOf(nameOf("INPLACE")), ready[0].version);
+  EXPECT_NE(files_.versionOf(nameOf("RENAMED")), ready[1].version);
+  EXPECT_EQ(files_.versionOf(nameOf("REMOVED")), std::nullopt);
+  EXPECT_EQ(files_.versionOf(nameOf("KEPT")), ready[3].version);
+  EXPECT_EQ(bytesOf(*ready[0].file), "Subject: as it was\r\n") << "the worker's copy is as it read it";
+  // Only the long document holds its file, which shows the change too.
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_TRUE(ready[k].whole) << entries[k];
+    EXPECT_EQ(files_.versionOf(*ready[k].file), std::nullopt) << entries[k];
+  }
+  EXPECT_FALSE(ready[4].whole);
+  EXPECT_EQ(files_.versionOf(*ready[4].file), files_.versionOf(nameOf("LONG")));
+  EXPECT_NE(files_.versionOf(*ready[4].file), ready[4].version);
+}
+
+// A file changed in the tick of the clock under way may change again within it and keep its
+// times: a worker leaves it to the pass. Tried a few times, since the tick may end between
+// the write and the open.
+TEST_F(DirectoryReadAhead, AFileChangedInTheTickUnderWayIsLeftToThePass) {
+  files_.indexNames();
+  int leftToPass = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    writeFile(directory_ / "FRESH", numbered("Subject: written just now ", attempt));
+    if (!files_.startOpen(nameOf("FRESH"))) ++leftToPass;
+  }
+  EXPECT_GT(leftToPass, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(files_.startOpen(nameOf("FRESH"))) << "a file left alone for a while is read ahead";
 }
 
 TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLeft) {
@@ -384,7 +414,6 @@ TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLef
   int before = openDescriptors();
   {
     auto readAhead = readAheadOf(64);
-    std::array<std::uint8_t, readAheadBytes> room{};
     int next = 0;
     int taken = 0;
     auto topUp = [&] {
@@ -398,13 +427,15 @@ TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLef
     // or being read when the pass reaches them.
     topUp();
     waitForOpens(64);
-    EXPECT_GT(openDescriptors(), before) << "the documents read ahead hold their files";
+    EXPECT_GT(openDescriptors(), before) << "the long documents read ahead hold their files";
+    std::vector<ReadyDocument> held;
     for (int k = 0; k < 300; ++k) {
       topUp();
       if (k % 7 == 3) continue;  // passed over: forgotten when a later one is taken
-      // Forgetting an entry also lets go of the documents being read at the time.
-      if (k % 11 == 5) readAhead->forget(numbered("D", k));
-      if (readAhead->take(nameOf(numbered("D", k)), room)) ++taken;
+      if (std::optional<ReadyDocument> document = readAhead->take(nameOf(numbered("D", k)))) {
+        ++taken;
+        if (k % 5 == 0) held.push_back(std::move(*document));  // the pass reads on in it
+      }
       if (k == 200) break;  // the run ends with documents still expected, some being read
     }
     EXPECT_GT(taken, 20);

@@ -3,21 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <set>
-#include <string_view>
-#include <typeinfo>
 #include <utility>
-#include <vector>
 
-#include "dos_names/dos_names.h"
+#include "base/file_chunk.h"
 #include "platform/linux/documents/converted_file.h"
 #include "platform/linux/files/directory_links.h"
 #include "platform/linux/files/replacement_file.h"
@@ -98,10 +95,6 @@ std::string FailureNote::text() const {
 
 namespace {
 
-// Reads ahead at most this much: the program reads only the first lines of most documents.
-constexpr std::size_t readAhead = 4096;
-using Chunk = std::array<std::uint8_t, readAhead>;
-
 // Where an open file lies on the host: two open files are one when these are equal.
 struct FileIdentity {
   dev_t device = 0;
@@ -150,11 +143,10 @@ class LinuxOpenFile : public HostFile {
  protected:
   static FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
   void setIdentity(FileIdentity identity) { identity_ = identity; }
-  // Takes over a file a worker of the read-ahead opened.
-  void takeOver(int fd, FileIdentity identity, const std::string& entry) {
-    fd_ = fd;
-    identity_ = identity;
-    entry_ = entry;
+  // Lets the descriptor go once the file's identity is known and nothing more is read.
+  void closeDescriptor() {
+    identity();
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   }
   int fd_;
 
@@ -166,18 +158,11 @@ class LinuxOpenFile : public HostFile {
 
 // A file being written, under a hidden name until it is kept (see replacement_file.h). It
 // is also the file its name held when it was made, which a read of that name finds until
-// the rename. It keeps its first block, and the start of the file it replaces, so that a
-// document can be told apart from both by its bytes alone: the same file read through
-// another name begins with those bytes.
+// the rename.
 class LinuxWriteFile : public LinuxOpenFile {
  public:
-  // `replacedStart`: the first block (or less) of the file replaced, nothing when it could
-  // not be read.
-  LinuxWriteFile(int fd, const struct stat& info, const std::string& entry, ReplacementFile replacement,
-                 std::optional<std::string> replacedStart)
-      : LinuxOpenFile(fd, identityOf(info), entry),
-        replacement_(std::move(replacement)),
-        replacedStart_(std::move(replacedStart)) {
+  LinuxWriteFile(int fd, const struct stat& info, const std::string& entry, ReplacementFile replacement)
+      : LinuxOpenFile(fd, identityOf(info), entry), replacement_(std::move(replacement)) {
     if (replacement_.replaced()) replaced_ = identityOf(*replacement_.replaced());
   }
 
@@ -235,64 +220,21 @@ class LinuxWriteFile : public LinuxOpenFile {
       }
       done += static_cast<std::size_t>(put);
     }
-    if (written_ == 0) firstBlock_ = block;
     written_ += static_cast<off_t>(block.size());
     return FileFailure::none;
   }
 
-  // Whether a file whose data begin with these bytes can be this one: it then holds the
-  // blocks written so far, which is nothing or a first block equal to ours. Bytes written
-  // by another writer since do not matter: a file is only ever compared with the report
-  // right after it is opened.
-  bool mayBeginWith(const std::uint8_t* bytes, std::size_t count) const {
-    return beginsLikeWritten(bytes, count) || beginsLikeReplaced(bytes, count);
-  }
-
  private:
-  bool beginsLikeWritten(const std::uint8_t* bytes, std::size_t count) const {
-    if (written_ == 0) return count == 0;
-    return count >= firstBlock_.size() &&
-           std::memcmp(bytes, firstBlock_.data(), firstBlock_.size()) == 0;
-  }
-  // A replaced file whose start could not be read may be any file.
-  bool beginsLikeReplaced(const std::uint8_t* bytes, std::size_t count) const {
-    if (!replaced_) return false;
-    if (!replacedStart_) return true;
-    return count >= replacedStart_->size() &&
-           std::memcmp(bytes, replacedStart_->data(), replacedStart_->size()) == 0;
-  }
-
   off_t written_ = 0;
-  Block firstBlock_{};
   ReplacementFile replacement_;
   std::optional<FileIdentity> replaced_;
-  std::optional<std::string> replacedStart_;
 };
-
-// The first block (or less) of the regular file `entry` as it was seen (`seen`), to tell a
-// document apart from it; nothing when it cannot be read, or is no longer that file.
-std::optional<std::string> startOfFile(int directoryFd, const std::string& entry, const struct stat& seen) {
-  int fd = ::openat(directoryFd, entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> start;
-  struct stat info {};
-  std::string bytes(blockSize, '\0');
-  ssize_t got = -1;
-  if (::fstat(fd, &info) == 0 && info.st_dev == seen.st_dev && info.st_ino == seen.st_ino) {
-    do {
-      got = ::pread(fd, bytes.data(), bytes.size(), 0);
-    } while (got < 0 && errno == EINTR);
-  }
-  if (got >= 0) start = bytes.substr(0, static_cast<std::size_t>(got));
-  ::close(fd);
-  return start;
-}
 
 class LinuxReadFile : public LinuxOpenFile {
  public:
-  // The first chunk has been read into the file by the open (see openForReading).
+  // `identity`: the open file's, when the open looked its status up and found a regular file.
   LinuxReadFile(int fd, std::optional<FileIdentity> identity, const std::string& entry)
-      : LinuxOpenFile(fd, identity, entry), identityKnown_(identity.has_value()) {}
+      : LinuxOpenFile(fd, identity, entry), regular_(identity.has_value()) {}
 
   // Reads the first chunk of the file, as the open must: a directory or a pipe shows here,
   // since neither can be read from a given position.
@@ -303,25 +245,23 @@ class LinuxReadFile : public LinuxOpenFile {
     } while (got < 0 && errno == EINTR);
     if (got < 0) return errno;
     noteRead(static_cast<std::size_t>(got), chunk_.size());
-    firstCount_ = held_;
     return 0;
+  }
+  // Right after the first read: the chunk as read, which tells whether the file holds a
+  // document to read as its text, and the open file, which such a document is read from.
+  std::span<const std::uint8_t> firstChunk() const { return std::span(chunk_).first(held_); }
+  int descriptor() const { return fd_; }
+  // A regular file that lies whole in its first chunk needs its descriptor no more.
+  void letDescriptorGoIfWhole() {
+    if (endSeen_ && regular_) closeDescriptor();
   }
   // A failure of the first read that is not about what the entry is: shown at the first block.
   void holdFailure(FileFailure failure) { heldFailure_ = failure; }
-  // The first chunk as read, which tells whether the file holds a document to read as text.
-  std::span<const std::uint8_t> firstChunk() const { return std::span(chunk_).first(firstCount_); }
-  int descriptor() const { return fd_; }
-
-  // The room of the first chunk, which a document read ahead is taken into.
-  DocumentStart firstChunkRoom() { return DocumentStart(chunk_.data(), chunk_.size()); }
-  // Takes over a document read ahead, its first chunk in the room already: its file, which
-  // is closed when the chunk holds the whole document.
-  void adopt(ReadyDocument& ready) {
-    takeOver(ready.file.release(), FileIdentity{ready.device, ready.inode}, ready.entry);
-    identityKnown_ = true;
-    noteRead(ready.count, chunk_.size());
-    firstCount_ = held_;
-  }
+  // Right after the first read: whether the first chunk holds all of the file, which is then
+  // read no further.
+  bool readWhole() const { return endSeen_; }
+  // The status of the open file as it stands now; false when it holds none.
+  bool statusNow(struct stat& info) const { return fd_ >= 0 && ::fstat(fd_, &info) == 0; }
 
   // What is left of the chunk, as far as the room takes it (the chunk holds whole blocks up
   // to the end of the file), the next chunk read first when this one is used up and the end
@@ -340,18 +280,6 @@ class LinuxReadFile : public LinuxOpenFile {
   }
 
   FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
-
-  // A document is the report being written only if it begins like the report; only then is
-  // the open file's identity looked up. Most documents thus cost no look at their status.
-  // The file being written is told by its exact type, which costs less than a cast that
-  // searches the class tree; a type made from it would only be compared by identity.
-  bool sameFileAs(const HostFile& other) const override {
-    if (typeid(LinuxWriteFile) == typeid(other)) {
-      const auto& writer = static_cast<const LinuxWriteFile&>(other);
-      if (!identityKnown_ && !writer.mayBeginWith(chunk_.data(), firstCount_)) return false;
-    }
-    return LinuxOpenFile::sameFileAs(other);
-  }
 
  private:
   // A read that returns less than was asked for has met the end of the file (for a regular
@@ -377,7 +305,6 @@ class LinuxReadFile : public LinuxOpenFile {
         return FileFailure::none;
       }
       statusSeen_ = true;
-      identityKnown_ = true;
       setIdentity(identityOf(info));
       // Fewer blocks on the disk than its length needs: a sparse file (or a packed one).
       mayHaveHoles_ = static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
@@ -420,36 +347,28 @@ class LinuxReadFile : public LinuxOpenFile {
     return true;
   }
 
-  bool identityKnown_;  // looked up on the open file already
+  bool regular_;  // known to be a regular file since the open
   bool statusSeen_ = false;  // past the first chunk: the file is a regular one
   bool mayHaveHoles_ = false;
   FileFailure heldFailure_ = FileFailure::none;
   off_t consumed_ = 0;  // bytes of the file before the chunk
   // Only the bytes read into it are ever looked at, so it is not cleared at each open.
-  Chunk chunk_;
+  FileChunk chunk_;
   std::size_t held_ = 0;
   std::size_t next_ = 0;
-  std::size_t firstCount_ = 0;
   bool endSeen_ = false;
-
 };
 
 // A file whose first chunk shows a word processor's document, a PDF or a UTF-16 text reads as
-// its text, when its library can read it (document_readers.h); any other file as its bytes.
-std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents) {
-  std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->firstChunk());
-  if (!text) return file;
-  return std::make_unique<ConvertedFile>(std::move(file), std::move(*text));
-}
-
-// Only the ASCII letters have a case here, as in the name rule.
-std::string withLetters(std::string_view name, bool capitals) {
-  std::string spelt(name);
-  for (char& c : spelt) {
-    if (capitals && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!capitals && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// its text, when its library can read it (document_readers.h), which reads all of it it needs:
+// `whole` is set then. Any other file reads as its bytes.
+std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents, bool& whole) {
+  if (std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->firstChunk())) {
+    whole = true;
+    return std::make_unique<ConvertedFile>(std::move(file), std::move(*text));
   }
-  return spelt;
+  file->letDescriptorGoIfWhole();
+  return file;
 }
 
 }  // namespace
@@ -472,8 +391,6 @@ FileFailure LinuxFiles::cannotCreate(const std::string& entry, int error) {
 }
 
 LinuxFiles::~LinuxFiles() {
-  // The workers read through the directory's descriptor: they stop first.
-  readAhead_.reset();
   if (directoryFd_ >= 0) ::close(directoryFd_);
 }
 
@@ -481,82 +398,49 @@ bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const 
   return ::fstatat(directoryFd_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// The one scan of the directory. Names of the 8 + 3 form in one letter case are found by
-// their spellings on the directory itself and cost no memory, unless another spelling of the
-// same name (which the name rule then tells apart by an alias) stands beside them; every
-// other entry goes into the name rule, and the table keeps each name the rule lists
-// otherwise than the entry is spelt.
-const std::unordered_map<std::string, std::string>& LinuxFiles::listedNames() {
-  if (listed_) return *listed_;
+// The one scan of the directory, at the first name that its spellings in one letter case do
+// not find.
+const HostNameIndex& LinuxFiles::nameIndex() {
+  if (index_) return *index_;
   ++directoryScans_;
-  std::set<std::string> unusual;
-  struct stat ignored {};
-  auto addIfThere = [&](const std::string& entry) {
-    if (entryExists(entry, ignored)) unusual.insert(entry);
-  };
+  HostNameScan scan([this](const std::string& entry) {
+    struct stat ignored {};
+    return entryExists(entry, ignored);
+  });
   int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      const std::string capitals = withLetters(name, true);
-      const bool oneCase = name == capitals || name == withLetters(name, false);
-      if (!fitsDosForm(name) || !oneCase || name.find('~') != std::string::npos) {
-        unusual.insert(name);
-      } else if (name != capitals && entryExists(capitals, ignored)) {
-        unusual.insert(name);  // a name in small letters beside its capitals
-        unusual.insert(capitals);
-      }
-    }
+    while (const dirent* entry = ::readdir(dir)) scan.add(entry->d_name);
     ::closedir(dir);
   } else if (fd >= 0) {
     ::close(fd);
   }
-  // The other spellings of a name in mixed letter case.
-  for (const std::string& name : std::vector<std::string>(unusual.begin(), unusual.end())) {
-    if (!fitsDosForm(name)) continue;
-    addIfThere(withLetters(name, true));
-    addIfThere(withLetters(name, false));
-  }
-  listed_.emplace();
-  const DosNameTable rule({unusual.begin(), unusual.end()});
-  for (const DosNameTable::Entry& entry : rule.entries()) {
-    if (std::string listed = entry.dosName.text(); listed != entry.hostName) {
-      listed_->emplace(std::move(listed), entry.hostName);
-    }
-  }
-  return *listed_;
+  index_ = scan.finish();
+  return *index_;
+}
+
+void LinuxFiles::indexNames() {
+  if (directoryFd_ >= 0) nameIndex();
 }
 
 std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct stat& info) {
-  return resolveWith(name, [&](const std::string& entry) { return entryExists(entry, info); });
+  return findHostEntry(
+      name, [&](const std::string& entry) { return entryExists(entry, info); },
+      [this]() -> const HostNameIndex& { return nameIndex(); });
 }
 
-// The entry spelt exactly like the name comes first, then the one spelt in capitals, then
-// the entry the name rule lists under the name in capitals (a name in mixed letter case, the
-// alias of a long name, or one of two spellings of a name), then the one spelt in small
-// letters: the order in which the name rule hands the plain DOS name to the spellings of a
-// name, capitals sorting first.
-template <typename Exists>
-std::optional<std::string> LinuxFiles::resolveWith(const ShortFileName& name, Exists&& exists) {
-  // The host's own name given beside the DOS name is the file, and no other spelling is.
-  if (!name.hostEntry.empty()) {
-    if (isPlainHostName(name.hostEntry) && exists(name.hostEntry)) return name.hostEntry;
-    return std::nullopt;
-  }
-  const std::string exact = hostName(name);
-  if (!isPlainHostName(exact)) return std::nullopt;
-  if (exists(exact)) return exact;
-  if (!fitsDosForm(exact)) return std::nullopt;
-  const std::string capitals = withLetters(exact, true);
-  if (capitals != exact && exists(capitals)) return capitals;
-  const auto& listed = listedNames();
-  if (auto found = listed.find(capitals); found != listed.end() && exists(found->second)) {
-    return found->second;
-  }
-  const std::string small = withLetters(exact, false);
-  if (small != exact && exists(small)) return small;
-  return std::nullopt;
+namespace {
+
+// The second half of every open: the file of the entry found, with its first chunk read.
+// `error` is the read's errno, 0 when it succeeded. `identity` is the open file's, when its
+// status was looked up and showed a regular file.
+std::unique_ptr<LinuxReadFile> withFirstChunk(StartedOpen found, std::optional<FileIdentity> identity,
+                                              int& error) {
+  auto file = std::make_unique<LinuxReadFile>(found.file.release(), identity, found.entry);
+  error = file->readFirstChunk();
+  return file;
 }
+
+}  // namespace
 
 // How a document is opened, at the cost of the plain open, read and close that any reader of
 // the file pays: one open of the entry itself, then the read of the first chunk, which the
@@ -569,67 +453,76 @@ std::optional<std::string> LinuxFiles::resolveWith(const ShortFileName& name, Ex
 //     finds out: such an entry is not found;
 //   - the first chunk is all that is read of anything but a regular file (looked at on the
 //     open file before a second chunk is read), so a device node, which only root can make,
-//     gives at most 4 KiB and never keeps the program reading on and on.
+//     gives at most one chunk and never keeps the program reading on and on.
 FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
   if (name.device != ShortFileName::Device::none) return FileFailure::notFound;
   if (directoryFd_ < 0) return directoryUnavailable();
-  FileFailure failure = takeReadAhead(name, file) ? FileFailure::none : openDocument(name, file);
-  expectMore();
-  return failure;
-}
-
-FileFailure LinuxFiles::openDocument(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
-  int fd = -1;
-  int failure = ENOENT;
+  StartedOpen found;
   bool throughLink = false;
-  std::optional<std::string> linkTurnedAway;  // a link that leads to no file of this directory
-  std::optional<std::string> entry = resolveWith(name, [&](const std::string& spelling) {
-    fd = ::openat(directoryFd_, spelling.c_str(),
-                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 && errno == ELOOP) {
-      throughLink = true;
-      std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
-      if (!linked) {
-        linkTurnedAway = spelling;
-        return false;
-      }
-      fd = ::openat(directoryFd_, linked->entry.c_str(),
-                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    }
-    if (fd >= 0) return true;
-    if (errno != ENOENT) failure = errno;
-    return false;
-  });
-  if (!entry && linkTurnedAway && failure == ENOENT) {
-    lastFailure_ = {"cannot open", *linkTurnedAway, 0, "a link to no regular file of this directory"};
-    return FileFailure::notFound;
-  }
-  if (!entry) {
-    lastFailure_ = {"cannot open", hostName(name), failure};
-    return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);
+  if (FileFailure failure = findAndOpen(name, found, throughLink, lastFailure_); failure != FileFailure::none) {
+    return failure;
   }
   std::optional<FileIdentity> identity;
   if (throughLink) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(fd);
-      lastFailure_ = {"cannot open", *entry, 0, "not a regular file of this directory"};
+    if (::fstat(found.file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      lastFailure_ = {"cannot open", found.entry, 0, "not a regular file of this directory"};
       return FileFailure::notFound;
     }
     identity = FileIdentity{info.st_dev, info.st_ino};
   }
-  auto opened = std::make_unique<LinuxReadFile>(fd, identity, *entry);
-  if (int error = opened->readFirstChunk(); error != 0) {
-    if (error == EISDIR || error == ESPIPE) {
-      lastFailure_ = {"cannot open", *entry, error, "not a regular file"};
-      return FileFailure::notFound;
-    }
+  const std::string entry = found.entry;
+  int error = 0;
+  std::unique_ptr<LinuxReadFile> opened = withFirstChunk(std::move(found), identity, error);
+  if (error == EISDIR || error == ESPIPE) {
+    lastFailure_ = {"cannot open", entry, error, "not a regular file"};
+    return FileFailure::notFound;
+  }
+  if (error != 0) {
     opened->noteFailure("cannot read", error);
     opened->holdFailure(failureFor(error, Access::transfer));
     file = std::move(opened);
     return FileFailure::none;
   }
-  file = readable(std::move(opened), documents_);
+  bool whole = false;
+  file = readable(std::move(opened), documents_, whole);
+  return FileFailure::none;
+}
+
+FileFailure LinuxFiles::findAndOpen(const ShortFileName& name, StartedOpen& found, bool& throughLink,
+                                    FailureNote& note) {
+  int fd = -1;
+  int failure = ENOENT;
+  std::optional<std::string> linkTurnedAway;  // a link that leads to no file of this directory
+  std::optional<std::string> entry = findHostEntry(
+      name,
+      [&](const std::string& spelling) {
+        fd = ::openat(directoryFd_, spelling.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno == ELOOP) {
+          throughLink = true;
+          std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
+          if (!linked) {
+            linkTurnedAway = spelling;
+            return false;
+          }
+          fd = ::openat(directoryFd_, linked->entry.c_str(),
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        }
+        if (fd >= 0) return true;
+        if (errno != ENOENT) failure = errno;
+        return false;
+      },
+      [this]() -> const HostNameIndex& { return nameIndex(); });
+  if (!entry && linkTurnedAway && failure == ENOENT) {
+    note = {"cannot open", *linkTurnedAway, 0, "a link to no regular file of this directory"};
+    return FileFailure::notFound;
+  }
+  if (!entry) {
+    note = {"cannot open", hostName(name), failure};
+    return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);
+  }
+  found.entry = std::move(*entry);
+  found.file = OpenDescriptor(fd);
   return FileFailure::none;
 }
 
@@ -655,11 +548,7 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
     ::close(fd);
     return cannotCreate(entry, error);
   }
-  std::optional<std::string> replacedStart;
-  if (replacement.replaced()) replacedStart = startOfFile(directoryFd_, entry, *replacement.replaced());
-  file = std::make_unique<LinuxWriteFile>(fd, info, entry, std::move(replacement), std::move(replacedStart));
-  // What was read ahead of the old file is not the new one's.
-  if (readAhead_) readAhead_->forget(entry);
+  file = std::make_unique<LinuxWriteFile>(fd, info, entry, std::move(replacement));
   return FileFailure::none;
 }
 
@@ -680,71 +569,71 @@ bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& ope
          one.st_ino == two.st_ino;
 }
 
-// The read-ahead of documents: its workers find a document by the same name rule and the
-// same scan of the directory as the pass, and what they cannot make ready is the pass's.
-
-// A worker's side of the name rule: each spelling is tried by opening it, as the pass does.
-// Whatever is not a missing entry (a link, a pipe, a file this user may not read) is left to
-// the pass, which then finds what the rule finds without the read-ahead. The table of listed
-// names is made before the first document is expected, and only read from then on.
-class LinuxFiles::AheadReader : public DirectoryReader {
- public:
-  explicit AheadReader(LinuxFiles& files) : DirectoryReader(files.directoryFd_), files_(files) {}
-
-  std::optional<OpenedDocument> open(const ShortFileName& name) override {
-    std::optional<OpenedDocument> opened;
-    bool leftToPass = false;
-    files_.resolveWith(name, [&](const std::string& spelling) {
-      int error = 0;
-      opened = openEntry(spelling, error);
-      if (!opened && error != ENOENT) leftToPass = true;
-      return opened.has_value() || leftToPass;
-    });
-    if (leftToPass) return std::nullopt;
-    return opened;
+// The open in two halves, for a worker ahead of the pass. The first half also looks at the
+// status of the open file, which gives its version and leaves anything but a regular file
+// unread: a device or a terminal is read by the pass alone, as without the read-ahead. A
+// failure is left to the pass, unnoted.
+std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
+  if (name.device != ShortFileName::Device::none || directoryFd_ < 0) return std::nullopt;
+  assert(index_ && "the names are indexed before opens run on several threads");
+  // A file's times move in the ticks of this clock: a file changed in the tick that is under
+  // way when its status is taken may change again within it and keep its times, so its
+  // version tells nothing of a later change.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  StartedOpen found;
+  bool throughLink = false;
+  FailureNote unnoted;
+  if (findAndOpen(name, found, throughLink, unnoted) != FileFailure::none) return std::nullopt;
+  struct stat info {};
+  if (::fstat(found.file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const timespec& changed = info.st_ctim;
+  if (changed.tv_sec > now.tv_sec || (changed.tv_sec == now.tv_sec && changed.tv_nsec >= now.tv_nsec)) {
+    return std::nullopt;  // changed in the tick under way
   }
-
- private:
-  LinuxFiles& files_;
-};
-
-void LinuxFiles::readAhead(ExpectedDocuments& expected, const ReadAheadSettings& settings,
-                           const ReaderWrapper& wrap) {
-  if (directoryFd_ < 0) return;
-  expected_ = &expected;
-  readAheadWindow_ = settings.window;
-  std::unique_ptr<DocumentReader> reader = std::make_unique<AheadReader>(*this);
-  if (wrap) reader = wrap(std::move(reader));
-  readAhead_ = std::make_unique<DocumentReadAhead>(settings, std::move(reader));
+  found.version = kolp::versionOf(info);
+  // Storage starts on the first chunk now, while the worker opens the next documents of its
+  // batch: on a cold cache many documents are then on their way at once.
+  ::posix_fadvise(found.file.get(), 0, fileChunkBytes, POSIX_FADV_WILLNEED);
+  return found;
 }
 
-// A document read ahead is taken into the file record the open would have made, its first
-// chunk read already.
-bool LinuxFiles::takeReadAhead(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
-  if (!readAhead_) return false;
-  auto opened = std::make_unique<LinuxReadFile>(-1, std::nullopt, std::string());
-  std::optional<ReadyDocument> ready = readAhead_->take(name, opened->firstChunkRoom());
-  if (!ready) return false;
-  // A document to read as its text is opened by the pass, which reads it so.
-  if (documentKind(std::span(opened->firstChunkRoom()).first(ready->count)) != DocumentKind::none) return false;
-  opened->adopt(*ready);
-  file = std::move(opened);
-  return true;
+std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
+  const FileVersion version = started.version;
+  int error = 0;
+  std::unique_ptr<LinuxReadFile> file =
+      withFirstChunk(std::move(started), FileIdentity{version.device, version.inode}, error);
+  if (error != 0) return std::nullopt;
+  bool whole = file->readWhole();
+  std::unique_ptr<HostFile> ready = readable(std::move(file), documents_, whole);
+  return ReadyDocument{std::move(ready), version, whole};
 }
 
-// The window is topped up once half of it has been taken, so that a worker is woken for many
-// documents at a time. Names the window could not take yet wait for the next time.
-void LinuxFiles::expectMore() {
-  if (!readAhead_ || expecting_) return;
-  std::size_t room = readAhead_->room();
-  if (room == 0 || room < readAheadWindow_ / 2) return;
-  expecting_ = true;
-  listedNames();  // the one scan, made before any worker looks a name up
-  ShortFileName next;
-  while (comingNext_.size() < room && expected_->next(next)) comingNext_.push_back(next);
-  std::size_t taken = readAhead_->expect(comingNext_);
-  comingNext_.erase(comingNext_.begin(), comingNext_.begin() + static_cast<std::ptrdiff_t>(taken));
-  expecting_ = false;
+std::optional<FileVersion> LinuxFiles::versionOf(const HostFile& file) {
+  const auto* read = dynamic_cast<const LinuxReadFile*>(&file);
+  struct stat info {};
+  if (read == nullptr || !read->statusNow(info)) return std::nullopt;
+  return kolp::versionOf(info);
+}
+
+// Where a read of the name leads now, looked up as the open finds it, without opening it: a
+// link leads to the file of this directory it names, and one that leads nowhere else is
+// passed over for the next spelling.
+std::optional<FileVersion> LinuxFiles::versionOf(const ShortFileName& name) {
+  if (name.device != ShortFileName::Device::none || directoryFd_ < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<std::string> entry = findHostEntry(
+      name,
+      [&](const std::string& spelling) {
+        if (!entryExists(spelling, info)) return false;
+        if (!S_ISLNK(info.st_mode)) return true;
+        std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
+        if (linked) info = linked->info;
+        return linked.has_value();
+      },
+      [this]() -> const HostNameIndex& { return nameIndex(); });
+  if (!entry || !S_ISREG(info.st_mode)) return std::nullopt;
+  return kolp::versionOf(info);
 }
 
 }  // namespace kolp

@@ -2,24 +2,19 @@
 // The program's files on Linux: the files of one host directory, the process's working
 // directory in the program. Every drive letter names that same directory. Only the files of
 // the directory itself are read or written, and of anything but a regular file no more than
-// one 4 KiB chunk is ever read. A name read is matched exactly first, then without regard to
-// the case of ASCII letters, then as the DOS alias of a long name; a name written is exactly
-// that name.
+// one chunk is ever read. A name read is found by the name rule (host_names.h); a name
+// written is exactly that name.
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
-#include "platform/expected_documents.h"
 #include "platform/host_files.h"
 #include "platform/host_names.h"
 #include "platform/linux/documents/document_readers.h"
-#include "platform/linux/files/document_read_ahead.h"
+#include "platform/linux/files/versioned_files.h"
 
 namespace kolp {
 
@@ -33,7 +28,7 @@ struct FailureNote {
   std::string text() const;
 };
 
-class LinuxFiles : public HostFiles {
+class LinuxFiles : public VersionedFiles {
  public:
   // The directory is opened once here; if it cannot be, every open reports the drive not ready.
   explicit LinuxFiles(const std::string& directory = ".");
@@ -46,54 +41,39 @@ class LinuxFiles : public HostFiles {
   bool sameFile(const ShortFileName& written, const ShortFileName& open) override;
   std::string failureReason() const override;
 
+  // The open in two halves, safe on several threads once the names are indexed.
+  void indexNames() override;
+  std::optional<StartedOpen> startOpen(const ShortFileName& name) override;
+  std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
+  std::optional<FileVersion> versionOf(const ShortFileName& name) override;
+  std::optional<FileVersion> versionOf(const HostFile& file) override;
+
   // How often the directory has been scanned for a match without regard to case.
   int directoryScans() const { return directoryScans_; }
 
-  // Reads ahead, on worker threads, the documents `expected` foretells, which it asks for as
-  // documents are opened; the pass opens each document as it would without (see
-  // document_read_ahead.h). The tests may wrap the workers' reader in one of their own.
-  using ReaderWrapper = std::function<std::unique_ptr<DocumentReader>(std::unique_ptr<DocumentReader>)>;
-  void readAhead(ExpectedDocuments& expected, const ReadAheadSettings& settings,
-                 const ReaderWrapper& wrap = nullptr);
-
  private:
-  // The entry a name leads to, by the name rule (see resolveWith), or nothing. `info` is the
-  // entry's own status (a link is not followed).
+  // The first half of every open: the entry the name leads to, found by the name rule, and
+  // its file opened there. `throughLink` tells that a link led to it; a failure is noted.
+  FileFailure findAndOpen(const ShortFileName& name, StartedOpen& found, bool& throughLink,
+                          FailureNote& note);
+  // The entry a name leads to, by the name rule, looked up without opening it. `info` is the
+  // status of the file a read opens there: the entry's own, or that of the file of this
+  // directory a link there leads to.
   std::optional<std::string> resolve(const ShortFileName& name, struct stat& info);
-  // The first spelling of the name for which `exists` holds. A template rather than a
-  // std::function: it runs for every document of a pass.
-  template <typename Exists>
-  std::optional<std::string> resolveWith(const ShortFileName& name, Exists&& exists);
   bool entryExists(const std::string& entry, struct stat& info) const;
-  // The names the directory's entries are listed under where that is not their own spelling
-  // in capitals or in small letters, each with its entry; made by one scan of the directory
-  // at first use.
-  const std::unordered_map<std::string, std::string>& listedNames();
+  // The index of the name rule, made by one scan of the directory at first use.
+  const HostNameIndex& nameIndex();
 
   // The failures of an open or a create, noted with the host's words for them.
   FileFailure directoryUnavailable();
   FileFailure cannotCreate(const std::string& entry, int error);
 
-  // The read-ahead (in linux_files.cc, after the rest): the workers' side of the name rule,
-  class AheadReader;
-  // the document read ahead under this name, when it is the next one expected,
-  bool takeReadAhead(const ShortFileName& name, std::unique_ptr<HostFile>& file);
-  // and the window topped up with the documents foretold next.
-  void expectMore();
-  // The open of a document by the pass itself.
-  FileFailure openDocument(const ShortFileName& name, std::unique_ptr<HostFile>& file);
-
   std::string directory_;
   int directoryFd_ = -1;
   int directoryError_ = 0;  // why the directory could not be opened
   FailureNote lastFailure_;
-  std::optional<std::unordered_map<std::string, std::string>> listed_;
+  std::optional<HostNameIndex> index_;
   int directoryScans_ = 0;
-  std::unique_ptr<DocumentReadAhead> readAhead_;
-  ExpectedDocuments* expected_ = nullptr;
-  bool expecting_ = false;  // the forecast opens DIRLIST through these files
-  std::size_t readAheadWindow_ = 0;
-  std::vector<ShortFileName> comingNext_;  // foretold, not yet taken by the window
   // Reads the documents that read as their text.
   DocumentReaders documents_;
 };

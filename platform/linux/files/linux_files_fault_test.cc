@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "driver/program_driver.h"
 #include "indexer/document_forecast.h"
@@ -38,6 +40,7 @@
 #include "testing/recorded_printer.h"
 #include "testing/scripted_keyboard.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/read_ahead_files.h"
 
 namespace kolp {
 namespace {
@@ -134,13 +137,20 @@ void runProgramIn(const std::string& directory, const std::string& printKeys, Fi
                   HostFiles* files = nullptr, bool readAhead = false) {
   LinuxFiles linuxFiles(directory);
   DocumentForecast forecast(linuxFiles);
-  if (readAhead) linuxFiles.readAhead(forecast, *readAheadSettings(nullptr));
+  std::optional<ReadAheadFiles> readAheadFiles;
+  if (readAhead) {
+    // Files written in the tick of the clock under way are left to the pass by the workers;
+    // these have grown older than that before they are read ahead.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    readAheadFiles.emplace(linuxFiles, [&forecast] { return forecast.next(); }, *readAheadSettings(nullptr));
+  }
+  HostFiles& programFiles = readAheadFiles ? static_cast<HostFiles&>(*readAheadFiles) : linuxFiles;
   RecordedDisplay display;
   ScriptedKeyboard keyboard;
   keyboard.type("n\r").type("n\r").type(printKeys);
   RecordedPrinter printer;
   FixedClock clock;
-  Platform platform{display, keyboard, files ? *files : linuxFiles, printer, clock};
+  Platform platform{display, keyboard, files ? *files : programFiles, printer, clock};
   RunOutcome outcome = runProgram(platform);
   found["exit"] = std::to_string(exitStatusOf(outcome));
   if (outcome.end == EndKind::fatal) found["stderr"] = fatalEndLine(outcome);

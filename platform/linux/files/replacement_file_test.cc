@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/program_driver.h"
 #include "indexer/document_forecast.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/read_ahead_files.h"
 #include "testing/fixed_clock.h"
 #include "testing/recorded_display.h"
 #include "testing/recorded_printer.h"
@@ -250,9 +252,11 @@ TEST(ReplacementFile, AWholeRunReplacesTheEarlierCatalogWithoutReadingItAsADocum
               "catalog           4096   4-21-88   9:00a\r\n"
               "LINK     TXT      4096   4-21-88   9:00a\r\n"
               "MEMO     TXT        18   4-21-88   9:00a\r\n\x1a");
-    LinuxFiles files(dir.path());
-    DocumentForecast forecast(files);
-    if (readAhead) files.readAhead(forecast, *readAheadSettings(nullptr));
+    LinuxFiles disk(dir.path());
+    DocumentForecast forecast(disk);
+    std::optional<ReadAheadFiles> ahead;
+    if (readAhead) ahead.emplace(disk, [&forecast] { return forecast.next(); }, *readAheadSettings(nullptr));
+    HostFiles& files = ahead ? static_cast<HostFiles&>(*ahead) : disk;
     RecordedDisplay display;
     ScriptedKeyboard keyboard;
     keyboard.type("n\r").type("n\r").type("n");

@@ -1,5 +1,5 @@
-// Whole index passes and runs on the Linux file layer with its read-ahead, against the same
-// passes reading one document after the other.
+// Whole index passes and runs on the Linux files read ahead, against the same passes reading
+// one document after the other, also while the documents change under the read-ahead.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -29,6 +32,7 @@
 #include "testing/temp_directory.h"
 #include "testing/test_runtime.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/read_ahead_files.h"
 #include "runtime/program_end.h"
 #include "runtime/runtime.h"
 
@@ -52,17 +56,72 @@ struct ProcessState {
   int threads = entriesIn("/proc/self/task");
 };
 
+// The Linux files passed through unchanged, for a test to watch or change what goes on.
+class ForwardingFiles : public VersionedFiles {
+ public:
+  explicit ForwardingFiles(VersionedFiles& inner) : inner_(inner) {}
+  FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    return inner_.openForReading(name, file);
+  }
+  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    return inner_.createForWriting(name, file);
+  }
+  bool sameFile(const ShortFileName& written, const ShortFileName& open) override {
+    return inner_.sameFile(written, open);
+  }
+  std::string failureReason() const override { return inner_.failureReason(); }
+  void indexNames() override { inner_.indexNames(); }
+  std::optional<StartedOpen> startOpen(const ShortFileName& name) override { return inner_.startOpen(name); }
+  std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
+    return inner_.finishOpen(std::move(started));
+  }
+  std::optional<FileVersion> versionOf(const ShortFileName& name) override { return inner_.versionOf(name); }
+  std::optional<FileVersion> versionOf(const HostFile& file) override { return inner_.versionOf(file); }
+
+ private:
+  VersionedFiles& inner_;
+};
+
 // How the files of a pass are read: one document after the other, or read ahead with these
-// settings, the workers' reader wrapped by a test's own when it gives one.
+// settings, the Linux files wrapped by a test's own when it gives a wrapper.
 struct Reading {
   std::optional<ReadAheadSettings> readAhead;
-  LinuxFiles::ReaderWrapper wrap;
+  std::function<std::unique_ptr<VersionedFiles>(VersionedFiles&)> watch;
 };
 
 const Reading sequential{std::nullopt, nullptr};
 const Reading programsOwn{readAheadSettings(nullptr), nullptr};
 // A window of a few documents, so that it goes round many times in a small directory.
 const Reading narrowWindow{ReadAheadSettings{3, 6, 2}, nullptr};
+
+// The files of a pass as the program composes them: the Linux files, which the forecast reads
+// DIRLIST through, read ahead unless the reading is sequential.
+class PassFiles {
+ public:
+  PassFiles(const std::string& directory, const Reading& reading) : disk_(directory), forecast_(disk_) {
+    VersionedFiles* inner = &disk_;
+    if (reading.watch) {
+      watched_ = reading.watch(disk_);
+      inner = watched_.get();
+    }
+    if (reading.readAhead) readAhead_.emplace(*inner, [this] { return forecast_.next(); }, *reading.readAhead);
+  }
+  HostFiles& files() {
+    if (readAhead_) return *readAhead_;
+    return watched_ ? static_cast<HostFiles&>(*watched_) : disk_;
+  }
+
+ private:
+  LinuxFiles disk_;
+  DocumentForecast forecast_;
+  std::unique_ptr<VersionedFiles> watched_;
+  std::optional<ReadAheadFiles> readAhead_;
+};
+
+// A worker leaves a file written in the tick of the clock under way to the pass (its times
+// would not show a second change within the tick), so a test that looks at what the workers
+// read lets the files it made grow that old first.
+void letTheFilesSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
 // What a pass leaves: CATALOG's bytes and the two counts on the screen.
 struct PassOutcome {
@@ -92,11 +151,9 @@ class PacedKeyboard : public ScriptedKeyboard {
 
 PassOutcome runPassIn(const std::string& directory, const Reading& reading,
                       std::chrono::microseconds pauseEachLine = std::chrono::microseconds(0)) {
-  LinuxFiles disk(directory);
-  DocumentForecast forecast(disk);
-  if (reading.readAhead) disk.readAhead(forecast, *reading.readAhead, reading.wrap);
+  PassFiles disk(directory, reading);
   PacedKeyboard keyboard(pauseEachLine);
-  RuntimeOn run(disk, keyboard);
+  RuntimeOn run(disk.files(), keyboard);
   runIndexPass(run.state, run.rt);
   run.files.closeAll();
   run.console.flush();
@@ -122,6 +179,7 @@ class GeneratedDirectory {
     if (random_() % 2 == 0) listing_ += "\x1a";
     writeFile(dir_ / "DIRLIST", listing_);
     if (random_() % 3 == 0) writeFile(dir_ / "CATALOG", "an old catalog\r\n\x1a");
+    letTheFilesSettle();
   }
 
  private:
@@ -260,37 +318,35 @@ TEST(ReadAheadPass, CatalogIsByteForByteTheSequentialOnesOverManyGeneratedDirect
   }
 }
 
-// The workers' reader, watched: notes the names the workers are given and the order in which
+// The workers' opens, watched: notes the names the workers are given and the order in which
 // their reads finish, and may hold the read of every eighth memo back for a while, so that the
 // reads of the memos after it finish first.
-class WatchedReader : public DocumentReader {
+class WatchedReader : public ForwardingFiles {
  public:
-  WatchedReader(std::unique_ptr<DocumentReader> inner, bool holdBack)
-      : inner_(std::move(inner)), holdBack_(holdBack) {}
-  std::optional<OpenedDocument> open(const ShortFileName& name) override {
+  WatchedReader(VersionedFiles& inner, bool holdBack) : ForwardingFiles(inner), holdBack_(holdBack) {}
+  std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
     {
       std::lock_guard<std::mutex> lock(mutex);
       given.push_back(std::string(name.columns.begin(), name.columns.end()));
     }
-    return inner_->open(name);
+    return ForwardingFiles::startOpen(name);
   }
-  std::optional<std::size_t> readStart(const OpenedDocument& document, DocumentStart room) override {
-    if (holdBack_ && std::stoi(document.entry.substr(4)) % 8 == 0) {
+  std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
+    if (holdBack_ && std::stoi(started.entry.substr(4)) % 8 == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
-    std::optional<std::size_t> count = inner_->readStart(document, room);
+    std::string entry = started.entry;
+    std::optional<ReadyDocument> ready = ForwardingFiles::finishOpen(std::move(started));
     std::lock_guard<std::mutex> lock(mutex);
-    finished.push_back(document.entry);
-    return count;
+    finished.push_back(entry);
+    return ready;
   }
 
   static Reading around(ReadAheadSettings settings, bool holdBack) {
     std::lock_guard<std::mutex> lock(mutex);
     given.clear();
     finished.clear();
-    return {settings, [holdBack](std::unique_ptr<DocumentReader> inner) {
-              return std::make_unique<WatchedReader>(std::move(inner), holdBack);
-            }};
+    return {settings, [holdBack](VersionedFiles& inner) { return std::make_unique<WatchedReader>(inner, holdBack); }};
   }
 
   static std::mutex mutex;
@@ -298,7 +354,6 @@ class WatchedReader : public DocumentReader {
   static std::vector<std::string> finished;
 
  private:
-  std::unique_ptr<DocumentReader> inner_;
   bool holdBack_;
 };
 
@@ -317,6 +372,7 @@ TEST(ReadAheadPass, TheCatalogKeepsTheListingsOrderWhenReadsFinishInAnotherOrder
     listed.push_back(name + ".TXT");
   }
   writeFile(dir / "DIRLIST", listing);
+  letTheFilesSettle();
   PassOutcome alone = runPassIn(dir.str(), sequential);
   Reading heldBack = WatchedReader::around(ReadAheadSettings{6, 24, 2}, true);
   EXPECT_EQ(runPassIn(dir.str(), heldBack, std::chrono::microseconds(500)), alone);
@@ -340,6 +396,7 @@ TEST(ReadAheadPass, ReadsAheadTheFilesPassedOverByTheirExtensionAndStillNeverSea
     }
   }
   writeFile(dir / "DIRLIST", listing);
+  letTheFilesSettle();
   Reading watched = WatchedReader::around(ReadAheadSettings{2, 8, 2}, false);
   PassOutcome ahead = runPassIn(dir.str(), watched, std::chrono::microseconds(500));
   EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
@@ -387,14 +444,12 @@ struct EndedRun {
 };
 
 EndedRun runProgramIn(const std::string& directory, const Reading& reading, int checksBeforeEnd) {
-  LinuxFiles disk(directory);
-  DocumentForecast forecast(disk);
-  if (reading.readAhead) disk.readAhead(forecast, *reading.readAhead, reading.wrap);
+  PassFiles disk(directory, reading);
   RecordedDisplay display;
   EndingKeyboard keyboard(checksBeforeEnd);
   RecordedPrinter printer;
   FixedClock clock{{4, 22, 1988}};
-  Platform platform{display, keyboard, disk, printer, clock};
+  Platform platform{display, keyboard, disk.files(), printer, clock};
   EndedRun outcome;
   outcome.exitStatus = exitStatusOf(runProgram(platform));
   outcome.linesRow = display.rowText(5);
@@ -412,6 +467,7 @@ TEST(ReadAheadPass, AnEndRequestEndsThePassAtTheSameLineAndStopsTheWorkers) {
     listing += name + std::string(9 - name.size(), ' ') + "TXT\r\n";
   }
   writeFile(dir / "DIRLIST", listing);
+  letTheFilesSettle();
   ProcessState before;
   EndedRun alone = runProgramIn(dir.str(), sequential, 1500);
   EndedRun ahead = runProgramIn(dir.str(), programsOwn, 1500);
@@ -423,6 +479,130 @@ TEST(ReadAheadPass, AnEndRequestEndsThePassAtTheSameLineAndStopsTheWorkers) {
   EXPECT_LT(ahead.catalog.size(), 3000u * 40) << "the pass did not end early";
   EXPECT_EQ(after.descriptors, before.descriptors);
   EXPECT_EQ(after.threads, before.threads);
+}
+
+// Changes the directory while a pass runs: the change given for an entry is made on the
+// worker right after it has read that entry's document, before the pass can take it. Notes the
+// names the pass opens itself.
+class ChangingFiles : public ForwardingFiles {
+ public:
+  struct Log {
+    std::map<std::string, std::function<void()>> afterRead;  // by entry, each made once
+    std::mutex mutex;
+    std::vector<std::string> changed;       // the entries changed, once read ahead
+    std::vector<std::string> openedByPass;  // the names the pass opened itself
+  };
+  ChangingFiles(VersionedFiles& inner, Log& log) : ForwardingFiles(inner), log_(log) {}
+
+  FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    {
+      std::lock_guard<std::mutex> lock(log_.mutex);
+      log_.openedByPass.push_back(hostName(name));
+    }
+    return ForwardingFiles::openForReading(name, file);
+  }
+  std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
+    std::string entry = started.entry;
+    std::optional<ReadyDocument> ready = ForwardingFiles::finishOpen(std::move(started));
+    std::lock_guard<std::mutex> lock(log_.mutex);
+    if (auto change = log_.afterRead.find(entry); ready && change != log_.afterRead.end()) {
+      change->second();
+      log_.afterRead.erase(change);
+      log_.changed.push_back(entry);
+    }
+    return ready;
+  }
+
+ private:
+  Log& log_;
+};
+
+// A document that is longer than its first chunk: the description at its head lies in the
+// first chunk, the one at its tail after it, and both name the version.
+std::string twoPartDocument(const std::string& head, const std::string& tail) {
+  return "Subject: " + head + "\r\n" + std::string(4200, 'f') + "\r\nSubject: " + tail + "\r\n";
+}
+
+// A document rewritten in place, one removed and one replaced by a rename after a worker read
+// them, before the pass took them, give the catalog that the pass reading one document after
+// the other gives on the directory as it stands afterwards: nothing of a version the pass did
+// not open, and the first chunk, the UTF-8 decision and the rest of the lines of one version.
+TEST(ReadAheadPass, DocumentsChangedAfterTheWorkerReadThemAreCatalogedAsTheyStandNow) {
+  TempDirectory dir{"kolp-read-ahead-pass"};
+  const char* listed[] = {"INPLACE", "REMOVED", "RENAMED", "KEPT", "LONGKEPT"};
+  std::string listing;
+  for (const char* name : listed) listing += fileEntry(name, "TXT") + "\r\n";
+  writeFile(dir / "DIRLIST", listing);
+  writeFile(dir / "INPLACE.TXT", twoPartDocument("head v1", "tail v1"));
+  writeFile(dir / "REMOVED.TXT", "Subject: removed after the worker read it\r\n");
+  writeFile(dir / "RENAMED.TXT", twoPartDocument("old head", "old tail"));
+  writeFile(dir / "KEPT.TXT", "Subject: left alone\r\n");
+  writeFile(dir / "LONGKEPT.TXT", twoPartDocument("long head", "long tail"));
+  // Rewritten in place to the same size, UTF-8 now in both parts.
+  const std::string rewritten = twoPartDocument("h\xc3\xa9" "d v2", "t\xc3\xa1" "l v2");
+  ASSERT_EQ(rewritten.size(), twoPartDocument("head v1", "tail v1").size());
+  ChangingFiles::Log log;
+  log.afterRead["INPLACE.TXT"] = [&] { writeFile(dir / "INPLACE.TXT", rewritten); };
+  log.afterRead["REMOVED.TXT"] = [&] { fs::remove(dir / "REMOVED.TXT"); };
+  log.afterRead["RENAMED.TXT"] = [&] {
+    writeFile(dir / "NEW.TMP", twoPartDocument("new head", "new tail"));
+    fs::rename(dir / "NEW.TMP", dir / "RENAMED.TXT");
+  };
+  letTheFilesSettle();
+  Reading changing{ReadAheadSettings{2, 8, 4},
+                   [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }};
+  // The pass lingers on each listing line, so that the workers read every document first.
+  PassOutcome ahead = runPassIn(dir.str(), changing, std::chrono::milliseconds(10));
+  EXPECT_EQ(log.changed, (std::vector<std::string>{"INPLACE.TXT", "REMOVED.TXT", "RENAMED.TXT"}));
+  EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+  EXPECT_NE(ahead.catalog.find("INPLACE .TXT:hed v2"), std::string::npos) << ahead.catalog;
+  EXPECT_NE(ahead.catalog.find("INPLACE .TXT:tal v2"), std::string::npos) << ahead.catalog;
+  EXPECT_EQ(ahead.catalog.find("v1"), std::string::npos) << ahead.catalog;
+  EXPECT_EQ(ahead.catalog.find("REMOVED"), std::string::npos) << ahead.catalog;
+  EXPECT_EQ(ahead.catalog.find("old"), std::string::npos) << ahead.catalog;
+  // The pass opened the changed documents afresh and took the others from the workers.
+  for (const char* name : {"INPLACE.TXT", "REMOVED.TXT", "RENAMED.TXT"}) {
+    EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), name), 1) << name;
+  }
+  for (const char* name : {"KEPT.TXT", "LONGKEPT.TXT"}) {
+    EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), name), 0) << name;
+  }
+}
+
+// A long document rewritten in place right after the worker read its first chunk, and taken
+// at once, is opened afresh too: the rest of its lines would come from the new version.
+TEST(ReadAheadPass, ALongDocumentRewrittenAsTheWorkerReadItIsNeverMixed) {
+  TempDirectory dir{"kolp-read-ahead-pass"};
+  writeFile(dir / "DIRLIST", fileEntry("INPLACE", "TXT") + "\r\n" + fileEntry("OTHER", "TXT") + "\r\n");
+  writeFile(dir / "INPLACE.TXT", twoPartDocument("head v1", "tail v1"));
+  writeFile(dir / "OTHER.TXT", "Subject: another\r\n");
+  ChangingFiles::Log log;
+  log.afterRead["INPLACE.TXT"] = [&] { writeFile(dir / "INPLACE.TXT", twoPartDocument("head v2", "tail v2")); };
+  letTheFilesSettle();
+  Reading changing{ReadAheadSettings{2, 8, 4},
+                   [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }};
+  PassOutcome ahead = runPassIn(dir.str(), changing);
+  EXPECT_EQ(log.changed, std::vector<std::string>{"INPLACE.TXT"});
+  EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+  EXPECT_EQ(ahead.catalog.find("v1"), std::string::npos) << ahead.catalog;
+}
+
+// A name that leads to another entry since the worker read it (a spelling that comes first
+// by the name rule has appeared) is opened afresh.
+TEST(ReadAheadPass, ANameThatLeadsToAnotherEntryNowIsOpenedAfresh) {
+  TempDirectory dir{"kolp-read-ahead-pass"};
+  writeFile(dir / "DIRLIST", fileEntry("MEMO", "TXT") + "\r\n" + fileEntry("NOTE", "TXT") + "\r\n");
+  writeFile(dir / "memo.txt", "Subject: in small letters\r\n");
+  writeFile(dir / "NOTE.TXT", "Subject: a note\r\n");
+  ChangingFiles::Log log;
+  log.afterRead["memo.txt"] = [&] { writeFile(dir / "MEMO.TXT", "Subject: in capitals\r\n"); };
+  letTheFilesSettle();
+  Reading changing{ReadAheadSettings{2, 8, 4},
+                   [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }};
+  PassOutcome ahead = runPassIn(dir.str(), changing, std::chrono::milliseconds(10));
+  EXPECT_EQ(log.changed, std::vector<std::string>{"memo.txt"});
+  EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+  EXPECT_NE(ahead.catalog.find("MEMO    .TXT:in capitals"), std::string::npos) << ahead.catalog;
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// The files of the index pass with its documents read ahead: the host's files, wrapped. The
+// documents a forecast names are made ready on worker threads by the files' own open (see
+// document_read_ahead.h), in the order the pass will open them; the pass's open of such a
+// name takes the file a worker made while it is still the document the name opens, and
+// opens the document itself otherwise. What a worker could not make ready, and every name
+// not foretold, is opened by the pass itself, exactly as without the read-ahead, so every
+// failure is met and reported by the pass. Everything else goes to the files within
+// unchanged.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "platform/linux/files/document_read_ahead.h"
+#include "platform/linux/files/versioned_files.h"
+
+namespace kolp {
+
+class ReadAheadFiles : public HostFiles {
+ public:
+  // The next name the pass will open, in the order it opens them; nothing once none is
+  // foreseen. Only a forecast: a name foretold wrongly costs some reading and changes nothing
+  // else. Asked on the pass's own thread, during the pass's opens.
+  using Forecast = std::function<std::optional<ShortFileName>()>;
+
+  // `inner` stays the caller's and must outlive these files.
+  ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings);
+  // Stops and joins the workers; nothing they made ready is left open.
+  ~ReadAheadFiles() override = default;
+  ReadAheadFiles(const ReadAheadFiles&) = delete;
+  ReadAheadFiles& operator=(const ReadAheadFiles&) = delete;
+
+  FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
+  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    return inner_.createForWriting(name, file);
+  }
+  bool sameFile(const ShortFileName& written, const ShortFileName& open) override {
+    return inner_.sameFile(written, open);
+  }
+  std::string failureReason() const override { return inner_.failureReason(); }
+
+ private:
+  // Whether the file a worker made is still the document the name opens.
+  bool stillCurrent(const ShortFileName& name, const ReadyDocument& ready);
+  // The window topped up with the names foretold next.
+  void expectMore();
+
+  VersionedFiles& inner_;
+  Forecast forecast_;
+  std::size_t window_;
+  bool namesIndexed_ = false;
+  std::vector<ShortFileName> comingNext_;  // foretold, not yet taken by the window
+  DocumentReadAhead readAhead_;  // last: its workers stop before the rest goes
+};
+
+}  // namespace kolp

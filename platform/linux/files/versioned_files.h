@@ -1,0 +1,100 @@
+#pragma once
+// What reading documents ahead of the index pass needs of the Linux files beyond HostFiles:
+// an open made in two halves on a worker thread, so that storage has many first chunks to
+// fetch at once, and the versions of files, so that a document read ahead can be told from
+// the file as it stands when the pass takes it.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/host_files.h"
+
+namespace kolp {
+
+// Which file of the host and which version of it: where it lies, and the size and the times
+// of its last change of data and of status it had. A file written, truncated, renamed,
+// linked or given other permissions since has another version.
+struct FileVersion {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileVersion& other) const;
+};
+
+// The version a file's status shows.
+FileVersion versionOf(const struct stat& info);
+
+// An open file descriptor, closed when it goes.
+class OpenDescriptor {
+ public:
+  OpenDescriptor() = default;
+  explicit OpenDescriptor(int fd) : fd_(fd) {}
+  ~OpenDescriptor() { close(); }
+  OpenDescriptor(OpenDescriptor&& other) noexcept : fd_(other.release()) {}
+  OpenDescriptor& operator=(OpenDescriptor&& other) noexcept;
+  int get() const { return fd_; }
+  int release();
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
+// The first half of an open made ahead of the pass: the directory entry the name led to,
+// the file opened there, and its version, taken before anything of it was read.
+struct StartedOpen {
+  std::string entry;
+  OpenDescriptor file;
+  FileVersion version;
+};
+
+// A document made ready ahead of the pass: the file as the open makes it, its first chunk
+// read, and the version the first half saw. `whole` tells that the first chunk holds all of
+// it, so that nothing more is read of it from the host. `startedAt` is when the worker began
+// its open (set by the read-ahead).
+struct ReadyDocument {
+  std::unique_ptr<HostFile> file;
+  FileVersion version;
+  bool whole = false;
+  std::chrono::steady_clock::time_point startedAt{};
+};
+
+// How a worker makes a document ready: the halves of the one open of a document. Called on
+// several threads at once.
+class DocumentReader {
+ public:
+  virtual ~DocumentReader() = default;
+  // Finds the named document, opens it and asks storage for its first chunk without waiting
+  // for it. Nothing when the name leads to no regular file, or to one whose version cannot
+  // be trusted to show a later change.
+  virtual std::optional<StartedOpen> startOpen(const ShortFileName& name) = 0;
+  // Reads the first chunk and makes the file that the pass reads on. Nothing when the read
+  // fails.
+  virtual std::optional<ReadyDocument> finishOpen(StartedOpen started) = 0;
+};
+
+// Files that can be opened ahead of the pass on several threads. A failure met ahead of the
+// pass is never noted: it is the pass's to meet again and report when it opens the file
+// itself.
+class VersionedFiles : public HostFiles, public DocumentReader {
+ public:
+  // Makes the index of the directory's names now, which the halves of the opens then only
+  // read: called once, before they run on other threads.
+  virtual void indexNames() = 0;
+  // The version of the file that openForReading would open under this name now; nothing
+  // when it would open no regular file.
+  virtual std::optional<FileVersion> versionOf(const ShortFileName& name) = 0;
+  // The version that a file these files opened has now, looked up on the open file; nothing
+  // when it holds no file of the host open any more.
+  virtual std::optional<FileVersion> versionOf(const HostFile& file) = 0;
+};
+
+}  // namespace kolp
