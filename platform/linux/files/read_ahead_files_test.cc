@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "driver/program_driver.h"
@@ -136,23 +137,28 @@ std::ostream& operator<<(std::ostream& out, const PassOutcome& outcome) {
 }
 
 // A keyboard that takes its time over the end request the pass checks for at every listing
-// line, so that the pass goes no faster than the workers read.
+// line, so that the pass goes no faster than the workers read; before the first line it
+// waits for what the test gives it to wait for.
 class PacedKeyboard : public ScriptedKeyboard {
  public:
-  explicit PacedKeyboard(std::chrono::microseconds pause) : pause_(pause) {}
+  PacedKeyboard(std::chrono::microseconds pause, std::function<void()> beforeFirstLine)
+      : pause_(pause), beforeFirstLine_(std::move(beforeFirstLine)) {}
   bool endRequested() override {
+    if (beforeFirstLine_) std::exchange(beforeFirstLine_, nullptr)();
     if (pause_.count() > 0) std::this_thread::sleep_for(pause_);
     return ScriptedKeyboard::endRequested();
   }
 
  private:
   std::chrono::microseconds pause_;
+  std::function<void()> beforeFirstLine_;
 };
 
 PassOutcome runPassIn(const std::string& directory, const Reading& reading,
-                      std::chrono::microseconds pauseEachLine = std::chrono::microseconds(0)) {
+                      std::chrono::microseconds pauseEachLine = std::chrono::microseconds(0),
+                      std::function<void()> beforeFirstLine = nullptr) {
   PassFiles disk(directory, reading);
-  PacedKeyboard keyboard(pauseEachLine);
+  PacedKeyboard keyboard(pauseEachLine, std::move(beforeFirstLine));
   RuntimeOn run(disk.files(), keyboard);
   runIndexPass(run.state, run.rt);
   run.files.closeAll();
@@ -581,7 +587,18 @@ TEST(ReadAheadPass, ALongDocumentRewrittenAsTheWorkerReadItIsNeverMixed) {
   letTheFilesSettle();
   Reading changing{ReadAheadSettings{2, 8, 4},
                    [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }};
-  PassOutcome ahead = runPassIn(dir.str(), changing);
+  // The pass goes on to the document as soon as the worker has read and the test rewritten
+  // it, and not before: a document no worker has begun on the pass opens itself.
+  auto rewritten = [&log] {
+    for (int tries = 0; tries < 5000; ++tries) {
+      {
+        std::lock_guard<std::mutex> lock(log.mutex);
+        if (!log.changed.empty()) return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  };
+  PassOutcome ahead = runPassIn(dir.str(), changing, std::chrono::microseconds(0), rewritten);
   EXPECT_EQ(log.changed, std::vector<std::string>{"INPLACE.TXT"});
   EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
   EXPECT_EQ(ahead.catalog.find("v1"), std::string::npos) << ahead.catalog;
