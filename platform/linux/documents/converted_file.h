@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/host_files.h"
-#include "platform/linux/documents/document_reader.h"
+#include "platform/linux/formats/document_reader.h"
 
 namespace kolp {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/documents/document_bytes.h"
-#include "platform/linux/documents/document_limits.h"
+#include "platform/linux/formats/document_bytes.h"
+#include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/documents/document_reader.h"
+#include "platform/linux/formats/document_reader.h"
 
 namespace kolp {
 

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/documents/document_limits.h"
+#include "platform/linux/formats/document_limits.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {

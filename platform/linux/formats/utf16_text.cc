@@ -1,11 +1,11 @@
-#include "platform/linux/documents/utf16_text.h"
+#include "platform/linux/formats/utf16_text.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <string_view>
 
-#include "platform/linux/documents/document_limits.h"
+#include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
 

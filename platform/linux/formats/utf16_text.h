@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/documents/document_bytes.h"
+#include "platform/linux/formats/document_bytes.h"
 
 namespace kolp {
 

@@ -8,9 +8,9 @@
 // Notes, comments, headers, footers and deleted tracked changes are not part of the text:
 // the members that hold them are never read, and those held in the body are left out.
 
-#include "platform/linux/documents/document_text.h"
-#include "platform/linux/documents/paragraph_reader.h"
-#include "platform/linux/documents/zip_archive.h"
+#include "platform/linux/formats/document_text.h"
+#include "platform/linux/formats/paragraph_reader.h"
+#include "platform/linux/formats/zip_archive.h"
 
 namespace kolp {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/documents/xml_stream.h"
+#include "platform/linux/formats/xml_stream.h"
 
 #include <expat.h>
 
@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/linux/documents/document_limits.h"
+#include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
 

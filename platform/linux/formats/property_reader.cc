@@ -1,6 +1,6 @@
-#include "platform/linux/documents/property_reader.h"
+#include "platform/linux/formats/property_reader.h"
 
-#include "platform/linux/documents/document_limits.h"
+#include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
 

@@ -1,14 +1,14 @@
 // The lines the bodies of OpenDocument texts and Office Open XML documents make, from small
 // members written as the word processors write them.
-#include "platform/linux/documents/paragraph_reader.h"
+#include "platform/linux/formats/paragraph_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/linux/documents/office_document.h"
-#include "platform/linux/documents/xml_stream.h"
+#include "platform/linux/formats/office_document.h"
+#include "platform/linux/formats/xml_stream.h"
 
 namespace kolp {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/linux/documents/zip_archive.h"
+#include "platform/linux/formats/zip_archive.h"
 
 #include <zip.h>
 
 #include <algorithm>
 #include <array>
 
-#include "platform/linux/documents/document_limits.h"
+#include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
 

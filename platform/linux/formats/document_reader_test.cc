@@ -1,7 +1,7 @@
 // What real documents read as: letters that LibreOffice wrote as OpenDocument texts, Office
 // Open XML documents and PDFs, one that pandoc wrote, and broken ones made from them
 // (scripts/make-document-fixtures made them all).
-#include "platform/linux/documents/document_reader.h"
+#include "platform/linux/formats/document_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/documents/document_text.h"
-#include "platform/linux/documents/xml_stream.h"
+#include "platform/linux/formats/document_text.h"
+#include "platform/linux/formats/xml_stream.h"
 
 namespace kolp {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "platform/linux/documents/document_bytes.h"
-#include "platform/linux/documents/document_text.h"
+#include "platform/linux/formats/document_bytes.h"
+#include "platform/linux/formats/document_text.h"
 
 namespace kolp {
 

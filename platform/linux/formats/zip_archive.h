@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/linux/documents/document_bytes.h"
+#include "platform/linux/formats/document_bytes.h"
 
 namespace kolp {
 

@@ -1,12 +1,12 @@
-#include "platform/linux/documents/office_document.h"
+#include "platform/linux/formats/office_document.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "platform/linux/documents/paragraph_reader.h"
-#include "platform/linux/documents/property_reader.h"
-#include "platform/linux/documents/xml_stream.h"
+#include "platform/linux/formats/paragraph_reader.h"
+#include "platform/linux/formats/property_reader.h"
+#include "platform/linux/formats/xml_stream.h"
 
 namespace kolp {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/host_files.h"
-#include "platform/linux/documents/document_bytes.h"
-#include "platform/linux/documents/pdf_document.h"
+#include "platform/linux/formats/document_bytes.h"
+#include "platform/linux/formats/pdf_document.h"
 
 namespace kolp {
 

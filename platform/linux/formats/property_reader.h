@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/documents/document_text.h"
-#include "platform/linux/documents/xml_stream.h"
+#include "platform/linux/formats/document_text.h"
+#include "platform/linux/formats/xml_stream.h"
 
 namespace kolp {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/documents/pdf_document.h"
+#include "platform/linux/formats/pdf_document.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/documents/document_limits.h"
-#include "platform/linux/documents/property_reader.h"
-#include "platform/linux/documents/xml_stream.h"
+#include "platform/linux/formats/document_limits.h"
+#include "platform/linux/formats/property_reader.h"
+#include "platform/linux/formats/xml_stream.h"
 
 namespace kolp {
 

@@ -1,13 +1,13 @@
-#include "platform/linux/documents/document_reader.h"
+#include "platform/linux/formats/document_reader.h"
 
 #include <array>
 #include <string_view>
 
-#include "platform/linux/documents/document_limits.h"
-#include "platform/linux/documents/document_text.h"
-#include "platform/linux/documents/office_document.h"
-#include "platform/linux/documents/utf16_text.h"
-#include "platform/linux/documents/zip_archive.h"
+#include "platform/linux/formats/document_limits.h"
+#include "platform/linux/formats/document_text.h"
+#include "platform/linux/formats/office_document.h"
+#include "platform/linux/formats/utf16_text.h"
+#include "platform/linux/formats/zip_archive.h"
 
 namespace kolp {
 

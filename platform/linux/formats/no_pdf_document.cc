@@ -1,5 +1,5 @@
 // A build without PDF reading: no PDF is read as a document, so each reads as its own bytes.
-#include "platform/linux/documents/pdf_document.h"
+#include "platform/linux/formats/pdf_document.h"
 
 namespace kolp {
 

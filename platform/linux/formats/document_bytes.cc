@@ -1,4 +1,4 @@
-#include "platform/linux/documents/document_bytes.h"
+#include "platform/linux/formats/document_bytes.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/documents/property_reader.h"
+#include "platform/linux/formats/property_reader.h"
 
 #include <gtest/gtest.h>
 

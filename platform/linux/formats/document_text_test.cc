@@ -1,4 +1,4 @@
-#include "platform/linux/documents/document_text.h"
+#include "platform/linux/formats/document_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "platform/linux/documents/paragraph_reader.h"
+#include "platform/linux/formats/paragraph_reader.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "platform/linux/documents/document_limits.h"
+#include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
 

@@ -1,6 +1,6 @@
-#include "platform/linux/documents/document_text.h"
+#include "platform/linux/formats/document_text.h"
 
-#include "platform/linux/documents/document_limits.h"
+#include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
 
