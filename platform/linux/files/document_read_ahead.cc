@@ -198,6 +198,16 @@ std::optional<ReadyDocument> DocumentReadAhead::handOver(Slot& slot) {
   return ready;
 }
 
+void DocumentReadAhead::forget(const FileVersion& file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::size_t sequence = first_; sequence < end_; ++sequence) {
+    Slot& slot = slotOf(sequence);
+    bool fromFile = slot.state == SlotState::ready && slot.ready->version.device == file.device &&
+                    slot.ready->version.inode == file.inode;
+    if (fromFile || slot.state == SlotState::reading) release(slot);
+  }
+}
+
 void DocumentReadAhead::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -60,6 +60,9 @@ class DocumentReadAhead {
   // expected (nothing else changes then), or when no worker has started on it or it was left
   // to the pass (it is forgotten then as well).
   std::optional<ReadyDocument> take(const ShortFileName& name);
+  // Forgets every document made ready from that file of the host (its device and inode), and
+  // every one being read, whose file is not known yet: the file is being replaced.
+  void forget(const FileVersion& file);
   // Stops the workers and joins them. A worker finishes the documents it has opened and starts
   // no other; nothing is expected any more.
   void stop();

@@ -42,6 +42,16 @@ bool ReadAheadFiles::stillCurrent(const ShortFileName& name, const ReadyDocument
   return ready.whole || inner_.versionOf(*ready.file) == ready.version;
 }
 
+// What the workers read of a file that the new one replaces is not the new file's: a copy
+// begun only a moment before would be taken as it stands, so it is let go. The name rule
+// leads at worst to another spelling than the one replaced, whose copies then go for nothing.
+FileFailure ReadAheadFiles::createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
+  std::optional<FileVersion> replaced = inner_.versionOf(name);
+  FileFailure failure = inner_.createForWriting(name, file);
+  if (failure == FileFailure::none && replaced) readAhead_.forget(*replaced);
+  return failure;
+}
+
 // Once half of the window has been taken, so that a worker is woken for many documents at a
 // time. Names the window could not take yet wait for the next time. The workers find their
 // documents by the name rule, so the directory's names are indexed before the first of

@@ -36,9 +36,7 @@ class ReadAheadFiles : public HostFiles {
   ReadAheadFiles& operator=(const ReadAheadFiles&) = delete;
 
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
-  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
-    return inner_.createForWriting(name, file);
-  }
+  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
   bool sameFile(const ShortFileName& written, const ShortFileName& open) override {
     return inner_.sameFile(written, open);
   }

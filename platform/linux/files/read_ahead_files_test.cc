@@ -489,16 +489,22 @@ TEST(ReadAheadPass, AnEndRequestEndsThePassAtTheSameLineAndStopsTheWorkers) {
 
 // Changes the directory while a pass runs: the change given for an entry is made on the
 // worker right after it has read that entry's document, before the pass can take it. Notes the
-// names the pass opens itself.
+// names the pass opens itself, and may hold the creation of the report back.
 class ChangingFiles : public ForwardingFiles {
  public:
   struct Log {
     std::map<std::string, std::function<void()>> afterRead;  // by entry, each made once
+    std::function<void()> beforeCreate;     // on the pass, before the report is created
     std::mutex mutex;
     std::vector<std::string> changed;       // the entries changed, once read ahead
     std::vector<std::string> openedByPass;  // the names the pass opened itself
   };
   ChangingFiles(VersionedFiles& inner, Log& log) : ForwardingFiles(inner), log_(log) {}
+
+  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    if (log_.beforeCreate) log_.beforeCreate();
+    return ForwardingFiles::createForWriting(name, file);
+  }
 
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
     {
@@ -522,6 +528,17 @@ class ChangingFiles : public ForwardingFiles {
  private:
   Log& log_;
 };
+
+// Waits, a few seconds at most, until the workers have read and changed the entry.
+void waitUntilChanged(ChangingFiles::Log& log, const std::string& entry) {
+  for (int tries = 0; tries < 5000; ++tries) {
+    {
+      std::lock_guard<std::mutex> lock(log.mutex);
+      if (std::count(log.changed.begin(), log.changed.end(), entry) > 0) return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
 
 // A document that is longer than its first chunk: the description at its head lies in the
 // first chunk, the one at its tail after it, and both name the version.
@@ -589,19 +606,32 @@ TEST(ReadAheadPass, ALongDocumentRewrittenAsTheWorkerReadItIsNeverMixed) {
                    [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }};
   // The pass goes on to the document as soon as the worker has read and the test rewritten
   // it, and not before: a document no worker has begun on the pass opens itself.
-  auto rewritten = [&log] {
-    for (int tries = 0; tries < 5000; ++tries) {
-      {
-        std::lock_guard<std::mutex> lock(log.mutex);
-        if (!log.changed.empty()) return;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  };
-  PassOutcome ahead = runPassIn(dir.str(), changing, std::chrono::microseconds(0), rewritten);
+  PassOutcome ahead = runPassIn(dir.str(), changing, std::chrono::microseconds(0),
+                                [&log] { waitUntilChanged(log, "INPLACE.TXT"); });
   EXPECT_EQ(log.changed, std::vector<std::string>{"INPLACE.TXT"});
   EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
   EXPECT_EQ(ahead.catalog.find("v1"), std::string::npos) << ahead.catalog;
+}
+
+// The report replaces an old CATALOG that the listing names and a worker has read already:
+// the copy of the old one is not taken for the listed name, which now leads to the report
+// being written, as without the read-ahead.
+TEST(ReadAheadPass, AnOldReportReadAheadIsNotTakenForTheNewOne) {
+  TempDirectory dir{"kolp-read-ahead-pass"};
+  writeFile(dir / "DIRLIST", fileEntry("CATALOG", "") + "\r\n" + fileEntry("MEMO", "TXT") + "\r\n");
+  writeFile(dir / "CATALOG", "Subject: the old catalog\r\n\x1a");
+  fs::create_hard_link(dir / "CATALOG", dir / "OLD.BAK");  // so the new report is another inode
+  writeFile(dir / "MEMO.TXT", "Subject: a memo\r\n");
+  ChangingFiles::Log log;
+  log.afterRead["CATALOG"] = [] {};
+  log.beforeCreate = [&log] { waitUntilChanged(log, "CATALOG"); };
+  letTheFilesSettle();
+  Reading heldBack{ReadAheadSettings{2, 8, 4},
+                   [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }};
+  PassOutcome ahead = runPassIn(dir.str(), heldBack);
+  EXPECT_EQ(log.changed, std::vector<std::string>{"CATALOG"});
+  EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+  EXPECT_EQ(ahead.catalog.find("old catalog"), std::string::npos) << ahead.catalog;
 }
 
 // A name that leads to another entry since the worker read it (a spelling that comes first
