@@ -21,7 +21,8 @@ import sys
 import tempfile
 import time
 
-from tmux_harness import CheckFailed, Pane, expect, run_script
+from tmux_harness import CheckFailed, Pane, expect, gone, reading, run_script  # noqa: E402
+from kolp_screens import answer_the_questions  # noqa: E402
 
 TIME_LIMIT = 1.0  # of one document in a reader process (document_limits.h)
 
@@ -73,15 +74,6 @@ def dos_name(name):
     return "%-8s.%-3s" % (base.upper(), extension[1:].upper())
 
 
-def answer_no_twice(pane):
-    pane.wait_for_row(10, " " * 14 + "Do you have a color monitor?")
-    pane.literal("n")
-    pane.keys("Enter")
-    pane.wait_for_row(10, " " * 14 + "Do You Want Program Documentation")
-    pane.literal("n")
-    pane.keys("Enter")
-
-
 def check_letters(options):
     work = tempfile.mkdtemp(prefix="kolp-letters-")
     try:
@@ -96,7 +88,7 @@ def check_letters(options):
                 out.write(data)
             documents.append(name)
         with Pane([options.kolpent, work]) as pane:
-            answer_no_twice(pane)
+            answer_the_questions(pane)
             pane.wait_for_row(9, " " * 13 + "Print Report from CATALOG Now?")
             pane.literal("n")
             pane.expect_given_back(status=0)
@@ -128,26 +120,6 @@ def children(pid):
     return pids
 
 
-def reading(pid, name):
-    """Whether the process has the file of that name open now."""
-    try:
-        for fd in os.listdir("/proc/%d/fd" % pid):
-            if os.path.basename(os.readlink("/proc/%d/fd/%s" % (pid, fd))) == name:
-                return True
-    except OSError:
-        pass
-    return False
-
-
-def gone(pid):
-    """Whether the process has ended (a zombie has)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except OSError:
-        return True
-
-
 def check_during_slow_pdf(options, signal_number):
     work = tempfile.mkdtemp(prefix="kolp-slow-")
     try:
@@ -162,7 +134,7 @@ def check_during_slow_pdf(options, signal_number):
                       b"Z        TXT        5  12-24-26  10:02a\r\n\x1a")
         with Pane([options.kolp], cwd=work) as pane:
             pid = pane.pid()
-            answer_no_twice(pane)
+            answer_the_questions(pane)
             readers = []
             pane.wait_for(lambda: any(reading(child, "SLOW.PDF") for child in children(pid)),
                           "a reader process to read SLOW.PDF")

@@ -26,6 +26,7 @@ import time
 
 sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
 from tmux_harness import CheckFailed, Pane, expect, run_script  # noqa: E402
+from kolp_screens import to_print_offer  # noqa: E402
 
 BLOCK = 128
 CTRL_Z = b"\x1a"
@@ -205,17 +206,6 @@ def check_full_disk(options):
             disk.close()
 
 
-def answer_no_twice(pane):
-    pane.wait_for(lambda: pane.rows()[9].startswith(" " * 14 + "Do you have a color monitor?"), "the colour question")
-    pane.literal("n")
-    pane.keys("Enter")
-    pane.wait_for(lambda: pane.rows()[9].startswith(" " * 14 + "Do You Want Program Documentation"),
-                  "the documentation question")
-    pane.literal("n")
-    pane.keys("Enter")
-    pane.wait_for(lambda: pane.rows()[8].startswith(" " * 13 + "Print Report from CATALOG Now?"), "the print offer")
-
-
 def expect_replaced(earlier, path, entries, what):
     """CATALOG the new catalog, closed complete, in place of what was there; rights and group
     those of the earlier catalog; a link's target untouched; nothing hidden left."""
@@ -263,7 +253,7 @@ def check_kept(options):
                 else:
                     with Pane([options.kolp], cwd=path) as pane:
                         pid = pane.pid()
-                        answer_no_twice(pane)
+                        to_print_offer(pane)
                         expect_named_at_print_offer(earlier, path, what)
                         if end == "SIGTERM at the print offer":
                             os.kill(pid, signal.SIGTERM)

@@ -32,7 +32,7 @@ import time
 
 sys.dont_write_bytecode = True  # the shared modules are imported from the source tree
 import tmux_harness  # noqa: E402  (the tmux pane and its helpers)
-from tmux_harness import expect, run_script  # noqa: E402
+from tmux_harness import expect, gone, reading, run_script  # noqa: E402
 from kolp_files import (ONE_DOCUMENT_ENTRY, Directory, catalog_lines, expect_entries_so_far,  # noqa: E402
                         one_document_listed, printout, today, write_files)
 from kolp_screens import answer_the_questions, to_paper_prompt  # noqa: E402
@@ -128,29 +128,6 @@ def write_long_read_directory(workdir):
     with open(os.path.join(workdir, ZEROS), "wb") as out:
         for _ in range(ZEROS_SIZE >> 20):
             out.write(zeros)
-
-
-def reading(pid, name):
-    """Whether the process has the file of that name open now."""
-    try:
-        fds = os.listdir("/proc/%d/fd" % pid)
-    except OSError:
-        return False
-    for fd in fds:
-        try:
-            if os.path.basename(os.readlink("/proc/%d/fd/%s" % (pid, fd))) == name:
-                return True
-        except OSError:
-            pass
-    return False
-
-
-def gone(pid):
-    """Whether the process has ended (a zombie has); it may go while it is looked at."""
-    try:
-        return tmux_harness.state_of(pid) == "Z"
-    except OSError:
-        return True
 
 
 def expect_gone_within(pid, seconds, what):

@@ -30,18 +30,11 @@ import time
 
 sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
 from tmux_harness import Pane, expect, run_script  # noqa: E402
+from kolp_screens import COLOUR_PROMPT, DOC_PROMPT, PRINT_PROMPT, TITLE, at  # noqa: E402
 
 NOTICE = "Make the window at least 80 x 25"
-TITLE = "FILE IDENTIFICATION INDEX PROGRAM"
-COLOUR_PROMPT = "Do you have a color monitor? (Yes/No): "
-DOC_PROMPT = "Do You Want Program Documentation (Yes/No): "
-PRINT_PROMPT = "Print Report from CATALOG Now? (Yes or No): "
 MEMO = b"To: Staff\r\nSUBJECT: Budget for the spring term\r\n\x1a"
 MEMO_LINE = b"MEMO     TXT      120   4-22-88  10:15a\r\n"
-
-
-def at(column, text):
-    return (" " * (column - 1) + text).ljust(80)
 
 
 def directory_with(files):

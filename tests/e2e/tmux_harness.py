@@ -272,6 +272,29 @@ def state_of(pid):
         return f.read().rsplit(")", 1)[1].split()[0]
 
 
+def gone(pid):
+    """Whether the process has ended (a zombie has); it may go while it is looked at."""
+    try:
+        return state_of(pid) == "Z"
+    except OSError:
+        return True
+
+
+def reading(pid, name):
+    """Whether the process has the file of that name open now."""
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return False
+    for fd in fds:
+        try:
+            if os.path.basename(os.readlink("/proc/%d/fd/%s" % (pid, fd))) == name:
+                return True
+        except OSError:
+            pass
+    return False
+
+
 def process_report(pid):
     """What the kernel tells of a process that does not do what a check waits for: its state,
     its pending, blocked and caught signals, where it sleeps and the system call it is in."""
