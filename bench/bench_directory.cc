@@ -13,9 +13,10 @@ namespace {
 
 // What one listed name stands for. The mix repeats every hundred names, so a directory of any
 // size has the same share of each kind and the kinds are interleaved in listing order.
-enum class Kind { memo, commentDocument, wordStar, excluded, longDocument, plain, subdirectory, missing };
+enum class Kind { memo, commentDocument, wordStar, excluded, longDocument, plain, subdirectory, missing, notice };
 
-Kind kindOf(int i) {
+Kind kindOf(int i, Mix mix) {
+  if (mix == Mix::subjects) return Kind::notice;
   int slot = i % 100;
   if (slot < 25) return Kind::memo;
   if (slot < 45) return Kind::commentDocument;
@@ -118,6 +119,21 @@ std::string longDocument(int i) {
   return text + "\x1a";
 }
 
+// A notice of exactly 4 KiB with its subject on the third line: the even ones written on a PC
+// (CR LF, the last byte a Ctrl-Z), the odd ones on Linux (line feeds, UTF-8 accents).
+std::string notice(int i) {
+  bool pc = i % 2 == 0;
+  std::string end = pc ? "\r\n" : "\n";
+  std::string text = "From: the parish office" + end + "Date: 22 April 1988" + end;
+  text += pc ? "Subject: Notice " + std::to_string(i) + " to the members" + end
+             : "Subject: Réunion du comité, avis " + std::to_string(i) + end;
+  text += end;
+  for (int n = 5; text.size() < 4096; ++n) text += bodyLine(i, n) + end;
+  std::string last = pc ? "\r\n\x1a" : "\n";
+  text.resize(4096 - last.size());
+  return text + last;
+}
+
 std::string plain(int i) {
   std::string text;
   for (int n = 1; n <= 12; ++n) text += crlf(bodyLine(i, n));
@@ -134,6 +150,7 @@ std::string extensionOf(Kind kind, int i) {
     case Kind::plain: return "BAK";
     case Kind::subdirectory: return "";
     case Kind::missing: return "TXT";
+    case Kind::notice: return "TXT";
   }
   return "";
 }
@@ -141,10 +158,10 @@ std::string extensionOf(Kind kind, int i) {
 // How the file is spelt on disk. Most are in capitals, as the listing shows them; some memos
 // are in small letters and a few in mixed case, as files copied from elsewhere are, so the
 // case-insensitive lookup is part of the work.
-std::string hostSpelling(const std::string& name, const std::string& extension, int i) {
+std::string hostSpelling(Kind kind, const std::string& name, const std::string& extension, int i) {
   std::string host = extension.empty() ? name : name + "." + extension;
   int slot = i % 100;
-  if (kindOf(i) != Kind::memo) return host;
+  if (kind != Kind::memo) return host;
   if (slot >= 5 && slot < 15) {
     for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   } else if (slot == 15) {
@@ -160,7 +177,8 @@ int entriesOf(Kind kind, int i) {
     case Kind::memo: return i % 100 < 5 ? 2 : 1;
     case Kind::commentDocument:
     case Kind::wordStar:
-    case Kind::longDocument: return 1;
+    case Kind::longDocument:
+    case Kind::notice: return 1;
     default: return 0;
   }
 }
@@ -173,6 +191,7 @@ std::string contentsOf(Kind kind, int i) {
     case Kind::excluded: return excluded(i);
     case Kind::longDocument: return longDocument(i);
     case Kind::plain: return plain(i);
+    case Kind::notice: return notice(i);
     default: return "";
   }
 }
@@ -194,7 +213,13 @@ std::string listingEntry(const std::string& name, const std::string& extension, 
 
 }  // namespace
 
-BenchDirectory makeBenchDirectory(const std::string& path, int documents) {
+Mix mixNamed(const std::string& name) {
+  if (name == "office") return Mix::office;
+  if (name == "subjects") return Mix::subjects;
+  throw std::invalid_argument("no mix named " + name + " (office or subjects)");
+}
+
+BenchDirectory makeBenchDirectory(const std::string& path, int documents, Mix mix) {
   namespace fs = std::filesystem;
   fs::remove_all(path);
   fs::create_directories(path);
@@ -205,10 +230,10 @@ BenchDirectory makeBenchDirectory(const std::string& path, int documents) {
                         crlf("..           <DIR>      4-22-88  10:00a");
   made.countedLines = 6;
   for (int i = 0; i < documents; ++i) {
-    Kind kind = kindOf(i);
+    Kind kind = kindOf(i, mix);
     std::string name = documentName(i);
     std::string extension = extensionOf(kind, i);
-    std::string host = hostSpelling(name, extension, i);
+    std::string host = hostSpelling(kind, name, extension, i);
     std::string bytes = contentsOf(kind, i);
     if (kind == Kind::subdirectory) fs::create_directory(fs::path(path) / host);
     else if (kind != Kind::missing) writeFile(fs::path(path) / host, bytes);

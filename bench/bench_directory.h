@@ -17,8 +17,20 @@ struct BenchDirectory {
   int expectedEntries = 0;  // catalog entries the pass must write
 };
 
+// Which documents the directory holds:
+//  - office: the mix of an office's PC directory (memos, minutes, WordStar chapters, programs,
+//    long reports, plain texts, subdirectories, names that are not there), in every hundred;
+//  - subjects: every name a document of exactly 4 KiB with an admitted extension and a
+//    `Subject:` line near its top, half of them PC files (CR LF, a Ctrl-Z at the end) and half
+//    Linux ones (line feeds, UTF-8): the pass finds an entry in each after a few lines, so its
+//    own work per document, not the reading, is what is timed.
+enum class Mix { office, subjects };
+
 // Makes the directory afresh (removing what an earlier run left there) with `documents`
-// listed names. The same count always gives the same bytes.
-BenchDirectory makeBenchDirectory(const std::string& path, int documents);
+// listed names of the mix. The same count and mix always give the same bytes.
+BenchDirectory makeBenchDirectory(const std::string& path, int documents, Mix mix = Mix::office);
+
+// The mix a command line names ("office" or "subjects"); throws on any other name.
+Mix mixNamed(const std::string& name);
 
 }  // namespace kolp::bench

@@ -1,7 +1,8 @@
 // The index-pass benchmarks.
 //
-//   kolp_bench_index speed DIR COUNT ROUNDS
-//       Makes DIR with COUNT listed documents and times the index pass against the plain loop
+//   kolp_bench_index speed DIR COUNT ROUNDS [MIX]
+//       Makes DIR with COUNT listed documents of MIX (office, the default, or subjects; see
+//       bench_directory.h) and times the index pass against the plain loop
 //       that opens, reads one block of and closes each listed file; both run ROUNDS times,
 //       alternately, after one warming run of the plain loop. Prints the medians and their ratio.
 //       The pass reads its documents ahead as the program does, unless KOLP_READ_AHEAD is 0.
@@ -10,8 +11,8 @@
 //       reports its peak resident memory. Prints both and their difference.
 //   kolp_bench_index peak DIR
 //       The child of "memory": one pass in DIR, then prints VmHWM in KiB.
-//   kolp_bench_index make DIR COUNT
-//       Only makes DIR with COUNT listed documents, for readers timed from outside (see
+//   kolp_bench_index make DIR COUNT [MIX]
+//       Only makes DIR with COUNT listed documents of MIX, for readers timed from outside (see
 //       ripgrep_bench.py); prints the lines the pass counts and the entries it writes.
 //
 // Every pass is checked against what the generated directory must give (lines counted,
@@ -95,8 +96,8 @@ bool passReadsAhead() {
   return setting == nullptr || std::string(setting) != "0";
 }
 
-int speed(const std::string& path, int count, int rounds) {
-  BenchDirectory dir = makeBenchDirectory(path, count);
+int speed(const std::string& path, int count, int rounds, Mix mix) {
+  BenchDirectory dir = makeBenchDirectory(path, count, mix);
   std::filesystem::current_path(path);
   Processors processors = processorsOfThisProcess();
   const cpu_set_t& passProcessors = passReadsAhead() ? processors.every : processors.one;
@@ -200,22 +201,24 @@ int memory(const std::string& smallPath, int smallCount, const std::string& larg
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 4 && args[0] == "speed") {
-    return speed(std::filesystem::absolute(args[1]), std::stoi(args[2]), std::stoi(args[3]));
+  if ((args.size() == 4 || args.size() == 5) && args[0] == "speed") {
+    Mix mix = args.size() == 5 ? mixNamed(args[4]) : Mix::office;
+    return speed(std::filesystem::absolute(args[1]), std::stoi(args[2]), std::stoi(args[3]), mix);
   }
   if (args.size() == 5 && args[0] == "memory") {
     return memory(std::filesystem::absolute(args[1]), std::stoi(args[2]),
                   std::filesystem::absolute(args[3]), std::stoi(args[4]));
   }
   if (args.size() == 2 && args[0] == "peak") return peak(args[1]);
-  if (args.size() == 3 && args[0] == "make") {
-    BenchDirectory dir = makeBenchDirectory(std::filesystem::absolute(args[1]), std::stoi(args[2]));
+  if ((args.size() == 3 || args.size() == 4) && args[0] == "make") {
+    Mix mix = args.size() == 4 ? mixNamed(args[3]) : Mix::office;
+    BenchDirectory dir = makeBenchDirectory(std::filesystem::absolute(args[1]), std::stoi(args[2]), mix);
     std::printf("%d %d\n", dir.countedLines, dir.expectedEntries);
     return 0;
   }
   std::fprintf(stderr,
-               "usage: kolp_bench_index speed DIR COUNT ROUNDS\n"
+               "usage: kolp_bench_index speed DIR COUNT ROUNDS [office|subjects]\n"
                "       kolp_bench_index memory DIR COUNT DIR COUNT\n"
-               "       kolp_bench_index make DIR COUNT\n");
+               "       kolp_bench_index make DIR COUNT [office|subjects]\n");
   return 2;
 }
