@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -63,6 +64,11 @@ class HostFile {
   // The properties of a document that the host reads as its text (a word processor's
   // document, a PDF); none for a file read as its own bytes.
   virtual DocumentProperties properties() const { return {}; }
+  // Whether the file's start is a UTF-8 text, told by isUtf8Text (base/utf8_text.h) from the
+  // first bytes the host read of it, the very bytes the first blocks then bring; nothing when
+  // the host did not tell, and the reader of the blocks tells it from them. The host's
+  // answer lets a file opened on another thread ahead of the pass come told already.
+  virtual std::optional<bool> startIsUtf8Text() const { return std::nullopt; }
 };
 
 class HostFiles {

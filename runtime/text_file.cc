@@ -188,7 +188,8 @@ FileFailure TextFile::readFirstBlocks() {
       break;
     }
   }
-  encoding_ = isUtf8Text(start()) ? TextEncoding::utf8 : TextEncoding::pc;
+  const std::optional<bool> toldByHost = host_->startIsUtf8Text();
+  encoding_ = (toldByHost ? *toldByHost : isUtf8Text(start())) ? TextEncoding::utf8 : TextEncoding::pc;
   // The byte-order mark that Windows programs put before UTF-8 text says only what the file
   // is: its first line begins after it.
   if (start().starts_with(utf8ByteOrderMark)) next_ = static_cast<int>(utf8ByteOrderMark.size());

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/file_chunk.h"
+#include "base/utf8_text.h"
 #include "platform/linux/documents/converted_file.h"
 #include "platform/linux/files/directory_links.h"
 #include "platform/linux/files/replacement_file.h"
@@ -237,16 +238,24 @@ class LinuxReadFile : public LinuxOpenFile {
       : LinuxOpenFile(fd, identity, entry), regular_(identity.has_value()) {}
 
   // Reads the first chunk of the file, as the open must: a directory or a pipe shows here,
-  // since neither can be read from a given position.
-  int readFirstChunk() {
+  // since neither can be read from a given position. `length`, when the open looked up the
+  // file's status: a chunk that brings exactly that many bytes holds all of the file, which
+  // is then read no further, like one that ends short.
+  int readFirstChunk(std::optional<off_t> length) {
     ssize_t got;
     do {
       got = ::pread(fd_, chunk_.data(), chunk_.size(), 0);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return errno;
     noteRead(static_cast<std::size_t>(got), chunk_.size());
+    if (length && got == *length) endSeen_ = true;
+    // Past this chunk a file gives more only if it is a regular one, whose reads end short
+    // only at its end: the first blocks the pass reads are these bytes, whatever it is.
+    utf8Start_ = isUtf8Text(std::string_view(reinterpret_cast<const char*>(chunk_.data()), held_));
     return 0;
   }
+  // Told on the thread that opened the file, so a document read ahead comes told.
+  std::optional<bool> startIsUtf8Text() const override { return utf8Start_; }
   // Right after the first read: the chunk as read, which tells whether the file holds a
   // document to read as its text, and the open file, which such a document is read from.
   std::span<const std::uint8_t> firstChunk() const { return std::span(chunk_).first(held_); }
@@ -354,6 +363,7 @@ class LinuxReadFile : public LinuxOpenFile {
   off_t consumed_ = 0;  // bytes of the file before the chunk
   // Only the bytes read into it are ever looked at, so it is not cleared at each open.
   FileChunk chunk_;
+  std::optional<bool> utf8Start_;  // told from the first chunk, once it is read
   std::size_t held_ = 0;
   std::size_t next_ = 0;
   bool endSeen_ = false;
@@ -431,12 +441,12 @@ std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct
 namespace {
 
 // The second half of every open: the file of the entry found, with its first chunk read.
-// `error` is the read's errno, 0 when it succeeded. `identity` is the open file's, when its
-// status was looked up and showed a regular file.
+// `error` is the read's errno, 0 when it succeeded. `identity` and `length` are the open
+// file's, when its status was looked up and showed a regular file.
 std::unique_ptr<LinuxReadFile> withFirstChunk(StartedOpen found, std::optional<FileIdentity> identity,
-                                              int& error) {
+                                              std::optional<off_t> length, int& error) {
   auto file = std::make_unique<LinuxReadFile>(found.file.release(), identity, found.entry);
-  error = file->readFirstChunk();
+  error = file->readFirstChunk(length);
   return file;
 }
 
@@ -473,7 +483,7 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
   }
   const std::string entry = found.entry;
   int error = 0;
-  std::unique_ptr<LinuxReadFile> opened = withFirstChunk(std::move(found), identity, error);
+  std::unique_ptr<LinuxReadFile> opened = withFirstChunk(std::move(found), identity, std::nullopt, error);
   if (error == EISDIR || error == ESPIPE) {
     lastFailure_ = {"cannot open", entry, error, "not a regular file"};
     return FileFailure::notFound;
@@ -602,7 +612,7 @@ std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
   const FileVersion version = started.version;
   int error = 0;
   std::unique_ptr<LinuxReadFile> file =
-      withFirstChunk(std::move(started), FileIdentity{version.device, version.inode}, error);
+      withFirstChunk(std::move(started), FileIdentity{version.device, version.inode}, version.size, error);
   if (error != 0) return std::nullopt;
   bool whole = file->readWhole();
   std::unique_ptr<HostFile> ready = readable(std::move(file), documents_, whole);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,9 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "testing/memory_files.h"
 #include "testing/temp_directory.h"
 #include "platform/host_names.h"
 #include "testing/raised_code.h"
+#include "base/file_chunk.h"
 #include "base/run_error.h"
 #include "runtime/short_file_name.h"
 #include "runtime/text_file.h"
@@ -143,6 +147,68 @@ TEST(LinuxFiles, GivesTheLinesAcrossTheEndsOfTheReadAhead) {
   std::vector<std::string> read;
   while (!linux.files.atEnd(1)) read.push_back(linux.files.readLine(1).bytes());
   EXPECT_EQ(read, lines);
+}
+
+// The Linux files tell whether a file is a UTF-8 text from the first chunk they read, on the
+// thread that opened it; the program's files tell it from the first blocks of a host that
+// does not. Both must give the same answer for every start, at the ends of the chunk too.
+TEST(LinuxFiles, TellsAUtf8TextAsTheProgramsFilesTellItFromTheBlocks) {
+  const std::string accent = "R\xc3\xa9union du comit\xc3\xa9\n";
+  const std::string euro = "\xe2\x82\xac";
+  auto padded = [](std::string text, std::size_t size) {
+    text.resize(size, 'x');
+    return text;
+  };
+  const std::vector<std::pair<const char*, std::string>> starts = {
+      {"plain ASCII", "Subject: figures\r\n"},
+      {"UTF-8 accents", accent},
+      {"a PC letter", "Caf\x82 au lait\r\n"},
+      {"a UTF-8 character cut by the end of the chunk", padded(accent, 4095) + euro + "after"},
+      {"a file of exactly one chunk", padded(accent, 4096)},
+      {"a character cut by the end of a file shorter than a chunk", padded(accent, 4000) + "\xe2\x82"},
+      {"a character cut by the end of a file of one chunk", padded(accent, 4094) + "\xe2\x82"},
+      {"a Ctrl-Z before the first long character", "memo\r\n\x1a" + accent},
+      {"a byte-order mark alone", "\xef\xbb\xbf"},
+      {"WordStar's soft line ends", "word\x8d\nnext\r\n"},
+  };
+  for (const auto& [what, bytes] : starts) {
+    SCOPED_TRACE(what);
+    TempDirectory dir{"kolp-files"};
+    writeFile(dir / "DOC.TXT", bytes);
+    LinuxHostFilesAndSet linux(dir);
+    MemoryFiles memory;
+    memory.put("DOC.TXT", bytes);
+    FileSet fromBlocks(memory);
+    linux.files.openInput(1, "DOC.TXT");
+    fromBlocks.openInput(1, "DOC.TXT");
+    EXPECT_EQ(linux.files.encoding(1), fromBlocks.encoding(1));
+  }
+}
+
+// A document made ready ahead of the pass lies whole in its first chunk when the chunk holds
+// as many bytes as its status gave it: its descriptor goes then, and nothing more is read of
+// it. One a byte longer is read on from its open file.
+TEST(LinuxFiles, ADocumentMadeReadyLiesWholeInItsChunkWhenItsLengthSaysSo) {
+  TempDirectory dir{"kolp-files"};
+  LinuxFiles files(dir.path());
+  for (std::size_t size : {100U, 4096U, 4097U}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, 'w');
+    writeFile(dir / "DOC.TXT", bytes);
+    files.indexNames();
+    std::optional<StartedOpen> started = files.startOpen(named("DOC.TXT"));
+    if (!started) {
+      // Written in the clock tick under way: left to the pass. Once the tick is over it is not.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      started = files.startOpen(named("DOC.TXT"));
+    }
+    ASSERT_TRUE(started.has_value());
+    std::optional<ReadyDocument> ready = files.finishOpen(std::move(*started));
+    ASSERT_TRUE(ready.has_value());
+    EXPECT_EQ(ready->whole, size <= fileChunkBytes);
+    EXPECT_EQ(files.versionOf(*ready->file).has_value(), size > fileChunkBytes);  // its descriptor kept
+    EXPECT_EQ(readAllBlocks(*ready->file), bytes);
+  }
 }
 
 TEST(LinuxFiles, MatchesNamesExactlyFirstThenWithoutRegardToCase) {
