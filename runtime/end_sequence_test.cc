@@ -1,4 +1,4 @@
-#include "runtime/program_end.h"
+#include "runtime/end_sequence.h"
 
 #include <gtest/gtest.h>
 
