@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/run_error.h"
-#include "runtime/program_end.h"
+#include "runtime/end/program_end.h"
 
 namespace kolp {
 

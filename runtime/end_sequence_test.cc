@@ -9,7 +9,7 @@
 #include "testing/scripted_keyboard.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_files.h"
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

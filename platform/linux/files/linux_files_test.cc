@@ -25,8 +25,8 @@
 #include "platform/host_names.h"
 #include "testing/raised_code.h"
 #include "base/run_error.h"
-#include "runtime/short_file_name.h"
-#include "runtime/text_file.h"
+#include "runtime/files/short_file_name.h"
+#include "runtime/files/text_file.h"
 
 namespace kolp {
 namespace {
