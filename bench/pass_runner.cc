@@ -15,10 +15,10 @@
 #include "platform/linux/files/linux_files.h"
 #include "platform/linux/files/read_ahead_files.h"
 #include "platform/linux/process/system_clock.h"
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 #include "runtime/error_trap.h"
 #include "runtime/runtime.h"
-#include "runtime/text_file.h"
+#include "runtime/files/text_file.h"
 
 namespace kolp::bench {
 

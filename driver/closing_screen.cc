@@ -1,6 +1,6 @@
 #include "driver/closing_screen.h"
 
-#include "runtime/program_end.h"
+#include "runtime/end/program_end.h"
 
 namespace kolp {
 

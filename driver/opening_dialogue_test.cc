@@ -7,7 +7,7 @@
 #include "driver/fixed_texts.h"
 #include "runtime/screen_scheme.h"
 #include "testing/test_runtime.h"
-#include "runtime/program_end.h"
+#include "runtime/end/program_end.h"
 
 namespace kolp {
 namespace {

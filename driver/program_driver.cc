@@ -8,7 +8,7 @@
 #include "indexer/listing_reader.h"
 #include "report/catalog_printing.h"
 #include "report/printer.h"
-#include "runtime/program_end.h"
+#include "runtime/end_sequence.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

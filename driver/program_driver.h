@@ -8,7 +8,7 @@
 
 #include "base/program_state.h"
 #include "platform/platform.h"
-#include "runtime/program_end.h"
+#include "runtime/end/program_end.h"
 
 namespace kolp {
 

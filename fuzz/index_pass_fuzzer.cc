@@ -28,7 +28,7 @@
 #include "indexer/description_cleaner.h"
 #include "indexer/listing_reader.h"
 #include "platform/host_names.h"
-#include "runtime/short_file_name.h"
+#include "runtime/files/short_file_name.h"
 
 namespace kolp::fuzz {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/short_file_name.h"
+#include "runtime/files/short_file_name.h"
 
 namespace kolp::fuzz {
 namespace {

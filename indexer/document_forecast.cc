@@ -2,7 +2,7 @@
 
 #include "indexer/listing_reader.h"
 #include "base/run_error.h"
-#include "runtime/short_file_name.h"
+#include "runtime/files/short_file_name.h"
 
 namespace kolp {
 

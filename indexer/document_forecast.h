@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "platform/host_files.h"
-#include "runtime/text_file.h"
+#include "runtime/files/text_file.h"
 
 namespace kolp {
 

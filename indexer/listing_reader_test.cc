@@ -8,7 +8,7 @@
 
 #include "testing/fixtures.h"
 #include "testing/index_pass_harness.h"
-#include "runtime/program_end.h"
+#include "runtime/end/program_end.h"
 
 namespace kolp {
 namespace {

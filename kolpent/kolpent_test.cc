@@ -18,7 +18,7 @@
 #include "testing/temp_directory.h"
 #include "kolpent/kolpent_host.h"
 #include "platform/linux/files/linux_files.h"
-#include "runtime/short_file_name.h"
+#include "runtime/files/short_file_name.h"
 
 namespace kolp {
 namespace {

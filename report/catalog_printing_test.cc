@@ -6,7 +6,7 @@
 
 #include "testing/test_runtime.h"
 #include "testing/recorded_printer.h"
-#include "runtime/program_end.h"
+#include "runtime/end/program_end.h"
 
 namespace kolp {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/run_error.h"
-#include "runtime/console.h"
-#include "runtime/program_end.h"
+#include "runtime/console/console.h"
+#include "runtime/end/program_end.h"
 #include "testing/recorded_display.h"
 #include "testing/recorded_printer.h"
 #include "testing/scripted_keyboard.h"

@@ -4,10 +4,10 @@
 // that was running when a service raised its error.
 
 #include "platform/clock_source.h"
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 #include "runtime/error_trap.h"
 #include "base/run_error.h"
-#include "runtime/text_file.h"
+#include "runtime/files/text_file.h"
 
 namespace kolp {
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/linux/terminal/linux_terminal.h"
-#include "runtime/console.h"
-#include "runtime/program_end.h"
+#include "runtime/console/console.h"
+#include "runtime/end/program_end.h"
 
 namespace kolp {
 namespace {

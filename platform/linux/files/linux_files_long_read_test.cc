@@ -23,7 +23,7 @@
 #include "testing/scripted_keyboard.h"
 #include "testing/temp_directory.h"
 #include "platform/linux/files/linux_files.h"
-#include "runtime/text_file.h"
+#include "runtime/files/text_file.h"
 
 namespace kolp {
 namespace {

@@ -29,8 +29,8 @@
 #include "testing/raised_code.h"
 #include "base/file_chunk.h"
 #include "base/run_error.h"
-#include "runtime/short_file_name.h"
-#include "runtime/text_file.h"
+#include "runtime/files/short_file_name.h"
+#include "runtime/files/text_file.h"
 
 namespace kolp {
 namespace {

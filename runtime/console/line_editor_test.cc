@@ -1,4 +1,4 @@
-#include "runtime/line_editor.h"
+#include "runtime/console/line_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "testing/recorded_display.h"
 #include "testing/scripted_keyboard.h"
-#include "runtime/program_end.h"
+#include "runtime/end/program_end.h"
 
 namespace kolp {
 namespace {

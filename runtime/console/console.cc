@@ -1,4 +1,4 @@
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/line_editor.h"
-#include "runtime/program_end.h"
+#include "runtime/console/line_editor.h"
+#include "runtime/end/program_end.h"
 #include "base/run_error.h"
 
 namespace kolp {

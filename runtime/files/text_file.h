@@ -10,7 +10,7 @@
 
 #include "platform/host_files.h"
 #include "base/text_ops.h"
-#include "runtime/keep_alive.h"
+#include "runtime/end/keep_alive.h"
 
 namespace kolp {
 

@@ -9,7 +9,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "base/text_ops.h"
-#include "runtime/keep_alive.h"
+#include "runtime/end/keep_alive.h"
 
 namespace kolp {
 

@@ -1,4 +1,4 @@
-#include "runtime/program_end.h"
+#include "runtime/end_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "testing/scripted_keyboard.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_files.h"
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 #include "runtime/runtime.h"
 
 namespace kolp {

@@ -1,25 +1,16 @@
 #pragma once
-// The ends of a run. The normal end and the break end unwind to runProgram with a ProgramEnd;
-// the fatal end with the RunError itself. runProgram then shows what the end shows and runs
-// the common end sequence, so that every open file is closed the same way on every path.
+// What runProgram does at every end of a run: the fatal report on the screen after a fatal
+// end, then the common end sequence, which closes every open file the same way on every path.
 
 #include <string>
 
 #include "base/run_error.h"
+#include "runtime/end/program_end.h"
 
 namespace kolp {
 
 struct Runtime;
 class Console;
-
-enum class EndKind { normal, fatal, breakEnd };
-
-struct ProgramEnd {
-  EndKind kind = EndKind::normal;
-};
-
-// The normal end of the run; never returns.
-[[noreturn]] void endProgram();
 
 // The fatal report at the cursor: a line end, the message, " in line ", the step, a line end.
 void showFatalReport(Console& console, const RunError& error, StepNumber step);

@@ -1,12 +1,10 @@
-#include "runtime/program_end.h"
+#include "runtime/end_sequence.h"
 
 #include <string>
 
 #include "runtime/runtime.h"
 
 namespace kolp {
-
-void endProgram() { throw ProgramEnd{EndKind::normal}; }
 
 namespace {
 constexpr std::string_view inLine = " in line ";

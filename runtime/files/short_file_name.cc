@@ -1,4 +1,4 @@
-#include "runtime/short_file_name.h"
+#include "runtime/files/short_file_name.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "runtime/text_file.h"
+#include "runtime/files/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "testing/memory_files.h"
 #include "testing/raised_code.h"
 #include "base/run_error.h"
-#include "runtime/program_end.h"
+#include "runtime/end/program_end.h"
 
 namespace kolp {
 namespace {

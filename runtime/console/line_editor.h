@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 namespace kolp {
 

@@ -1,4 +1,4 @@
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "testing/recorded_display.h"
 #include "testing/scripted_keyboard.h"
-#include "runtime/program_end.h"
+#include "runtime/end/program_end.h"
 #include "base/run_error.h"
 
 namespace kolp {

@@ -1,4 +1,4 @@
-#include "runtime/text_file.h"
+#include "runtime/files/text_file.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include "base/file_chunk.h"
 #include "base/run_error.h"
 #include "base/utf8_text.h"
-#include "runtime/short_file_name.h"
+#include "runtime/files/short_file_name.h"
 
 namespace kolp {
 
