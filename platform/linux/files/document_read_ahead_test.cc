@@ -302,7 +302,6 @@ class DirectoryReadAhead : public ::testing::Test {
  protected:
   std::unique_ptr<DocumentReadAhead> readAheadOf(std::size_t window, std::size_t batch = 4) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    files_.indexNames();
     return std::make_unique<DocumentReadAhead>(DocumentReadAhead::Settings{4, window, batch}, reader_);
   }
   // Waits until the workers have begun on that many documents.
@@ -411,7 +410,6 @@ TEST_F(DirectoryReadAhead, ADocumentComesWithTheVersionThatEveryLaterChangeOfThe
 // times: a worker leaves it to the pass. Tried a few times, since the tick may end between
 // the write and the open.
 TEST_F(DirectoryReadAhead, AFileChangedInTheTickUnderWayIsLeftToThePass) {
-  files_.indexNames();
   int leftToPass = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     writeFile(directory_ / "FRESH", numbered("Subject: written just now ", attempt));

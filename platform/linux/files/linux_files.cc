@@ -409,9 +409,14 @@ bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const 
 }
 
 // The one scan of the directory, at the first name that its spellings in one letter case do
-// not find.
+// not find, on whichever thread meets such a name first (the others wait for it): a
+// directory whose names are all spelt as listed is never scanned.
 const HostNameIndex& LinuxFiles::nameIndex() {
-  if (index_) return *index_;
+  std::call_once(indexMade_, [this] { index_ = scanNames(); });
+  return *index_;
+}
+
+HostNameIndex LinuxFiles::scanNames() {
   ++directoryScans_;
   HostNameScan scan([this](const std::string& entry) {
     struct stat ignored {};
@@ -424,12 +429,7 @@ const HostNameIndex& LinuxFiles::nameIndex() {
   } else if (fd >= 0) {
     ::close(fd);
   }
-  index_ = scan.finish();
-  return *index_;
-}
-
-void LinuxFiles::indexNames() {
-  if (directoryFd_ >= 0) nameIndex();
+  return scan.finish();
 }
 
 std::optional<std::string> LinuxFiles::resolve(const ShortFileName& name, struct stat& info) {
@@ -585,7 +585,6 @@ bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& ope
 // failure is left to the pass, unnoted.
 std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
   if (name.device != ShortFileName::Device::none || directoryFd_ < 0) return std::nullopt;
-  assert(index_ && "the names are indexed before opens run on several threads");
   // A file's times move in the ticks of this clock: a file changed in the tick that is under
   // way when its status is taken may change again within it and keep its times, so its
   // version tells nothing of a later change.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -41,8 +42,7 @@ class LinuxFiles : public VersionedFiles {
   bool sameFile(const ShortFileName& written, const ShortFileName& open) override;
   std::string failureReason() const override;
 
-  // The open in two halves, safe on several threads once the names are indexed.
-  void indexNames() override;
+  // The open in two halves, safe on several threads.
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override;
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
   std::optional<FileVersion> versionOf(const ShortFileName& name) override;
@@ -63,6 +63,7 @@ class LinuxFiles : public VersionedFiles {
   bool entryExists(const std::string& entry, struct stat& info) const;
   // The index of the name rule, made by one scan of the directory at first use.
   const HostNameIndex& nameIndex();
+  HostNameIndex scanNames();
 
   // The failures of an open or a create, noted with the host's words for them.
   FileFailure directoryUnavailable();
@@ -72,8 +73,9 @@ class LinuxFiles : public VersionedFiles {
   int directoryFd_ = -1;
   int directoryError_ = 0;  // why the directory could not be opened
   FailureNote lastFailure_;
+  std::once_flag indexMade_;
   std::optional<HostNameIndex> index_;
-  int directoryScans_ = 0;
+  int directoryScans_ = 0;  // written within the once-call of indexMade_
   // Reads the documents that read as their text.
   DocumentReaders documents_;
 };

@@ -195,7 +195,6 @@ TEST(LinuxFiles, ADocumentMadeReadyLiesWholeInItsChunkWhenItsLengthSaysSo) {
     SCOPED_TRACE(size);
     std::string bytes(size, 'w');
     writeFile(dir / "DOC.TXT", bytes);
-    files.indexNames();
     std::optional<StartedOpen> started = files.startOpen(named("DOC.TXT"));
     if (!started) {
       // Written in the clock tick under way: left to the pass. Once the tick is over it is not.

@@ -53,16 +53,10 @@ FileFailure ReadAheadFiles::createForWriting(const ShortFileName& name, std::uni
 }
 
 // Once half of the window has been taken, so that a worker is woken for many documents at a
-// time. Names the window could not take yet wait for the next time. The workers find their
-// documents by the name rule, so the directory's names are indexed before the first of
-// them starts.
+// time. Names the window could not take yet wait for the next time.
 void ReadAheadFiles::expectMore() {
   std::size_t room = readAhead_.room();
   if (room == 0 || room < window_ / 2) return;
-  if (!namesIndexed_) {
-    inner_.indexNames();
-    namesIndexed_ = true;
-  }
   while (comingNext_.size() < room) {
     std::optional<ShortFileName> next = forecast_();
     if (!next) break;

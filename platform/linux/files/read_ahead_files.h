@@ -51,7 +51,6 @@ class ReadAheadFiles : public HostFiles {
   VersionedFiles& inner_;
   Forecast forecast_;
   std::size_t window_;
-  bool namesIndexed_ = false;
   std::vector<ShortFileName> comingNext_;  // foretold, not yet taken by the window
   DocumentReadAhead readAhead_;  // last: its workers stop before the rest goes
 };

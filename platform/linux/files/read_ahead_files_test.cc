@@ -71,7 +71,6 @@ class ForwardingFiles : public VersionedFiles {
     return inner_.sameFile(written, open);
   }
   std::string failureReason() const override { return inner_.failureReason(); }
-  void indexNames() override { inner_.indexNames(); }
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override { return inner_.startOpen(name); }
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
     return inner_.finishOpen(std::move(started));

@@ -86,9 +86,6 @@ class DocumentReader {
 // itself.
 class VersionedFiles : public HostFiles, public DocumentReader {
  public:
-  // Makes the index of the directory's names now, which the halves of the opens then only
-  // read: called once, before they run on other threads.
-  virtual void indexNames() = 0;
   // The version of the file that openForReading would open under this name now; nothing
   // when it would open no regular file.
   virtual std::optional<FileVersion> versionOf(const ShortFileName& name) = 0;
