@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -36,8 +35,8 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
   return settings;
 }
 
-DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader)
-    : settings_(settings), reader_(reader), slots_(std::max<std::size_t>(settings.window, 1)) {
+DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader, Moment moment)
+    : settings_(settings), reader_(reader), moment_(std::move(moment)), slots_(std::max<std::size_t>(settings.window, 1)) {
   settings_.batch = std::max<std::size_t>(settings_.batch, 1);
 }
 
@@ -119,11 +118,12 @@ void DocumentReadAhead::work() {
     lock.unlock();
     started.clear();
     ready.clear();
-    const auto startedAt = std::chrono::steady_clock::now();
+    // Before the first half of any open of the batch looks at a file's status.
+    const std::uint64_t begunAt = moment_ ? moment_() : 0;
     for (std::size_t sequence : claimed) started.push_back(reader_.startOpen(slotOf(sequence).name));
     for (std::optional<StartedOpen>& opened : started) {
       ready.push_back(opened ? reader_.finishOpen(std::move(*opened)) : std::nullopt);
-      if (ready.back()) ready.back()->startedAt = startedAt;
+      if (ready.back()) ready.back()->begunAt = begunAt;
     }
     lock.lock();
     // The batch is handed over at once: one turn at the lock for all of it.
@@ -196,16 +196,6 @@ std::optional<ReadyDocument> DocumentReadAhead::handOver(Slot& slot) {
   slot.ready.reset();
   slot.state.store(SlotState::free, std::memory_order_release);
   return ready;
-}
-
-void DocumentReadAhead::forget(const FileVersion& file) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (std::size_t sequence = first_; sequence < end_; ++sequence) {
-    Slot& slot = slotOf(sequence);
-    bool fromFile = slot.state == SlotState::ready && slot.ready->version.device == file.device &&
-                    slot.ready->version.inode == file.inode;
-    if (fromFile || slot.state == SlotState::reading) release(slot);
-  }
 }
 
 void DocumentReadAhead::stop() {

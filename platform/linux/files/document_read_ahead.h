@@ -13,6 +13,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -37,9 +39,12 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting);
 class DocumentReadAhead {
  public:
   using Settings = ReadAheadSettings;
+  // The moment a worker begins on a document, for ReadyDocument::begunAt.
+  using Moment = std::function<std::uint64_t()>;
   // The workers start with the first document expected; `reader`, which makes the documents
-  // ready, stays the caller's and must outlive the read-ahead.
-  DocumentReadAhead(Settings settings, DocumentReader& reader);
+  // ready, stays the caller's and must outlive the read-ahead. `moment` is asked on the
+  // workers' threads; without one, begunAt is 0.
+  DocumentReadAhead(Settings settings, DocumentReader& reader, Moment moment = {});
   // Stops and joins the workers; whatever was made ready and not taken is closed.
   ~DocumentReadAhead();
   DocumentReadAhead(const DocumentReadAhead&) = delete;
@@ -60,9 +65,6 @@ class DocumentReadAhead {
   // expected (nothing else changes then), or when no worker has started on it or it was left
   // to the pass (it is forgotten then as well).
   std::optional<ReadyDocument> take(const ShortFileName& name);
-  // Forgets every document made ready from that file of the host (its device and inode), and
-  // every one being read, whose file is not known yet: the file is being replaced.
-  void forget(const FileVersion& file);
   // Stops the workers and joins them. A worker finishes the documents it has opened and starts
   // no other; nothing is expected any more.
   void stop();
@@ -91,6 +93,7 @@ class DocumentReadAhead {
 
   Settings settings_;
   DocumentReader& reader_;
+  Moment moment_;
   std::vector<Slot> slots_;
   std::vector<std::thread> workers_;
   mutable std::mutex mutex_;

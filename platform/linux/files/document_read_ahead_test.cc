@@ -103,7 +103,7 @@ class ScriptedReader : public DocumentReader {
     return started;
   }
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
-    return ReadyDocument{std::make_unique<TextFile>(numbered("read ", started.version.inode)), started.version};
+    return ReadyDocument{std::make_unique<TextFile>(numbered("read ", started.version.inode)), {}, started.version};
   }
   int opens() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -251,22 +251,6 @@ TEST(DocumentReadAhead, TheSameNameListedTwiceIsReadAndTakenTwice) {
   ASSERT_TRUE(second);
   EXPECT_EQ(textOf(*second), "read 2");
   EXPECT_EQ(counted.opened, (std::vector<std::string>{"MEMO.TXT", "MEMO.TXT"}));
-}
-
-// The scripted documents are numbered files of the host: read 1 is inode 1, and so on. One
-// worker, one document at a time: once it has begun the third, the first two are ready.
-TEST(DocumentReadAhead, ForgetsTheDocumentsMadeFromAFileThatIsReplaced) {
-  ScriptedReader scripted;
-  DocumentReadAhead readAhead({1, 4, 1}, scripted);
-  readAhead.expect(std::vector{nameOf("OLD"), nameOf("OTHER"), nameOf("THIRD")});
-  ASSERT_TRUE(eventually([&] { return scripted.opens() == 3; }));
-  FileVersion replaced;
-  replaced.inode = 1;
-  readAhead.forget(replaced);
-  EXPECT_FALSE(readAhead.take(nameOf("OLD")));
-  std::optional<ReadyDocument> other = readAhead.take(nameOf("OTHER"));
-  ASSERT_TRUE(other);
-  EXPECT_EQ(textOf(*other), "read 2");
 }
 
 TEST(DocumentReadAhead, WorkersTakeNoSignalsAndWhatTheyCannotOpenIsLeftToThePass) {
@@ -446,8 +430,6 @@ TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLef
     for (int k = 0; k < 300; ++k) {
       topUp();
       if (k % 7 == 3) continue;  // passed over: forgotten when a later one is taken
-      // A file replaced also lets go of the documents being read at the time.
-      if (k % 11 == 5) readAhead->forget(*files_.versionOf(nameOf(numbered("D", k))));
       if (std::optional<ReadyDocument> document = readAhead->take(nameOf(numbered("D", k)))) {
         ++taken;
         if (k % 5 == 0) held.push_back(std::move(*document));  // the pass reads on in it

@@ -601,6 +601,7 @@ std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
     return std::nullopt;  // changed in the tick under way
   }
   found.version = kolp::versionOf(info);
+  found.onlyName = !throughLink && info.st_nlink == 1;
   // Storage starts on the first chunk now, while the worker opens the next documents of its
   // batch: on a cold cache many documents are then on their way at once.
   ::posix_fadvise(found.file.get(), 0, fileChunkBytes, POSIX_FADV_WILLNEED);
@@ -608,15 +609,18 @@ std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
 }
 
 std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
-  const FileVersion version = started.version;
+  ReadyDocument made{nullptr, started.entry, started.version, started.onlyName};
+  const FileVersion& version = made.version;
   int error = 0;
   std::unique_ptr<LinuxReadFile> file =
       withFirstChunk(std::move(started), FileIdentity{version.device, version.inode}, version.size, error);
   if (error != 0) return std::nullopt;
-  bool whole = file->readWhole();
-  std::unique_ptr<HostFile> ready = readable(std::move(file), documents_, whole);
-  return ReadyDocument{std::move(ready), version, whole};
+  made.whole = file->readWhole();
+  made.file = readable(std::move(file), documents_, made.whole);
+  return made;
 }
+
+std::unique_ptr<DirectoryChanges> LinuxFiles::watchChanges() { return DirectoryChanges::watch(directoryFd_); }
 
 std::optional<FileVersion> LinuxFiles::versionOf(const HostFile& file) {
   const auto* read = dynamic_cast<const LinuxReadFile*>(&file);

@@ -47,6 +47,7 @@ class LinuxFiles : public VersionedFiles {
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
   std::optional<FileVersion> versionOf(const ShortFileName& name) override;
   std::optional<FileVersion> versionOf(const HostFile& file) override;
+  std::unique_ptr<DirectoryChanges> watchChanges() override;
 
   // How often the directory has been scanned for a match without regard to case.
   int directoryScans() const { return directoryScans_; }

@@ -1,19 +1,19 @@
 #include "platform/linux/files/read_ahead_files.h"
 
-#include <chrono>
 #include <utility>
+
+#include "platform/host_names.h"
 
 namespace kolp {
 
-namespace {
-
-// How long a copy stands for the document without a look at the directory.
-constexpr auto aMoment = std::chrono::milliseconds(2);
-
-}  // namespace
-
+// The watch begins before any worker does, so it shows every change made after a worker
+// looked at a file.
 ReadAheadFiles::ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings)
-    : inner_(inner), forecast_(std::move(forecast)), window_(settings.window), readAhead_(settings, inner) {}
+    : inner_(inner),
+      forecast_(std::move(forecast)),
+      window_(settings.window),
+      changes_(inner.watchChanges()),
+      readAhead_(settings, inner, [this] { return changes_ ? changes_->now() : 0; }) {}
 
 // The window is topped up before the open, so that what the forecast reads through the
 // files within never stands in for the failure of the pass's own open.
@@ -29,27 +29,17 @@ FileFailure ReadAheadFiles::openForReading(const ShortFileName& name, std::uniqu
 // A document rewritten, replaced or removed since the worker began on it, or one that another
 // entry now stands for, is opened afresh, so that the catalog holds what the directory holds
 // now, and the first chunk, the UTF-8 decision and the rest of the lines of a document always
-// come from one version of it. That the name still leads to the version the worker saw is
-// looked up by the name; but a copy begun only a moment before stands for the document as
-// the pass would have found it a moment before, and only the open file that the pass reads
-// on in a longer document must show that version still. Looking every name up again cost
-// the pass of the benchmark's 100,000 documents 1.5 to 1.6 times the plain loop's time
-// instead of 1.0 to 1.1 (a look-up in that directory takes 1.4 microseconds, the pass's
-// whole work on a document 3), and a warm pass takes nearly all its documents 0.5 to 1 ms
-// after the workers began on them (see docs/performance.md).
+// come from one version of it. The name must still lead to the file the worker opened, with
+// the size and times it had then. Where the directory's changes are watched and none since
+// the worker began touches a name the document goes by, that holds without a look at the
+// directory: one read of an empty queue, where looking the name up costs a search of the
+// directory (1.5 to 2 microseconds in one of 100,000 names, a third of the pass's whole work
+// on a document; docs/performance.md). Otherwise the name is looked up.
 bool ReadAheadFiles::stillCurrent(const ShortFileName& name, const ReadyDocument& ready) {
-  if (std::chrono::steady_clock::now() - ready.startedAt > aMoment) return inner_.versionOf(name) == ready.version;
-  return ready.whole || inner_.versionOf(*ready.file) == ready.version;
-}
-
-// What the workers read of a file that the new one replaces is not the new file's: a copy
-// begun only a moment before would be taken as it stands, so it is let go. The name rule
-// leads at worst to another spelling than the one replaced, whose copies then go for nothing.
-FileFailure ReadAheadFiles::createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
-  std::optional<FileVersion> replaced = inner_.versionOf(name);
-  FileFailure failure = inner_.createForWriting(name, file);
-  if (failure == FileFailure::none && replaced) readAhead_.forget(*replaced);
-  return failure;
+  if (changes_ && ready.onlyName && changes_->unchangedSince(ready.begunAt, ready.entry, hostName(name))) {
+    return true;
+  }
+  return inner_.versionOf(name) == ready.version;
 }
 
 // Once half of the window has been taken, so that a worker is woken for many documents at a

@@ -36,7 +36,12 @@ class ReadAheadFiles : public HostFiles {
   ReadAheadFiles& operator=(const ReadAheadFiles&) = delete;
 
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
-  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
+  // The report is written under a name of its own until it is complete, so a copy of the
+  // file it replaces is still that name's file until then, which the pass's files refuse to
+  // read back while it is written (FileSet::tryOpenInput); afterwards its version differs.
+  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    return inner_.createForWriting(name, file);
+  }
   bool sameFile(const ShortFileName& written, const ShortFileName& open) override {
     return inner_.sameFile(written, open);
   }
@@ -52,6 +57,7 @@ class ReadAheadFiles : public HostFiles {
   Forecast forecast_;
   std::size_t window_;
   std::vector<ShortFileName> comingNext_;  // foretold, not yet taken by the window
+  std::unique_ptr<DirectoryChanges> changes_;  // nothing where the changes are not watched
   DocumentReadAhead readAhead_;  // last: its workers stop before the rest goes
 };
 

@@ -57,10 +57,13 @@ struct ProcessState {
   int threads = entriesIn("/proc/self/task");
 };
 
-// The Linux files passed through unchanged, for a test to watch or change what goes on.
+// The Linux files passed through unchanged, for a test to watch or change what goes on; or
+// with the directory's changes not watched, as on a file system whose files other machines
+// may change, where every document taken is looked up again by its name.
 class ForwardingFiles : public VersionedFiles {
  public:
-  explicit ForwardingFiles(VersionedFiles& inner) : inner_(inner) {}
+  explicit ForwardingFiles(VersionedFiles& inner, bool changesWatched = true)
+      : inner_(inner), changesWatched_(changesWatched) {}
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
     return inner_.openForReading(name, file);
   }
@@ -77,9 +80,13 @@ class ForwardingFiles : public VersionedFiles {
   }
   std::optional<FileVersion> versionOf(const ShortFileName& name) override { return inner_.versionOf(name); }
   std::optional<FileVersion> versionOf(const HostFile& file) override { return inner_.versionOf(file); }
+  std::unique_ptr<DirectoryChanges> watchChanges() override {
+    return changesWatched_ ? inner_.watchChanges() : nullptr;
+  }
 
  private:
   VersionedFiles& inner_;
+  bool changesWatched_;
 };
 
 // How the files of a pass are read: one document after the other, or read ahead with these
@@ -488,7 +495,8 @@ TEST(ReadAheadPass, AnEndRequestEndsThePassAtTheSameLineAndStopsTheWorkers) {
 
 // Changes the directory while a pass runs: the change given for an entry is made on the
 // worker right after it has read that entry's document, before the pass can take it. Notes the
-// names the pass opens itself, and may hold the creation of the report back.
+// names the pass opens itself and those it looks up again, and may hold the creation of the
+// report back.
 class ChangingFiles : public ForwardingFiles {
  public:
   struct Log {
@@ -497,8 +505,26 @@ class ChangingFiles : public ForwardingFiles {
     std::mutex mutex;
     std::vector<std::string> changed;       // the entries changed, once read ahead
     std::vector<std::string> openedByPass;  // the names the pass opened itself
+    std::vector<std::string> lookedUp;      // the names whose version the pass looked up
   };
-  ChangingFiles(VersionedFiles& inner, Log& log) : ForwardingFiles(inner), log_(log) {}
+  ChangingFiles(VersionedFiles& inner, Log& log, bool changesWatched)
+      : ForwardingFiles(inner, changesWatched), log_(log) {}
+
+  // How the tests read their directory: with the changes watched where the host can, or not.
+  static Reading reading(Log& log, bool changesWatched) {
+    return {ReadAheadSettings{2, 8, 4}, [&log, changesWatched](VersionedFiles& inner) {
+              return std::make_unique<ChangingFiles>(inner, log, changesWatched);
+            }};
+  }
+
+  std::optional<FileVersion> versionOf(const ShortFileName& name) override {
+    {
+      std::lock_guard<std::mutex> lock(log_.mutex);
+      log_.lookedUp.push_back(hostName(name));
+    }
+    return ForwardingFiles::versionOf(name);
+  }
+  using ForwardingFiles::versionOf;
 
   FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
     if (log_.beforeCreate) log_.beforeCreate();
@@ -549,106 +575,114 @@ std::string twoPartDocument(const std::string& head, const std::string& tail) {
 // them, before the pass took them, give the catalog that the pass reading one document after
 // the other gives on the directory as it stands afterwards: nothing of a version the pass did
 // not open, and the first chunk, the UTF-8 decision and the rest of the lines of one version.
+// Where the directory's changes are watched, only the changed names are looked up again.
 TEST(ReadAheadPass, DocumentsChangedAfterTheWorkerReadThemAreCatalogedAsTheyStandNow) {
-  TempDirectory dir{"kolp-read-ahead-pass"};
-  const char* listed[] = {"INPLACE", "REMOVED", "RENAMED", "KEPT", "LONGKEPT"};
-  std::string listing;
-  for (const char* name : listed) listing += fileEntry(name, "TXT") + "\r\n";
-  writeFile(dir / "DIRLIST", listing);
-  writeFile(dir / "INPLACE.TXT", twoPartDocument("head v1", "tail v1"));
-  writeFile(dir / "REMOVED.TXT", "Subject: removed after the worker read it\r\n");
-  writeFile(dir / "RENAMED.TXT", twoPartDocument("old head", "old tail"));
-  writeFile(dir / "KEPT.TXT", "Subject: left alone\r\n");
-  writeFile(dir / "LONGKEPT.TXT", twoPartDocument("long head", "long tail"));
-  // Rewritten in place to the same size, UTF-8 now in both parts.
-  const std::string rewritten = twoPartDocument("h\xc3\xa9" "d v2", "t\xc3\xa1" "l v2");
-  ASSERT_EQ(rewritten.size(), twoPartDocument("head v1", "tail v1").size());
-  ChangingFiles::Log log;
-  log.afterRead["INPLACE.TXT"] = [&] { writeFile(dir / "INPLACE.TXT", rewritten); };
-  log.afterRead["REMOVED.TXT"] = [&] { fs::remove(dir / "REMOVED.TXT"); };
-  log.afterRead["RENAMED.TXT"] = [&] {
-    writeFile(dir / "NEW.TMP", twoPartDocument("new head", "new tail"));
-    fs::rename(dir / "NEW.TMP", dir / "RENAMED.TXT");
-  };
-  letTheFilesSettle();
-  Reading changing{ReadAheadSettings{2, 8, 4},
-                   [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }};
-  // The pass lingers on each listing line, so that the workers read every document first.
-  PassOutcome ahead = runPassIn(dir.str(), changing, std::chrono::milliseconds(10));
-  EXPECT_EQ(log.changed, (std::vector<std::string>{"INPLACE.TXT", "REMOVED.TXT", "RENAMED.TXT"}));
-  EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
-  EXPECT_NE(ahead.catalog.find("INPLACE .TXT:hed v2"), std::string::npos) << ahead.catalog;
-  EXPECT_NE(ahead.catalog.find("INPLACE .TXT:tal v2"), std::string::npos) << ahead.catalog;
-  EXPECT_EQ(ahead.catalog.find("v1"), std::string::npos) << ahead.catalog;
-  EXPECT_EQ(ahead.catalog.find("REMOVED"), std::string::npos) << ahead.catalog;
-  EXPECT_EQ(ahead.catalog.find("old"), std::string::npos) << ahead.catalog;
-  // The pass opened the changed documents afresh and took the others from the workers.
-  for (const char* name : {"INPLACE.TXT", "REMOVED.TXT", "RENAMED.TXT"}) {
-    EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), name), 1) << name;
-  }
-  for (const char* name : {"KEPT.TXT", "LONGKEPT.TXT"}) {
-    EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), name), 0) << name;
+  for (bool changesWatched : {true, false}) {
+    SCOPED_TRACE(changesWatched ? "changes watched" : "every name looked up");
+    TempDirectory dir{"kolp-read-ahead-pass"};
+    const char* listed[] = {"INPLACE", "REMOVED", "RENAMED", "KEPT", "LONGKEPT"};
+    std::string listing;
+    for (const char* name : listed) listing += fileEntry(name, "TXT") + "\r\n";
+    writeFile(dir / "DIRLIST", listing);
+    writeFile(dir / "INPLACE.TXT", twoPartDocument("head v1", "tail v1"));
+    writeFile(dir / "REMOVED.TXT", "Subject: removed after the worker read it\r\n");
+    writeFile(dir / "RENAMED.TXT", twoPartDocument("old head", "old tail"));
+    writeFile(dir / "KEPT.TXT", "Subject: left alone\r\n");
+    writeFile(dir / "LONGKEPT.TXT", twoPartDocument("long head", "long tail"));
+    // Rewritten in place to the same size, UTF-8 now in both parts.
+    const std::string rewritten = twoPartDocument("h\xc3\xa9" "d v2", "t\xc3\xa1" "l v2");
+    ASSERT_EQ(rewritten.size(), twoPartDocument("head v1", "tail v1").size());
+    ChangingFiles::Log log;
+    log.afterRead["INPLACE.TXT"] = [&] { writeFile(dir / "INPLACE.TXT", rewritten); };
+    log.afterRead["REMOVED.TXT"] = [&] { fs::remove(dir / "REMOVED.TXT"); };
+    log.afterRead["RENAMED.TXT"] = [&] {
+      writeFile(dir / "NEW.TMP", twoPartDocument("new head", "new tail"));
+      fs::rename(dir / "NEW.TMP", dir / "RENAMED.TXT");
+    };
+    letTheFilesSettle();
+    // The pass lingers on each listing line, so that the workers read every document first.
+    PassOutcome ahead =
+        runPassIn(dir.str(), ChangingFiles::reading(log, changesWatched), std::chrono::milliseconds(10));
+    EXPECT_EQ(log.changed, (std::vector<std::string>{"INPLACE.TXT", "REMOVED.TXT", "RENAMED.TXT"}));
+    EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+    EXPECT_NE(ahead.catalog.find("INPLACE .TXT:hed v2"), std::string::npos) << ahead.catalog;
+    EXPECT_NE(ahead.catalog.find("INPLACE .TXT:tal v2"), std::string::npos) << ahead.catalog;
+    EXPECT_EQ(ahead.catalog.find("v1"), std::string::npos) << ahead.catalog;
+    EXPECT_EQ(ahead.catalog.find("REMOVED"), std::string::npos) << ahead.catalog;
+    EXPECT_EQ(ahead.catalog.find("old"), std::string::npos) << ahead.catalog;
+    // The pass opened the changed documents afresh and took the others from the workers.
+    for (const char* name : {"INPLACE.TXT", "REMOVED.TXT", "RENAMED.TXT"}) {
+      EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), name), 1) << name;
+    }
+    for (const char* name : {"KEPT.TXT", "LONGKEPT.TXT"}) {
+      EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), name), 0) << name;
+      EXPECT_EQ(std::count(log.lookedUp.begin(), log.lookedUp.end(), name), changesWatched ? 0 : 1) << name;
+    }
   }
 }
 
 // A long document rewritten in place right after the worker read its first chunk, and taken
 // at once, is opened afresh too: the rest of its lines would come from the new version.
 TEST(ReadAheadPass, ALongDocumentRewrittenAsTheWorkerReadItIsNeverMixed) {
-  TempDirectory dir{"kolp-read-ahead-pass"};
-  writeFile(dir / "DIRLIST", fileEntry("INPLACE", "TXT") + "\r\n" + fileEntry("OTHER", "TXT") + "\r\n");
-  writeFile(dir / "INPLACE.TXT", twoPartDocument("head v1", "tail v1"));
-  writeFile(dir / "OTHER.TXT", "Subject: another\r\n");
-  ChangingFiles::Log log;
-  log.afterRead["INPLACE.TXT"] = [&] { writeFile(dir / "INPLACE.TXT", twoPartDocument("head v2", "tail v2")); };
-  letTheFilesSettle();
-  Reading changing{ReadAheadSettings{2, 8, 4},
-                   [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }};
-  // The pass goes on to the document as soon as the worker has read and the test rewritten
-  // it, and not before: a document no worker has begun on the pass opens itself.
-  PassOutcome ahead = runPassIn(dir.str(), changing, std::chrono::microseconds(0),
-                                [&log] { waitUntilChanged(log, "INPLACE.TXT"); });
-  EXPECT_EQ(log.changed, std::vector<std::string>{"INPLACE.TXT"});
-  EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
-  EXPECT_EQ(ahead.catalog.find("v1"), std::string::npos) << ahead.catalog;
+  for (bool changesWatched : {true, false}) {
+    SCOPED_TRACE(changesWatched ? "changes watched" : "every name looked up");
+    TempDirectory dir{"kolp-read-ahead-pass"};
+    writeFile(dir / "DIRLIST", fileEntry("INPLACE", "TXT") + "\r\n" + fileEntry("OTHER", "TXT") + "\r\n");
+    writeFile(dir / "INPLACE.TXT", twoPartDocument("head v1", "tail v1"));
+    writeFile(dir / "OTHER.TXT", "Subject: another\r\n");
+    ChangingFiles::Log log;
+    log.afterRead["INPLACE.TXT"] = [&] { writeFile(dir / "INPLACE.TXT", twoPartDocument("head v2", "tail v2")); };
+    letTheFilesSettle();
+    // The pass goes on to the document as soon as the worker has read and the test rewritten
+    // it, and not before: a document no worker has begun on the pass opens itself.
+    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, changesWatched),
+                                  std::chrono::microseconds(0), [&log] { waitUntilChanged(log, "INPLACE.TXT"); });
+    EXPECT_EQ(log.changed, std::vector<std::string>{"INPLACE.TXT"});
+    EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+    EXPECT_EQ(ahead.catalog.find("v1"), std::string::npos) << ahead.catalog;
+  }
 }
 
 // The report replaces an old CATALOG that the listing names and a worker has read already:
 // the copy of the old one is not taken for the listed name, which now leads to the report
 // being written, as without the read-ahead.
 TEST(ReadAheadPass, AnOldReportReadAheadIsNotTakenForTheNewOne) {
-  TempDirectory dir{"kolp-read-ahead-pass"};
-  writeFile(dir / "DIRLIST", fileEntry("CATALOG", "") + "\r\n" + fileEntry("MEMO", "TXT") + "\r\n");
-  writeFile(dir / "CATALOG", "Subject: the old catalog\r\n\x1a");
-  fs::create_hard_link(dir / "CATALOG", dir / "OLD.BAK");  // so the new report is another inode
-  writeFile(dir / "MEMO.TXT", "Subject: a memo\r\n");
-  ChangingFiles::Log log;
-  log.afterRead["CATALOG"] = [] {};
-  log.beforeCreate = [&log] { waitUntilChanged(log, "CATALOG"); };
-  letTheFilesSettle();
-  Reading heldBack{ReadAheadSettings{2, 8, 4},
-                   [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }};
-  PassOutcome ahead = runPassIn(dir.str(), heldBack);
-  EXPECT_EQ(log.changed, std::vector<std::string>{"CATALOG"});
-  EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
-  EXPECT_EQ(ahead.catalog.find("old catalog"), std::string::npos) << ahead.catalog;
+  for (bool changesWatched : {true, false}) {
+    SCOPED_TRACE(changesWatched ? "changes watched" : "every name looked up");
+    TempDirectory dir{"kolp-read-ahead-pass"};
+    writeFile(dir / "DIRLIST", fileEntry("CATALOG", "") + "\r\n" + fileEntry("MEMO", "TXT") + "\r\n");
+    writeFile(dir / "CATALOG", "Subject: the old catalog\r\n\x1a");
+    fs::create_hard_link(dir / "CATALOG", dir / "OLD.BAK");  // so the new report is another inode
+    writeFile(dir / "MEMO.TXT", "Subject: a memo\r\n");
+    ChangingFiles::Log log;
+    log.afterRead["CATALOG"] = [] {};
+    log.beforeCreate = [&log] { waitUntilChanged(log, "CATALOG"); };
+    letTheFilesSettle();
+    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, changesWatched));
+    EXPECT_EQ(log.changed, std::vector<std::string>{"CATALOG"});
+    EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+    EXPECT_EQ(ahead.catalog.find("old catalog"), std::string::npos) << ahead.catalog;
+  }
 }
 
 // A name that leads to another entry since the worker read it (a spelling that comes first
 // by the name rule has appeared) is opened afresh.
 TEST(ReadAheadPass, ANameThatLeadsToAnotherEntryNowIsOpenedAfresh) {
-  TempDirectory dir{"kolp-read-ahead-pass"};
-  writeFile(dir / "DIRLIST", fileEntry("MEMO", "TXT") + "\r\n" + fileEntry("NOTE", "TXT") + "\r\n");
-  writeFile(dir / "memo.txt", "Subject: in small letters\r\n");
-  writeFile(dir / "NOTE.TXT", "Subject: a note\r\n");
-  ChangingFiles::Log log;
-  log.afterRead["memo.txt"] = [&] { writeFile(dir / "MEMO.TXT", "Subject: in capitals\r\n"); };
-  letTheFilesSettle();
-  Reading changing{ReadAheadSettings{2, 8, 4},
-                   [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }};
-  PassOutcome ahead = runPassIn(dir.str(), changing, std::chrono::milliseconds(10));
-  EXPECT_EQ(log.changed, std::vector<std::string>{"memo.txt"});
-  EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
-  EXPECT_NE(ahead.catalog.find("MEMO    .TXT:in capitals"), std::string::npos) << ahead.catalog;
+  for (bool changesWatched : {true, false}) {
+    SCOPED_TRACE(changesWatched ? "changes watched" : "every name looked up");
+    TempDirectory dir{"kolp-read-ahead-pass"};
+    writeFile(dir / "DIRLIST", fileEntry("MEMO", "TXT") + "\r\n" + fileEntry("NOTE", "TXT") + "\r\n");
+    writeFile(dir / "memo.txt", "Subject: in small letters\r\n");
+    writeFile(dir / "NOTE.TXT", "Subject: a note\r\n");
+    ChangingFiles::Log log;
+    log.afterRead["memo.txt"] = [&] { writeFile(dir / "MEMO.TXT", "Subject: in capitals\r\n"); };
+    letTheFilesSettle();
+    PassOutcome ahead =
+        runPassIn(dir.str(), ChangingFiles::reading(log, changesWatched), std::chrono::milliseconds(10));
+    EXPECT_EQ(log.changed, std::vector<std::string>{"memo.txt"});
+    EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+    EXPECT_NE(ahead.catalog.find("MEMO    .TXT:in capitals"), std::string::npos) << ahead.catalog;
+  }
 }
 
 }  // namespace

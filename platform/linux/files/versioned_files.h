@@ -8,12 +8,13 @@
 #include <sys/types.h>
 #include <time.h>
 
-#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/host_files.h"
+#include "platform/linux/files/directory_changes.h"
 
 namespace kolp {
 
@@ -49,22 +50,28 @@ class OpenDescriptor {
 };
 
 // The first half of an open made ahead of the pass: the directory entry the name led to,
-// the file opened there, and its version, taken before anything of it was read.
+// the file opened there, and its version, taken before anything of it was read. `onlyName`
+// tells that the entry is the file's one name (no other link to it, not reached through a
+// symbolic link), so that every change of it is a change of that entry.
 struct StartedOpen {
   std::string entry;
   OpenDescriptor file;
   FileVersion version;
+  bool onlyName = false;
 };
 
 // A document made ready ahead of the pass: the file as the open makes it, its first chunk
-// read, and the version the first half saw. `whole` tells that the first chunk holds all of
-// it, so that nothing more is read of it from the host. `startedAt` is when the worker began
-// its open (set by the read-ahead).
+// read, and what the first half saw (the entry, the version, whether the entry is its only
+// name). `whole` tells that the first chunk holds all of it, so that nothing more is read of
+// it from the host. `begunAt` is the moment of the directory's changes (directory_changes.h)
+// at which the worker began the open, set by the read-ahead.
 struct ReadyDocument {
   std::unique_ptr<HostFile> file;
-  FileVersion version;
+  std::string entry{};
+  FileVersion version{};
+  bool onlyName = false;
   bool whole = false;
-  std::chrono::steady_clock::time_point startedAt{};
+  std::uint64_t begunAt = 0;
 };
 
 // How a worker makes a document ready: the halves of the one open of a document. Called on
@@ -92,6 +99,9 @@ class VersionedFiles : public HostFiles, public DocumentReader {
   // The version that a file these files opened has now, looked up on the open file; nothing
   // when it holds no file of the host open any more.
   virtual std::optional<FileVersion> versionOf(const HostFile& file) = 0;
+  // A watch of the changes made in the directory from now on; nothing when the host cannot
+  // show them all that way, and each name must be looked up again instead.
+  virtual std::unique_ptr<DirectoryChanges> watchChanges() = 0;
 };
 
 }  // namespace kolp
