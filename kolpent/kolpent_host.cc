@@ -154,8 +154,10 @@ void replaceDirlist(const std::string& directory, const std::string& bytes) {
   Descriptor dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() < 0) fail("cannot write DIRLIST in " + directory + ": " + reason());
 
-  // A hidden file beside DIRLIST, with the rights of the one it replaces, renamed over it
-  // once it is on the disk; removed when anything fails before.
+  // A new file beside DIRLIST, with the rights of the one it replaces, renamed over it once
+  // it is on the disk (see replacement_file.h); nothing of it is left when anything fails
+  // before. It takes the name while it is still open: a file made without a name is gone
+  // once its last descriptor is closed.
   ReplacementFile replacement;
   int fd = -1;
   if (int error = replacement.create(dirFd.get(), "DIRLIST", fd); error != 0) {
@@ -168,11 +170,11 @@ void replaceDirlist(const std::string& directory, const std::string& bytes) {
   };
   failIf(!writeAll(file.get(), bytes));
   failIf(::fsync(file.get()) != 0);
-  failIf(::close(file.release()) != 0);
   if (int error = replacement.takeName(); error != 0) {
     errno = error;
     fail("cannot write DIRLIST in " + directory + ": " + reason());
   }
+  failIf(::close(file.release()) != 0);
 }
 
 std::optional<std::string> locateKolp(const std::string& besideDirectory,

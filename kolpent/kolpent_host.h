@@ -22,8 +22,9 @@ struct KolpentFailure {
 // directory does not exist or cannot be read.
 ScannedDirectory scanDirectory(const std::string& path);
 
-// Replaces DIRLIST in the directory by the bytes. They are written to a new hidden file there
-// and then renamed over DIRLIST, so a reader never sees half a listing and a symbolic link
+// Replaces DIRLIST in the directory by the bytes. They are written to a new file there (see
+// platform/linux/files/replacement_file.h), which is renamed over DIRLIST once it holds them
+// all, so a reader never sees half a listing and a symbolic link
 // planted under the name is replaced, not followed; a DIRLIST replaced keeps its rights and,
 // where this user may give it, its group. Throws KolpentFailure when DIRLIST cannot be
 // written; nothing is left behind then, and an old DIRLIST stays as it was.

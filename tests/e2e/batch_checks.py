@@ -24,7 +24,8 @@ import time
 
 sys.dont_write_bytecode = True  # the shared modules are imported from the source tree
 from tmux_harness import Pane, expect, run_script  # noqa: E402
-from kolp_files import SMALL_DIRLIST, SMALL_DOCUMENTS, Directory, one_document_listed  # noqa: E402
+from kolp_files import (SMALL_DIRLIST, SMALL_DOCUMENTS, Directory, catalog_being_written,  # noqa: E402
+                        one_document_listed)
 from kolp_screens import to_print_offer  # noqa: E402
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
@@ -116,17 +117,6 @@ def check_fatal(options):
         expect(directory.snapshot() == before, "the directory changed")
 
 
-def catalog_being_written(path):
-    """The size of the hidden file the new CATALOG is written under until it is complete."""
-    for name in os.listdir(path):
-        if name.startswith(".CATALOG."):
-            try:
-                return os.path.getsize(os.path.join(path, name))
-            except OSError:
-                pass
-    return 0
-
-
 def check_signals(options):
     """SIGTERM, SIGINT, SIGHUP and SIGQUIT in the middle of a long batch pass: status 143, 130,
     129 and 131, no count line, no CATALOG (the pass was not over) and one line saying so."""
@@ -139,7 +129,7 @@ def check_signals(options):
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             deadline = time.monotonic() + 60
             while time.monotonic() < deadline and child.poll() is None:
-                if catalog_being_written(path) >= 65536:
+                if catalog_being_written(child.pid, path) >= 65536:
                     break
                 time.sleep(0.005)
             child.send_signal(number)

@@ -185,6 +185,22 @@ def printout(lines):
     return out + b"\x0c\r\n"
 
 
+def catalog_being_written(pid, path):
+    """The size of the file that the process `pid` writes into the directory `path` (the new
+    CATALOG, which has no name there until it is complete): 0 before it has one open."""
+    inside = os.path.realpath(path) + "/"
+    for fd in os.listdir("/proc/%d/fd" % pid) if os.path.isdir("/proc/%d/fd" % pid) else []:
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+            with open("/proc/%d/fdinfo/%s" % (pid, fd)) as info:
+                flags = int(info.read().split("flags:")[1].split()[0], 8)
+            if target.startswith(inside) and flags & (os.O_WRONLY | os.O_RDWR):
+                return os.stat("/proc/%d/fd/%s" % (pid, fd)).st_size
+        except (OSError, IndexError, ValueError):
+            pass  # closed meanwhile
+    return 0
+
+
 def closed_complete(data, what="CATALOG"):
     """Checks that a file the program wrote was closed complete (whole 128-byte blocks, a
     Ctrl-Z after its text in the last block, Ctrl-Z bytes after it); gives its text."""

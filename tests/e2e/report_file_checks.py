@@ -26,6 +26,7 @@ import time
 
 sys.dont_write_bytecode = True  # the shared harness is imported from the source tree
 from tmux_harness import CheckFailed, Pane, expect, run_script  # noqa: E402
+from kolp_files import catalog_being_written  # noqa: E402
 from kolp_screens import to_print_offer  # noqa: E402
 
 BLOCK = 128
@@ -113,16 +114,6 @@ class Earlier:
         shutil.rmtree(self.outside, ignore_errors=True)
 
 
-def being_written(path):
-    """The size of the hidden file the new CATALOG is written under until it is complete."""
-    for name in hidden_entries(path):
-        try:
-            return os.path.getsize(os.path.join(path, name))
-        except OSError:
-            pass
-    return 0
-
-
 def check_early_ends(options):
     """Each of SIGTERM, SIGINT, SIGHUP and SIGQUIT in the middle of a long batch pass, over
     nothing, an earlier catalog, or a link under the name: that stays exactly as it was,
@@ -139,7 +130,7 @@ def check_early_ends(options):
                 child = subprocess.Popen([options.kolp, "--batch"], cwd=path, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 deadline = time.monotonic() + 60
-                while time.monotonic() < deadline and child.poll() is None and being_written(path) < 65536:
+                while time.monotonic() < deadline and child.poll() is None and catalog_being_written(child.pid, path) < 65536:
                     time.sleep(0.005)
                 child.send_signal(number)
                 out, err = child.communicate(timeout=60)

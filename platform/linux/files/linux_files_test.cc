@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -355,11 +356,17 @@ TEST(LinuxFiles, TellsTheReportFromADocumentThatBeginsLikeIt) {
   std::string firstBlock(blockSize, 'R');
   host.files.openOutput(2, "CATALOG");
   host.files.writeText(2, Text(firstBlock + "more"));  // the first block is on the disk
-  // The report is written under a hidden name beside CATALOG until it is complete.
-  fs::path beingWritten;
-  for (const auto& entry : fs::directory_iterator(dir.path())) beingWritten = entry.path();
-  ASSERT_EQ(beingWritten.filename().string().substr(0, 9), ".CATALOG.");
-  fs::create_hard_link(beingWritten, dir / "HARDLINK");
+  // Until it is complete the report has no name in the directory; it is linked under one
+  // here through the descriptor this process writes it by.
+  ASSERT_TRUE(fs::is_empty(dir.path()));
+  std::optional<std::string> beingWritten;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    const std::string target = fs::read_symlink(entry.path(), ignored).string();
+    if (target.rfind(dir.str() + "/", 0) == 0) beingWritten = entry.path().string();
+  }
+  ASSERT_TRUE(beingWritten.has_value());
+  ASSERT_EQ(::linkat(AT_FDCWD, beingWritten->c_str(), AT_FDCWD, (dir / "HARDLINK").c_str(), AT_SYMLINK_FOLLOW), 0);
   writeFile(dir / "LOOKALIK", firstBlock + "\r\nits own\r\n");
   writeFile(dir / "SHORT", firstBlock.substr(0, 100));
   EXPECT_EQ(raisedCode([&] { host.files.openInput(1, "HARDLINK"); }), 55);

@@ -25,10 +25,15 @@ ReplacementFile::~ReplacementFile() {
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : directoryFd_(other.directoryFd_),
       entry_(std::move(other.entry_)),
+      unnamedFd_(std::exchange(other.unnamedFd_, -1)),
       hidden_(std::exchange(other.hidden_, std::string())),
       replaced_(other.replaced_) {}
 
-int ReplacementFile::create(int directoryFd, const std::string& entry, int& fd) {
+std::string ReplacementFile::hiddenName(int attempt) const {
+  return "." + entry_ + "." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+}
+
+int ReplacementFile::create(int directoryFd, const std::string& entry, int& fd, Start start) {
   directoryFd_ = directoryFd;
   entry_ = entry;
   struct stat old {};
@@ -41,16 +46,12 @@ int ReplacementFile::create(int directoryFd, const std::string& entry, int& fd) 
   // Made private at first when it is to take over another file's rights, which it is given
   // before anything is written into it.
   const mode_t mode = replaced_ ? 0600 : 0666;
-  fd = -1;
-  std::string hidden;
-  for (int attempt = 0; fd < 0 && attempt < creationAttempts; ++attempt) {
-    hidden = "." + entry + "." + std::to_string(::getpid()) + "." + std::to_string(attempt);
-    fd = ::openat(directoryFd, hidden.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd < 0 && errno != EEXIST) break;
+  fd = start == Start::unnamed ? ::openat(directoryFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode) : -1;
+  if (fd >= 0) {
+    unnamedFd_ = fd;
+  } else if (const int error = createHidden(mode, fd); error != 0) {
+    return error;
   }
-  if (fd < 0) return errno;
-  hidden_ = hidden;
   if (replaced_) {
     // The group is given where this user may give it; the rights in any case.
     if (::fchown(fd, static_cast<uid_t>(-1), replaced_->st_gid) != 0) {
@@ -60,13 +61,48 @@ int ReplacementFile::create(int directoryFd, const std::string& entry, int& fd) 
       const int error = errno;
       ::close(fd);
       fd = -1;
+      unnamedFd_ = -1;
       return error;
     }
   }
   return 0;
 }
 
+int ReplacementFile::createHidden(mode_t mode, int& fd) {
+  fd = -1;
+  std::string hidden;
+  for (int attempt = 0; fd < 0 && attempt < creationAttempts; ++attempt) {
+    hidden = hiddenName(attempt);
+    fd = ::openat(directoryFd_, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return errno;
+  hidden_ = hidden;
+  return 0;
+}
+
+// The file is linked by the name /proc gives its descriptor, which needs no privilege; a
+// process without /proc may still link the descriptor itself where it is privileged to.
+int ReplacementFile::linkHidden() {
+  const std::string held = "/proc/self/fd/" + std::to_string(unnamedFd_);
+  for (int attempt = 0; attempt < creationAttempts; ++attempt) {
+    const std::string hidden = hiddenName(attempt);
+    int result = ::linkat(AT_FDCWD, held.c_str(), directoryFd_, hidden.c_str(), AT_SYMLINK_FOLLOW);
+    if (result != 0 && errno == ENOENT) result = ::linkat(unnamedFd_, "", directoryFd_, hidden.c_str(), AT_EMPTY_PATH);
+    if (result == 0) {
+      hidden_ = hidden;
+      unnamedFd_ = -1;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
 int ReplacementFile::takeName() {
+  if (unnamedFd_ >= 0) {
+    if (const int error = linkHidden(); error != 0) return error;
+  }
   if (hidden_.empty()) return ENOENT;
   if (::renameat(directoryFd_, hidden_.c_str(), directoryFd_, entry_.c_str()) != 0) return errno;
   hidden_.clear();

@@ -1,9 +1,11 @@
 #pragma once
 // A file written to take the place of one entry of a directory, which it does only once it
-// is whole: it is made under a hidden name beside the entry (a dot first, so that listings
-// leave it out; made with O_EXCL, so nothing already standing under that name is opened),
-// renamed over the entry in one step when it is complete, and removed when it is let go
-// before. Until then the entry stays exactly as it was.
+// is whole: it is made without a name in the directory (O_TMPFILE), so that nothing of it is
+// ever left behind, however the program ends; when it is complete it is given a hidden name
+// beside the entry (a dot first, so that listings leave it out; never over anything already
+// standing there) and renamed over the entry in one step. Until then the entry stays exactly
+// as it was. Where the file system cannot make a file without a name (FAT, NFS, ...), it is
+// made under the hidden name from the start, and removed when it is let go before.
 //
 // It takes the permission bits of the regular file the entry holds when it is made, and that
 // file's group where this user may give it that group; beside no such file it gets 0666 less
@@ -27,19 +29,32 @@ class ReplacementFile {
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;
 
-  // Makes the hidden file beside `entry` in the directory and opens it for writing into
-  // `fd`, which the caller then owns. 0, or the errno that tells why it cannot be made: an
-  // entry that is a directory cannot be replaced (EISDIR).
-  int create(int directoryFd, const std::string& entry, int& fd);
+  // How the file is made: without a name where the file system can, or under the hidden
+  // name from the start (as where it cannot).
+  enum class Start { unnamed, hidden };
+
+  // Makes the file in the directory to replace `entry` and opens it for writing into `fd`,
+  // which the caller then owns and keeps open until the file has taken the name or is let
+  // go. 0, or the errno that tells why it cannot be made: an entry that is a directory
+  // cannot be replaced (EISDIR).
+  int create(int directoryFd, const std::string& entry, int& fd, Start start = Start::unnamed);
   // The status of the regular file the entry held when the hidden file was made (a reader of
   // the entry finds that file until the rename), or nothing.
   const std::optional<struct stat>& replaced() const { return replaced_; }
-  // Renames the hidden file over the entry; its data should be on the disk first. 0, or errno.
+  // Gives the file its hidden name if it has none yet and renames it over the entry; its data
+  // should be on the disk first. 0, or errno.
   int takeName();
 
  private:
+  // Makes the file under a hidden name that no entry holds yet; 0 or errno.
+  int createHidden(mode_t mode, int& fd);
+  // Gives the unnamed file a hidden name that no entry holds yet; 0 or errno.
+  int linkHidden();
+  std::string hiddenName(int attempt) const;
+
   int directoryFd_ = -1;
   std::string entry_;
+  int unnamedFd_ = -1;  // the caller's descriptor of the file while it has no name
   std::string hidden_;  // empty when there is no hidden file to remove
   std::optional<struct stat> replaced_;
 };

@@ -54,10 +54,11 @@ std::vector<std::string> entriesOf(const TempDirectory& dir) {
 }
 
 // Writes the bytes to the replacement and gives it the name; the file's status afterwards.
-struct stat replaceWith(int directoryFd, const std::string& entry, const std::string& bytes) {
+struct stat replaceWith(int directoryFd, const std::string& entry, const std::string& bytes,
+                        ReplacementFile::Start start = ReplacementFile::Start::unnamed) {
   ReplacementFile replacement;
   int fd = -1;
-  EXPECT_EQ(replacement.create(directoryFd, entry, fd), 0);
+  EXPECT_EQ(replacement.create(directoryFd, entry, fd, start), 0);
   EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   EXPECT_EQ(replacement.takeName(), 0);
   ::close(fd);
@@ -109,66 +110,79 @@ TEST(ReplacementFile, TakesTheRightsAndTheGroupOfTheFileItReplaces) {
   }
 }
 
-// Until it takes the name, the entry stays exactly as it was: its bytes, rights and links;
-// let go before, the hidden file is removed.
+// Until it takes the name, the entry stays exactly as it was: its bytes, rights and links.
+// Made without a name, the new file shows nowhere in the directory meanwhile; made under the
+// hidden name (where the file system cannot do without one), it stands there, and is removed
+// when it is let go before it takes the name.
 TEST(ReplacementFile, LeavesTheEntryAsItWasUntilItTakesTheName) {
-  TempDirectory dir{"kolp-replace"};
-  OpenDirectory directory(dir);
-  writeFile(dir / "CATALOG", "the catalog of an earlier run");
-  ASSERT_EQ(::chmod((dir / "CATALOG").c_str(), 0640), 0);
-  fs::create_hard_link(dir / "CATALOG", dir / "LINKED");
-  struct stat before {};
-  ASSERT_EQ(::stat((dir / "CATALOG").c_str(), &before), 0);
-  {
-    ReplacementFile replacement;
-    int fd = -1;
-    ASSERT_EQ(replacement.create(directory.fd(), "CATALOG", fd), 0);
-    ASSERT_EQ(::write(fd, "half", 4), 4);
-    std::vector<std::string> during = entriesOf(dir);
-    ASSERT_EQ(during.size(), 3u);
-    EXPECT_EQ(during[0].rfind(".CATALOG.", 0), 0u) << during[0] << ": a hidden name beside the entry";
-    EXPECT_EQ(readFile(dir / during[0]), "half");
-    ASSERT_TRUE(replacement.replaced());
-    EXPECT_EQ(replacement.replaced()->st_ino, before.st_ino);
-    ::close(fd);
-  }
-  struct stat after {};
-  ASSERT_EQ(::stat((dir / "CATALOG").c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_EQ(after.st_uid, before.st_uid);
-  EXPECT_EQ(after.st_gid, before.st_gid);
-  EXPECT_EQ(after.st_nlink, 2u);
-  EXPECT_EQ(readFile(dir / "CATALOG"), "the catalog of an earlier run");
-  EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"CATALOG", "LINKED"}));
+  for (ReplacementFile::Start start : {ReplacementFile::Start::unnamed, ReplacementFile::Start::hidden}) {
+    SCOPED_TRACE(start == ReplacementFile::Start::unnamed ? "made without a name" : "made under the hidden name");
+    TempDirectory dir{"kolp-replace"};
+    OpenDirectory directory(dir);
+    writeFile(dir / "CATALOG", "the catalog of an earlier run");
+    ASSERT_EQ(::chmod((dir / "CATALOG").c_str(), 0640), 0);
+    fs::create_hard_link(dir / "CATALOG", dir / "LINKED");
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "CATALOG").c_str(), &before), 0);
+    {
+      ReplacementFile replacement;
+      int fd = -1;
+      ASSERT_EQ(replacement.create(directory.fd(), "CATALOG", fd, start), 0);
+      ASSERT_EQ(::write(fd, "half", 4), 4);
+      std::vector<std::string> during = entriesOf(dir);
+      if (start == ReplacementFile::Start::unnamed) {
+        EXPECT_EQ(during, (std::vector<std::string>{"CATALOG", "LINKED"}));
+      } else {
+        ASSERT_EQ(during.size(), 3u);
+        EXPECT_EQ(during[0].rfind(".CATALOG.", 0), 0u) << during[0] << ": a hidden name beside the entry";
+        EXPECT_EQ(readFile(dir / during[0]), "half");
+      }
+      ASSERT_TRUE(replacement.replaced());
+      EXPECT_EQ(replacement.replaced()->st_ino, before.st_ino);
+      ::close(fd);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "CATALOG").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(readFile(dir / "CATALOG"), "the catalog of an earlier run");
+    EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"CATALOG", "LINKED"}));
 
-  // Replaced, the entry is the new file; the old one lives on under its other link.
-  replaceWith(directory.fd(), "CATALOG", "new");
-  EXPECT_EQ(readFile(dir / "CATALOG"), "new");
-  EXPECT_EQ(readFile(dir / "LINKED"), "the catalog of an earlier run");
+    // Replaced, the entry is the new file; the old one lives on under its other link.
+    replaceWith(directory.fd(), "CATALOG", "new", start);
+    EXPECT_EQ(readFile(dir / "CATALOG"), "new");
+    EXPECT_EQ(readFile(dir / "LINKED"), "the catalog of an earlier run");
+    EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"CATALOG", "LINKED"}));
+  }
 }
 
 // Whatever stands under the hidden names it tries or under the entry is never followed: a
 // link planted under the name it would make first is passed by, and a link under the entry
 // is replaced, its target untouched, and gives the new file no rights of its own.
 TEST(ReplacementFile, FollowsNoLinkPlantedUnderEitherName) {
-  TempDirectory dir{"kolp-replace"};
-  TempDirectory elsewhere{"kolp-replace"};
-  OpenDirectory directory(dir);
-  writeFile(elsewhere / "PRECIOUS", "keep me");
-  ASSERT_EQ(::chmod((elsewhere / "PRECIOUS").c_str(), 0600), 0);
-  const std::string firstHidden = ".CATALOG." + std::to_string(::getpid()) + ".0";
-  fs::create_symlink(elsewhere / "PRECIOUS", dir / firstHidden);
-  fs::create_symlink(elsewhere / "PRECIOUS", dir / "CATALOG");
-  const mode_t saved = ::umask(022);
-  struct stat info = replaceWith(directory.fd(), "CATALOG", "new");
-  ::umask(saved);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
-  EXPECT_EQ(info.st_mode & 07777, 0644u);
-  EXPECT_EQ(readFile(dir / "CATALOG"), "new");
-  EXPECT_EQ(readFile(elsewhere / "PRECIOUS"), "keep me");
-  EXPECT_TRUE(fs::is_symlink(dir / firstHidden));
-  EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{firstHidden, "CATALOG"}));
+  for (ReplacementFile::Start start : {ReplacementFile::Start::unnamed, ReplacementFile::Start::hidden}) {
+    SCOPED_TRACE(start == ReplacementFile::Start::unnamed ? "made without a name" : "made under the hidden name");
+    TempDirectory dir{"kolp-replace"};
+    TempDirectory elsewhere{"kolp-replace"};
+    OpenDirectory directory(dir);
+    writeFile(elsewhere / "PRECIOUS", "keep me");
+    ASSERT_EQ(::chmod((elsewhere / "PRECIOUS").c_str(), 0600), 0);
+    const std::string firstHidden = ".CATALOG." + std::to_string(::getpid()) + ".0";
+    fs::create_symlink(elsewhere / "PRECIOUS", dir / firstHidden);
+    fs::create_symlink(elsewhere / "PRECIOUS", dir / "CATALOG");
+    const mode_t saved = ::umask(022);
+    struct stat info = replaceWith(directory.fd(), "CATALOG", "new", start);
+    ::umask(saved);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(readFile(dir / "CATALOG"), "new");
+    EXPECT_EQ(readFile(elsewhere / "PRECIOUS"), "keep me");
+    EXPECT_TRUE(fs::is_symlink(dir / firstHidden));
+    EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{firstHidden, "CATALOG"}));
+  }
 }
 
 TEST(ReplacementFile, CannotReplaceADirectory) {
