@@ -118,6 +118,11 @@ class TextFile {
   FileFailure readInto(int from);
   // Reads the next blocks in place of those used up.
   FileFailure fillInput();
+  // The bytes at hand are the first `count` of the room, the zero byte after them.
+  void holdBytes(int count) {
+    count_ = count;
+    input_[static_cast<std::size_t>(count)] = 0;
+  }
   // The next data byte, left unread; nothing when the data are used up. Raises a disk fault
   // met reading the next blocks.
   std::optional<std::uint8_t> peekByte();
@@ -132,8 +137,9 @@ class TextFile {
   bool complete_ = false;  // output: see markComplete
   bool named_ = false;     // output: under its name in place of the file that had it
   // Input: the blocks of the chunk read, `count_` bytes of them, the next unread one at
-  // `next_`. Only the bytes read into the room are ever looked at, so it is not cleared.
-  FileChunk input_;
+  // `next_`, and a zero byte after them, which ends every run the line read copies. Only the
+  // bytes read into the room are ever looked at, so it is not cleared.
+  std::array<std::uint8_t, fileChunkBytes + 1> input_;
   int count_ = 0;
   int next_ = 0;
   bool dataUsedUp_ = false;  // input: past the end or at the Ctrl-Z, for good
@@ -147,7 +153,7 @@ class TextFile {
 };
 
 FileFailure TextFile::readInto(int from) {
-  std::span<std::uint8_t> room = std::span(input_).subspan(static_cast<std::size_t>(from));
+  std::span<std::uint8_t> room = std::span(input_).first(fileChunkBytes).subspan(static_cast<std::size_t>(from));
   int bytesRead = 0;
   if (FileFailure failure = host_->readBlocks(room, bytesRead); failure != FileFailure::none) {
     return failure;
@@ -157,14 +163,14 @@ FileFailure TextFile::readInto(int from) {
   const int count = std::max(bytesRead, 0);
   const int whole = (count + blockSize - 1) / blockSize * blockSize;
   std::fill(room.begin() + count, room.begin() + whole, std::uint8_t{0});
-  count_ = from + whole;
+  holdBytes(from + whole);
   fileEnded_ = count != whole || count == 0;
   return FileFailure::none;
 }
 
 FileFailure TextFile::fillInput() {
   next_ = 0;
-  count_ = 0;
+  holdBytes(0);
   if (laterFailure_ != FileFailure::none) return laterFailure_;
   if (!fileEnded_) {
     if (FileFailure failure = readInto(0); failure != FileFailure::none) return failure;
@@ -181,7 +187,7 @@ FileFailure TextFile::readFirstBlocks() {
   auto start = [&] {
     return std::string_view(reinterpret_cast<const char*>(input_.data()), static_cast<std::size_t>(count_));
   };
-  while (!fileEnded_ && count_ < static_cast<int>(input_.size()) &&
+  while (!fileEnded_ && count_ < static_cast<int>(fileChunkBytes) &&
          start().find(static_cast<char>(ctrlZ)) == std::string_view::npos) {
     if (FileFailure failure = readInto(count_); failure != FileFailure::none) {
       laterFailure_ = failure;
@@ -224,17 +230,13 @@ Text TextFile::readLine() {
   std::array<char, maxLineLength> line;
   int length = 0;
   while (length < maxLineLength) {
-    // The ordinary bytes at hand are copied as one run; a zero byte, a CR, a line feed, the
-    // Ctrl-Z and the end of the blocks at hand are looked at one by one below.
-    const std::uint8_t* from = input_.data() + next_;
-    const int room = std::min(count_ - next_, maxLineLength - length);
-    int run = 0;
-    while (run < room && from[run] != 0 && from[run] != carriageReturn && from[run] != lineFeed &&
-           from[run] != ctrlZ) {
-      ++run;
-    }
+    // The ordinary bytes at hand are copied as one run, which ends at the first CR, line feed,
+    // Ctrl-Z or zero byte (the one after the bytes at hand among them); those, and the end
+    // of the bytes at hand, are looked at one by one below.
+    const char* from = reinterpret_cast<const char*>(input_.data()) + next_;
+    const int run = std::min(static_cast<int>(std::strcspn(from, "\r\n\x1a")), maxLineLength - length);
     std::memcpy(line.data() + length, from, static_cast<std::size_t>(run));
-    if (run > 0) lastStored_ = from[run - 1];
+    if (run > 0) lastStored_ = static_cast<std::uint8_t>(from[run - 1]);
     length += run;
     next_ += run;
     if (length == maxLineLength) break;
