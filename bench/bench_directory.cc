@@ -16,7 +16,7 @@ namespace {
 enum class Kind { memo, commentDocument, wordStar, excluded, longDocument, plain, subdirectory, missing, notice };
 
 Kind kindOf(int i, Mix mix) {
-  if (mix == Mix::subjects) return Kind::notice;
+  if (mix == Mix::notices) return Kind::notice;
   int slot = i % 100;
   if (slot < 25) return Kind::memo;
   if (slot < 45) return Kind::commentDocument;
@@ -215,8 +215,8 @@ std::string listingEntry(const std::string& name, const std::string& extension, 
 
 Mix mixNamed(const std::string& name) {
   if (name == "office") return Mix::office;
-  if (name == "subjects") return Mix::subjects;
-  throw std::invalid_argument("no mix named " + name + " (office or subjects)");
+  if (name == "notices") return Mix::notices;
+  throw std::invalid_argument("no mix named " + name + " (office or notices)");
 }
 
 BenchDirectory makeBenchDirectory(const std::string& path, int documents, Mix mix) {

@@ -20,17 +20,17 @@ struct BenchDirectory {
 // Which documents the directory holds:
 //  - office: the mix of an office's PC directory (memos, minutes, WordStar chapters, programs,
 //    long reports, plain texts, subdirectories, names that are not there), in every hundred;
-//  - subjects: every name a document of exactly 4 KiB with an admitted extension and a
+//  - notices: every name a document of exactly 4 KiB with an admitted extension and a
 //    `Subject:` line near its top, half of them PC files (CR LF, a Ctrl-Z at the end) and half
 //    Linux ones (line feeds, UTF-8): the pass finds an entry in each after a few lines, so its
 //    own work per document, not the reading, is what is timed.
-enum class Mix { office, subjects };
+enum class Mix { office, notices };
 
 // Makes the directory afresh (removing what an earlier run left there) with `documents`
 // listed names of the mix. The same count and mix always give the same bytes.
 BenchDirectory makeBenchDirectory(const std::string& path, int documents, Mix mix = Mix::office);
 
-// The mix a command line names ("office" or "subjects"); throws on any other name.
+// The mix a command line names ("office" or "notices"); throws on any other name.
 Mix mixNamed(const std::string& name);
 
 }  // namespace kolp::bench

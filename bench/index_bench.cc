@@ -1,7 +1,7 @@
 // The index-pass benchmarks.
 //
 //   kolp_bench_index speed DIR COUNT ROUNDS [MIX]
-//       Makes DIR with COUNT listed documents of MIX (office, the default, or subjects; see
+//       Makes DIR with COUNT listed documents of MIX (office, the default, or notices; see
 //       bench_directory.h) and times the index pass against the plain loop
 //       that opens, reads one block of and closes each listed file; both run ROUNDS times,
 //       alternately, after one warming run of the plain loop. Prints the medians and their ratio.
@@ -217,8 +217,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: kolp_bench_index speed DIR COUNT ROUNDS [office|subjects]\n"
+               "usage: kolp_bench_index speed DIR COUNT ROUNDS [office|notices]\n"
                "       kolp_bench_index memory DIR COUNT DIR COUNT\n"
-               "       kolp_bench_index make DIR COUNT [office|subjects]\n");
+               "       kolp_bench_index make DIR COUNT [office|notices]\n");
   return 2;
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The index pass of the real kolp program against ripgrep over the same directory.
 
-  ripgrep_bench.py KOLP DIR LINES ENTRIES WARM_ROUNDS COLD_ROUNDS
+  ripgrep_bench.py KOLP DIR LINES ENTRIES WARM_ROUNDS COLD_ROUNDS [LABEL]
 
-DIR is a directory made by `kolp_bench_index make DIR COUNT`, which printed LINES (the listing
-lines the pass counts) and ENTRIES (the catalog entries it writes). Three readers take turns in
+DIR is a directory made by `kolp_bench_index make DIR COUNT [MIX]`, which printed LINES (the
+listing lines the pass counts) and ENTRIES (the catalog entries it writes). LABEL begins each
+figure's line (the mix's name, say); COLD_ROUNDS 0 leaves the cold figure out. Three readers take turns in
 every round, one right after the other, on the same files:
 
   - kolp with its read-ahead (the default), on an 80 x 25 pseudo-terminal, timed from the Enter
@@ -41,8 +42,8 @@ import termios
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from terminal_bench import COLOUR_PROMPT, DOC_PROMPT, PRINT_OFFER, ScreenText  # noqa: E402
 
-WARM_TARGET = 1.5
-COLD_TARGET = 1.0
+WARM_TARGET = 1.0
+COLD_TARGET = 0.7
 RIPGREP = ["-m1", "-H", "-e", r"^\.\.", "-e", "SUBJECT:", "-e", "Subject:", "."]
 
 
@@ -173,11 +174,12 @@ def report(name, figures, target):
 
 
 def main():
-    if len(sys.argv) != 7:
+    if len(sys.argv) not in (7, 8):
         print(__doc__)
         return 2
     kolp, directory = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     lines, entries, warm, cold = (int(a) for a in sys.argv[3:7])
+    label = sys.argv[7] + " " if len(sys.argv) == 8 else ""
     ripgrep = shutil.which("rg")
     try:
         if ripgrep is None:
@@ -185,13 +187,15 @@ def main():
         version = subprocess.run([ripgrep, "--version"], capture_output=True, text=True)
         print("  %s" % version.stdout.splitlines()[0])
         rounds_of(kolp, ripgrep, directory, 1, False, lines, entries)  # warms the caches
-        report("warm", rounds_of(kolp, ripgrep, directory, warm, False, lines, entries),
+        report(label + "warm", rounds_of(kolp, ripgrep, directory, warm, False, lines, entries),
                WARM_TARGET)
-        if can_drop_page_cache():
-            report("cold", rounds_of(kolp, ripgrep, directory, cold, True, lines, entries),
+        if cold == 0:
+            pass
+        elif can_drop_page_cache():
+            report(label + "cold", rounds_of(kolp, ripgrep, directory, cold, True, lines, entries),
                    COLD_TARGET)
         else:
-            print("cold: not measured (dropping the page cache needs root)")
+            print("%scold: not measured (dropping the page cache needs root)" % label)
     except Unmeasured as problem:
         print("not measured: %s" % problem)
         return 1

@@ -55,7 +55,11 @@ python3 "$here/bench/terminal_bench.py" startup "$build/kolp" "$data/terminal"
 
 echo "== 5. the whole program's index pass against ripgrep, warm and cold, 100,000 documents"
 read -r lines entries < <("$bench" make "$data/large" 100000)
-python3 "$here/bench/ripgrep_bench.py" "$build/kolp" "$data/large" "$lines" "$entries" 7 3
+python3 "$here/bench/ripgrep_bench.py" "$build/kolp" "$data/large" "$lines" "$entries" 7 3 office
+echo "== 5b. the same over 100,000 notices of 4 KiB, each admitted, each with its Subject: line"
+read -r lines entries < <("$bench" make "$data/notices" 100000 notices)
+python3 "$here/bench/ripgrep_bench.py" "$build/kolp" "$data/notices" "$lines" "$entries" 7 3 notices
+rm -rf "$data/notices"
 
 echo "== 6. kolpent's listing of 1,000,000 names against ls -l of the same directory, warm"
 rm -rf "$data/large" "$data/small"
