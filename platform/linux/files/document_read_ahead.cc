@@ -116,6 +116,7 @@ void DocumentReadAhead::work() {
     std::vector<std::size_t> claimed = claim(lock);
     if (claimed.empty()) return;
     lock.unlock();
+    closeFilesDone();
     started.clear();
     ready.clear();
     // Before the first half of any open of the batch looks at a file's status.
@@ -198,6 +199,20 @@ std::optional<ReadyDocument> DocumentReadAhead::handOver(Slot& slot) {
   return ready;
 }
 
+void DocumentReadAhead::letGo(std::unique_ptr<HostFile> file) {
+  if (stopped_) return;  // the file closes here
+  std::lock_guard<std::mutex> lock(doneWith_);
+  filesDone_.push_back(std::move(file));
+}
+
+void DocumentReadAhead::closeFilesDone() {
+  std::vector<std::unique_ptr<HostFile>> done;
+  {
+    std::lock_guard<std::mutex> lock(doneWith_);
+    done.swap(filesDone_);
+  }
+}  // the files close here, outside the lock
+
 void DocumentReadAhead::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -209,6 +224,8 @@ void DocumentReadAhead::stop() {
   std::lock_guard<std::mutex> lock(mutex_);
   for (std::size_t sequence = first_; sequence < end_; ++sequence) release(slotOf(sequence));
   first_ = end_;
+  stopped_ = true;
+  closeFilesDone();
 }
 
 }  // namespace kolp

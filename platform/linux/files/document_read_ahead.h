@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -65,6 +66,11 @@ class DocumentReadAhead {
   // expected (nothing else changes then), or when no worker has started on it or it was left
   // to the pass (it is forgotten then as well).
   std::optional<ReadyDocument> take(const ShortFileName& name);
+  // A file the pass took and is done with, to be closed and freed on a worker's thread: a
+  // close is a system call, and the file's memory is a worker's, which a free on the pass's
+  // thread would take that worker's heap lock for. Any thread. What the workers have not let
+  // go yet goes when the read-ahead stops.
+  void letGo(std::unique_ptr<HostFile> file);
   // Stops the workers and joins them. A worker finishes the documents it has opened and starts
   // no other; nothing is expected any more.
   void stop();
@@ -90,6 +96,8 @@ class DocumentReadAhead {
   std::optional<ReadyDocument> handOver(Slot& slot);
   // Lets a slot go; one being read is let go by its worker when it is done.
   void release(Slot& slot);
+  // Closes and frees the files the pass is done with, on the calling worker's thread.
+  void closeFilesDone();
 
   Settings settings_;
   DocumentReader& reader_;
@@ -99,6 +107,9 @@ class DocumentReadAhead {
   mutable std::mutex mutex_;
   std::condition_variable workToDo_;
   std::condition_variable documentDone_;
+  std::mutex doneWith_;  // guards filesDone_ only
+  std::vector<std::unique_ptr<HostFile>> filesDone_;
+  std::atomic<bool> stopped_{false};  // no worker left: a file let go is closed at once
   // Documents are numbered in the order they are expected; slot n % window holds document n.
   // Both moved by the pass only; the workers look at them under the lock.
   std::atomic<std::size_t> first_{0};  // the oldest document not yet taken or forgotten

@@ -320,7 +320,10 @@ TEST_F(DirectoryReadAhead, AShortDocumentHoldsNoDescriptorAndALongOneKeepsItsFil
   EXPECT_EQ(bytesOf(*report->file), longText);
 }
 
-TEST_F(DirectoryReadAhead, APipeADirectoryALinkOutAndAMissingNameAreLeftToThePassWithoutBlocking) {
+// A pipe, a directory, a link out of the directory and a name that is not there are not read
+// (a pipe does not hold a worker up); each comes with the failure and the host's words that
+// the pass's own open meets.
+TEST_F(DirectoryReadAhead, APipeADirectoryALinkOutAndAMissingNameComeWithThePasssOwnFailure) {
   ASSERT_EQ(::mkfifo((directory_ / "PIPE.TXT").c_str(), 0600), 0);
   std::filesystem::create_directory(directory_ / "ARCHIVE");
   writeFile(directory_ / "REAL.TXT", "..the real one\r\n");
@@ -330,7 +333,16 @@ TEST_F(DirectoryReadAhead, APipeADirectoryALinkOutAndAMissingNameAreLeftToThePas
   const char* entries[] = {"PIPE.TXT", "ARCHIVE", "OUT.TXT", "GONE.TXT", "LINK.TXT", "REAL.TXT"};
   for (const char* entry : entries) readAhead->expect(std::vector{nameOf(entry)});
   waitForOpens(6);
-  for (int k = 0; k < 4; ++k) EXPECT_FALSE(readAhead->take(nameOf(entries[k]))) << entries[k];
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(entries[k]);
+    std::optional<ReadyDocument> refused = readAhead->take(nameOf(entries[k]));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->file, nullptr);
+    std::unique_ptr<HostFile> opened;
+    EXPECT_EQ(refused->failure, files_.openForReading(nameOf(entries[k]), opened));
+    EXPECT_EQ(refused->failureReason, files_.failureReason());
+    EXPECT_NE(refused->failureReason, "");
+  }
   // A link to a file of the directory is read as the pass reads it: that file.
   for (const char* entry : {"LINK.TXT", "REAL.TXT"}) {
     std::optional<ReadyDocument> real = readAhead->take(nameOf(entry));

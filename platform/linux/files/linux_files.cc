@@ -592,10 +592,19 @@ std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   StartedOpen found;
   bool throughLink = false;
-  FailureNote unnoted;
-  if (findAndOpen(name, found, throughLink, unnoted) != FileFailure::none) return std::nullopt;
+  FailureNote note;
+  if (const FileFailure failure = findAndOpen(name, found, throughLink, note); failure != FileFailure::none) {
+    if (failure != FileFailure::notFound) return std::nullopt;
+    return StartedOpen{name.hostEntry.empty() ? hostName(name) : name.hostEntry, {}, {}, false, failure, note.text()};
+  }
   struct stat info {};
-  if (::fstat(found.file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::fstat(found.file.get(), &info) != 0) return std::nullopt;
+  if (!throughLink && (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+    // What the pass's own read of the first chunk finds (EISDIR, ESPIPE).
+    note = {"cannot open", found.entry, 0, "not a regular file"};
+    return StartedOpen{found.entry, {}, {}, false, FileFailure::notFound, note.text()};
+  }
+  if (!S_ISREG(info.st_mode)) return std::nullopt;
   const timespec& changed = info.st_ctim;
   if (changed.tv_sec > now.tv_sec || (changed.tv_sec == now.tv_sec && changed.tv_nsec >= now.tv_nsec)) {
     return std::nullopt;  // changed in the tick under way
@@ -610,6 +619,11 @@ std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
 
 std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
   ReadyDocument made{nullptr, started.entry, started.version, started.onlyName};
+  if (started.failure != FileFailure::none) {
+    made.failure = started.failure;
+    made.failureReason = std::move(started.failureReason);
+    return made;
+  }
   const FileVersion& version = made.version;
   int error = 0;
   std::unique_ptr<LinuxReadFile> file =

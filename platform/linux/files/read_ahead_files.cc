@@ -6,6 +6,34 @@
 
 namespace kolp {
 
+namespace {
+
+// A document taken from the read-ahead, as the pass reads it; when the pass is done with it,
+// the file goes back to the read-ahead to be closed on a worker's thread.
+class TakenDocument : public HostFile {
+ public:
+  TakenDocument(std::unique_ptr<HostFile> file, DocumentReadAhead& readAhead)
+      : file_(std::move(file)), readAhead_(readAhead) {}
+  ~TakenDocument() override { readAhead_.letGo(std::move(file_)); }
+  TakenDocument(const TakenDocument&) = delete;
+  TakenDocument& operator=(const TakenDocument&) = delete;
+
+  FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
+    return file_->readBlocks(room, bytesRead);
+  }
+  FileFailure writeBlock(const Block& block) override { return file_->writeBlock(block); }
+  bool sameFileAs(const HostFile& other) const override { return file_->sameFileAs(other); }
+  std::string failureReason() const override { return file_->failureReason(); }
+  DocumentProperties properties() const override { return file_->properties(); }
+  std::optional<bool> startIsUtf8Text() const override { return file_->startIsUtf8Text(); }
+
+ private:
+  std::unique_ptr<HostFile> file_;
+  DocumentReadAhead& readAhead_;
+};
+
+}  // namespace
+
 // The watch begins before any worker does, so it shows every change made after a worker
 // looked at a file.
 ReadAheadFiles::ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings)
@@ -19,11 +47,23 @@ ReadAheadFiles::ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAhe
 // files within never stands in for the failure of the pass's own open.
 FileFailure ReadAheadFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
   expectMore();
-  if (std::optional<ReadyDocument> ready = readAhead_.take(name); ready && stillCurrent(name, *ready)) {
-    file = std::move(ready->file);
+  failureReason_.reset();
+  std::optional<ReadyDocument> ready = readAhead_.take(name);
+  if (ready && ready->failure != FileFailure::none && stillRefused(name, *ready)) {
+    failureReason_ = std::move(ready->failureReason);
+    return ready->failure;
+  }
+  if (ready && ready->file && stillCurrent(name, *ready)) {
+    file = std::make_unique<TakenDocument>(std::move(ready->file), readAhead_);
     return FileFailure::none;
   }
   return inner_.openForReading(name, file);
+}
+
+// A name that led to no file to read when the worker looked leads to none still while no
+// spelling of it has changed since; where that cannot be told, the pass opens it itself.
+bool ReadAheadFiles::stillRefused(const ShortFileName& name, const ReadyDocument& refused) {
+  return changes_ && changes_->unchangedSince(refused.begunAt, refused.entry, hostName(name));
 }
 
 // A document rewritten, replaced or removed since the worker began on it, or one that another

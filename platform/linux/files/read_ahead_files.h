@@ -45,11 +45,15 @@ class ReadAheadFiles : public HostFiles {
   bool sameFile(const ShortFileName& written, const ShortFileName& open) override {
     return inner_.sameFile(written, open);
   }
-  std::string failureReason() const override { return inner_.failureReason(); }
+  std::string failureReason() const override {
+    return failureReason_ ? *failureReason_ : inner_.failureReason();
+  }
 
  private:
   // Whether the file a worker made is still the document the name opens.
   bool stillCurrent(const ShortFileName& name, const ReadyDocument& ready);
+  // Whether the failure a worker met is still the one the name's open would meet.
+  bool stillRefused(const ShortFileName& name, const ReadyDocument& refused);
   // The window topped up with the names foretold next.
   void expectMore();
 
@@ -58,6 +62,7 @@ class ReadAheadFiles : public HostFiles {
   std::size_t window_;
   std::vector<ShortFileName> comingNext_;  // foretold, not yet taken by the window
   std::unique_ptr<DirectoryChanges> changes_;  // nothing where the changes are not watched
+  std::optional<std::string> failureReason_;   // of the last open, when a worker met its failure
   DocumentReadAhead readAhead_;  // last: its workers stop before the rest goes
 };
 

@@ -621,6 +621,33 @@ TEST(ReadAheadPass, DocumentsChangedAfterTheWorkerReadThemAreCatalogedAsTheyStan
   }
 }
 
+// A name that led to nothing when the worker looked is passed over without an open of the
+// pass's own while nothing of its spellings changes; one made meanwhile is cataloged, as the
+// pass reading one document after the other finds it.
+TEST(ReadAheadPass, ANameNotThereWhenTheWorkerLookedIsCatalogedOnceItIsMade) {
+  for (bool changesWatched : {true, false}) {
+    SCOPED_TRACE(changesWatched ? "changes watched" : "every name looked up");
+    TempDirectory dir{"kolp-read-ahead-pass"};
+    std::string listing;
+    for (const char* name : {"GONE", "LATE", "ARCHIVE", "MEMO"}) listing += fileEntry(name, "TXT") + "\r\n";
+    writeFile(dir / "DIRLIST", listing);
+    fs::create_directory(dir / "ARCHIVE.TXT");
+    writeFile(dir / "MEMO.TXT", "Subject: a memo\r\n");
+    ChangingFiles::Log log;
+    log.afterRead["LATE.TXT"] = [&] { writeFile(dir / "LATE.TXT", "Subject: made after the worker looked\r\n"); };
+    letTheFilesSettle();
+    PassOutcome ahead =
+        runPassIn(dir.str(), ChangingFiles::reading(log, changesWatched), std::chrono::milliseconds(10));
+    EXPECT_EQ(log.changed, std::vector<std::string>{"LATE.TXT"});
+    EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+    EXPECT_NE(ahead.catalog.find("LATE    .TXT:made after the worker looked"), std::string::npos) << ahead.catalog;
+    EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), "LATE.TXT"), 1);
+    for (const char* name : {"GONE.TXT", "ARCHIVE.TXT"}) {
+      EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), name), changesWatched ? 0 : 1) << name;
+    }
+  }
+}
+
 // A long document rewritten in place right after the worker read its first chunk, and taken
 // at once, is opened afresh too: the rest of its lines would come from the new version.
 TEST(ReadAheadPass, ALongDocumentRewrittenAsTheWorkerReadItIsNeverMixed) {

@@ -52,19 +52,24 @@ class OpenDescriptor {
 // The first half of an open made ahead of the pass: the directory entry the name led to,
 // the file opened there, and its version, taken before anything of it was read. `onlyName`
 // tells that the entry is the file's one name (no other link to it, not reached through a
-// symbolic link), so that every change of it is a change of that entry.
+// symbolic link), so that every change of it is a change of that entry. Or the failure the
+// pass's own open meets there the same way, with the host's words for it (`failure` set,
+// no file): no entry the name leads to, or one that is not a file to read, which lasts
+// while no entry of the name's spellings changes.
 struct StartedOpen {
   std::string entry;
   OpenDescriptor file;
   FileVersion version;
   bool onlyName = false;
+  FileFailure failure = FileFailure::none;
+  std::string failureReason{};
 };
 
 // A document made ready ahead of the pass: the file as the open makes it, its first chunk
 // read, and what the first half saw (the entry, the version, whether the entry is its only
-// name). `whole` tells that the first chunk holds all of it, so that nothing more is read of
-// it from the host. `begunAt` is the moment of the directory's changes (directory_changes.h)
-// at which the worker began the open, set by the read-ahead.
+// name, or the failure it met). `whole` tells that the first chunk holds all of it, so that
+// nothing more is read of it from the host. `begunAt` is the moment of the directory's
+// changes (directory_changes.h) at which the worker began the open, set by the read-ahead.
 struct ReadyDocument {
   std::unique_ptr<HostFile> file;
   std::string entry{};
@@ -72,6 +77,8 @@ struct ReadyDocument {
   bool onlyName = false;
   bool whole = false;
   std::uint64_t begunAt = 0;
+  FileFailure failure = FileFailure::none;
+  std::string failureReason{};
 };
 
 // How a worker makes a document ready: the halves of the one open of a document. Called on
@@ -80,11 +87,12 @@ class DocumentReader {
  public:
   virtual ~DocumentReader() = default;
   // Finds the named document, opens it and asks storage for its first chunk without waiting
-  // for it. Nothing when the name leads to no regular file, or to one whose version cannot
-  // be trusted to show a later change.
+  // for it; or tells that the name leads to no entry, or to one that is not a file to read.
+  // Nothing when the name leads to anything else, or to a file whose version cannot be
+  // trusted to show a later change.
   virtual std::optional<StartedOpen> startOpen(const ShortFileName& name) = 0;
-  // Reads the first chunk and makes the file that the pass reads on. Nothing when the read
-  // fails.
+  // Reads the first chunk and makes the file that the pass reads on, or hands the failure
+  // on. Nothing when the read fails.
   virtual std::optional<ReadyDocument> finishOpen(StartedOpen started) = 0;
 };
 
