@@ -18,6 +18,8 @@ std::string_view checkedLength(std::string_view bytes) {
 
 Text::Text(std::string_view bytes) : bytes_(checkedLength(bytes)) {}
 
+void Text::assign(std::string_view bytes) { bytes_.assign(checkedLength(bytes)); }
+
 Text& Text::operator+=(const Text& tail) {
   if (length() + tail.length() > maxLength) raiseError(illegalFunctionCall);
   bytes_ += tail.bytes_;

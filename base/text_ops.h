@@ -27,6 +27,9 @@ class Text {
   bool operator==(const Text&) const = default;
   // Concatenation; raises 5 when the result would be longer than 32767.
   Text& operator+=(const Text& tail);
+  // These bytes in place of the text's, in the room it has: a text read into again and
+  // again (the lines of a file) is given its room once. Raises 5 as the constructor does.
+  void assign(std::string_view bytes);
 
  private:
   std::string bytes_;

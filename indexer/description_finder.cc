@@ -28,10 +28,11 @@ bool searchLines(ProgramState& state, Runtime& rt, const Text& candidateName) {
   // for input here, so the question raises nothing.
   const TextEncoding encoding = rt.files.encoding(documentFile);
   bool found = false;
+  Text line;  // read into again for each line
   for (int n = 1; n <= linesSearched; ++n) {
     rt.atStep(7100);  // end test and read of a document line
     if (rt.files.atEnd(documentFile)) return found;
-    Text line = rt.files.readLine(documentFile);
+    rt.files.readLine(documentFile, line);
     rt.atStep(7110);  // a comment line near the top describes the document and ends the search
     if (n <= commentLines && leftOf(line, 2) == Text("..")) {
       cleanDescription(state, rt, candidateName, rightOf(line, line.length() - 2), encoding);

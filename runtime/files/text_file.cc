@@ -93,7 +93,7 @@ class TextFile {
   TextEncoding encoding() const { return encoding_; }
   DocumentProperties properties() const { return host_->properties(); }
   bool atEnd() { return !peekByte(); }
-  Text readLine();
+  void readLine(Text& into);
 
   // Output side. Puts the bytes into the block buffer, writing each full block when another
   // byte needs its room; `taken` tells how many went in before a failed block write, after
@@ -225,7 +225,7 @@ std::optional<std::uint8_t> TextFile::peekByte() {
 // is part of a character) is stored instead and the line goes on, and so is every line feed
 // that follows a stored line feed or CR, and a CR that follows a stored line feed in the same
 // line: what follows a soft line end reads as it always has on a PC.
-Text TextFile::readLine() {
+void TextFile::readLine(Text& into) {
   if (atEnd()) raiseError(inputPastEnd);
   std::array<char, maxLineLength> line;
   int length = 0;
@@ -259,7 +259,7 @@ Text TextFile::readLine() {
     line[length++] = static_cast<char>(*byte);
     lastStored_ = *byte;
   }
-  return Text(std::string_view(line.data(), static_cast<std::size_t>(length)));
+  into.assign(std::string_view(line.data(), static_cast<std::size_t>(length)));
 }
 
 FileFailure TextFile::putBytes(std::string_view bytes, std::size_t& taken) {
@@ -418,9 +418,15 @@ TextFile& FileSet::openFile(FileNumber n) const {
 }
 
 Text FileSet::readLine(FileNumber n) {
+  Text line;
+  readLine(n, line);
+  return line;
+}
+
+void FileSet::readLine(FileNumber n, Text& into) {
   TextFile& file = openFile(n);
   if (file.mode() != FileMode::input) raiseError(inputPastEnd);
-  return file.readLine();
+  file.readLine(into);
 }
 
 TextEncoding FileSet::encoding(FileNumber n) {

@@ -71,6 +71,9 @@ class FileSet {
   // The next line, without its line end, at most 255 characters. Raises 62 (no data left,
   // or an output file), 52 (not open), or a disk fault.
   Text readLine(FileNumber n);
+  // readLine into a text of the caller's, which keeps its room from line to line; it is left
+  // as it was when something is raised.
+  void readLine(FileNumber n, Text& into);
   // How the input file open under n is read. Raises 54 (an output file), 52 (not open).
   TextEncoding encoding(FileNumber n);
   // What the document open for input under n says of itself (a word processor's document or

@@ -23,6 +23,17 @@ std::vector<std::string> readAllLines(FileSet& files, FileNumber n) {
   return lines;
 }
 
+// The same, every line read into the one text.
+std::vector<std::string> readAllLinesIntoOneText(FileSet& files, FileNumber n) {
+  std::vector<std::string> lines;
+  Text line("left over from before");
+  while (!files.atEnd(n)) {
+    files.readLine(n, line);
+    lines.push_back(line.bytes());
+  }
+  return lines;
+}
+
 struct ReadCase {
   const char* what;
   std::string bytes;
@@ -42,6 +53,10 @@ TEST_P(TextFileReading, GivesTheLinesOfThePcTextFile) {
   EXPECT_EQ(readAllLines(files, 1), c.lines) << c.what;
   EXPECT_TRUE(files.atEnd(1)) << c.what;  // stays at its end
   EXPECT_EQ(raisedCode([&] { files.readLine(1); }), 62) << c.what;
+  // Read into one text, line after line, the lines are the same.
+  files.closeFile(1);
+  files.openInput(1, "DOC");
+  EXPECT_EQ(readAllLinesIntoOneText(files, 1), c.lines) << c.what;
 }
 
 // The same lines, whether the host hands out one block a read, three, or as many as the
