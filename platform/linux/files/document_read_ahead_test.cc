@@ -21,6 +21,7 @@
 #include "base/file_chunk.h"
 #include "platform/host_names.h"
 #include "platform/linux/files/linux_files.h"
+#include "testing/process_entries.h"
 #include "testing/numbered.h"
 #include "testing/temp_directory.h"
 
@@ -46,15 +47,7 @@ std::string bytesOf(HostFile& file) {
   return bytes;
 }
 
-// The descriptors this process has open, as /proc/self/fd shows them.
-int openDescriptors() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
+int openDescriptors() { return processEntries("fd"); }
 
 // Waits, a few seconds at most, until the condition holds: a document is taken only once a
 // worker has begun on it, since one that no worker has begun on is left to the pass.
@@ -392,14 +385,10 @@ TEST_F(DirectoryReadAhead, ADocumentComesWithTheVersionThatEveryLaterChangeOfThe
   EXPECT_EQ(files_.versionOf(nameOf("REMOVED")), std::nullopt);
   EXPECT_EQ(files_.versionOf(nameOf("KEPT")), ready[3].version);
   EXPECT_EQ(bytesOf(*ready[0].file), "Subject: as it was\r\n") << "the worker's copy is as it read it";
-  // Only the long document holds its file, which shows the change too.
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_TRUE(ready[k].whole) << entries[k];
-    EXPECT_EQ(files_.versionOf(*ready[k].file), std::nullopt) << entries[k];
-  }
+  // Only the long document holds its file, whose rest shows the change.
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(ready[k].whole) << entries[k];
   EXPECT_FALSE(ready[4].whole);
-  EXPECT_EQ(files_.versionOf(*ready[4].file), files_.versionOf(nameOf("LONG")));
-  EXPECT_NE(files_.versionOf(*ready[4].file), ready[4].version);
+  EXPECT_EQ(bytesOf(*ready[4].file), std::string(4096, 'l') + std::string(5000 - 4096, 'L'));
 }
 
 // A file changed in the tick of the clock under way may change again within it and keep its

@@ -269,8 +269,6 @@ class LinuxReadFile : public LinuxOpenFile {
   // Right after the first read: whether the first chunk holds all of the file, which is then
   // read no further.
   bool readWhole() const { return endSeen_; }
-  // The status of the open file as it stands now; false when it holds none.
-  bool statusNow(struct stat& info) const { return fd_ >= 0 && ::fstat(fd_, &info) == 0; }
 
   // What is left of the chunk, as far as the room takes it (the chunk holds whole blocks up
   // to the end of the file), the next chunk read first when this one is used up and the end
@@ -635,13 +633,6 @@ std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
 }
 
 std::unique_ptr<DirectoryChanges> LinuxFiles::watchChanges() { return DirectoryChanges::watch(directoryFd_); }
-
-std::optional<FileVersion> LinuxFiles::versionOf(const HostFile& file) {
-  const auto* read = dynamic_cast<const LinuxReadFile*>(&file);
-  struct stat info {};
-  if (read == nullptr || !read->statusNow(info)) return std::nullopt;
-  return kolp::versionOf(info);
-}
 
 // Where a read of the name leads now, looked up as the open finds it, without opening it: a
 // link leads to the file of this directory it names, and one that leads nowhere else is

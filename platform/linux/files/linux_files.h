@@ -46,7 +46,6 @@ class LinuxFiles : public VersionedFiles {
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override;
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
   std::optional<FileVersion> versionOf(const ShortFileName& name) override;
-  std::optional<FileVersion> versionOf(const HostFile& file) override;
   std::unique_ptr<DirectoryChanges> watchChanges() override;
 
   // How often the directory has been scanned for a match without regard to case.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "testing/memory_files.h"
+#include "testing/process_entries.h"
 #include "testing/temp_directory.h"
 #include "platform/host_names.h"
 #include "testing/raised_code.h"
@@ -206,8 +207,10 @@ TEST(LinuxFiles, ADocumentMadeReadyLiesWholeInItsChunkWhenItsLengthSaysSo) {
     std::optional<ReadyDocument> ready = files.finishOpen(std::move(*started));
     ASSERT_TRUE(ready.has_value());
     EXPECT_EQ(ready->whole, size <= fileChunkBytes);
-    EXPECT_EQ(files.versionOf(*ready->file).has_value(), size > fileChunkBytes);  // its descriptor kept
+    const int descriptorsHeld = processEntries("fd");
     EXPECT_EQ(readAllBlocks(*ready->file), bytes);
+    ready.reset();
+    EXPECT_EQ(processEntries("fd"), descriptorsHeld - (size > fileChunkBytes ? 1 : 0)) << "the descriptor kept";
   }
 }
 

@@ -24,6 +24,7 @@
 #include "base/program_state.h"
 #include "indexer/document_forecast.h"
 #include "testing/numbered.h"
+#include "testing/process_entries.h"
 #include "testing/index_pass_harness.h"
 #include "indexer/listing_reader.h"
 #include "testing/fixed_clock.h"
@@ -42,19 +43,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int entriesIn(const char* folder) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
-
 // The descriptors this process has open and its threads, as /proc/self shows them.
 struct ProcessState {
-  int descriptors = entriesIn("/proc/self/fd");
-  int threads = entriesIn("/proc/self/task");
+  int descriptors = processEntries("fd");
+  int threads = processEntries("task");
 };
 
 // The Linux files passed through unchanged, for a test to watch or change what goes on; or
@@ -79,7 +71,6 @@ class ForwardingFiles : public VersionedFiles {
     return inner_.finishOpen(std::move(started));
   }
   std::optional<FileVersion> versionOf(const ShortFileName& name) override { return inner_.versionOf(name); }
-  std::optional<FileVersion> versionOf(const HostFile& file) override { return inner_.versionOf(file); }
   std::unique_ptr<DirectoryChanges> watchChanges() override {
     return changesWatched_ ? inner_.watchChanges() : nullptr;
   }
@@ -524,7 +515,6 @@ class ChangingFiles : public ForwardingFiles {
     }
     return ForwardingFiles::versionOf(name);
   }
-  using ForwardingFiles::versionOf;
 
   FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
     if (log_.beforeCreate) log_.beforeCreate();

@@ -104,9 +104,6 @@ class VersionedFiles : public HostFiles, public DocumentReader {
   // The version of the file that openForReading would open under this name now; nothing
   // when it would open no regular file.
   virtual std::optional<FileVersion> versionOf(const ShortFileName& name) = 0;
-  // The version that a file these files opened has now, looked up on the open file; nothing
-  // when it holds no file of the host open any more.
-  virtual std::optional<FileVersion> versionOf(const HostFile& file) = 0;
   // A watch of the changes made in the directory from now on; nothing when the host cannot
   // show them all that way, and each name must be looked up again instead.
   virtual std::unique_ptr<DirectoryChanges> watchChanges() = 0;
