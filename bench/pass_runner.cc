@@ -13,7 +13,7 @@
 #include "indexer/document_forecast.h"
 #include "indexer/listing_reader.h"
 #include "platform/linux/files/linux_files.h"
-#include "platform/linux/files/read_ahead_files.h"
+#include "platform/linux/read_ahead/read_ahead_files.h"
 #include "platform/linux/process/system_clock.h"
 #include "runtime/console/console.h"
 #include "runtime/error_trap.h"

@@ -21,7 +21,7 @@
 #include "platform/linux/batch/progress_display.h"
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/files/linux_files.h"
-#include "platform/linux/files/read_ahead_files.h"
+#include "platform/linux/read_ahead/read_ahead_files.h"
 #include "platform/linux/printer/choice.h"
 #include "platform/linux/terminal/linux_terminal.h"
 #include "platform/linux/terminal/terminal_description.h"

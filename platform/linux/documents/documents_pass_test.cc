@@ -13,7 +13,7 @@
 #include "indexer/document_forecast.h"
 #include "indexer/listing_reader.h"
 #include "platform/linux/files/linux_files.h"
-#include "platform/linux/files/read_ahead_files.h"
+#include "platform/linux/read_ahead/read_ahead_files.h"
 #include "testing/index_pass_harness.h"
 #include "testing/scripted_keyboard.h"
 #include "testing/temp_directory.h"

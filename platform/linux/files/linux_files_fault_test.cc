@@ -40,7 +40,7 @@
 #include "testing/recorded_printer.h"
 #include "testing/scripted_keyboard.h"
 #include "platform/linux/files/linux_files.h"
-#include "platform/linux/files/read_ahead_files.h"
+#include "platform/linux/read_ahead/read_ahead_files.h"
 
 namespace kolp {
 namespace {

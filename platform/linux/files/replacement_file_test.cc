@@ -18,7 +18,7 @@
 #include "driver/program_driver.h"
 #include "indexer/document_forecast.h"
 #include "platform/linux/files/linux_files.h"
-#include "platform/linux/files/read_ahead_files.h"
+#include "platform/linux/read_ahead/read_ahead_files.h"
 #include "testing/fixed_clock.h"
 #include "testing/recorded_display.h"
 #include "testing/recorded_printer.h"

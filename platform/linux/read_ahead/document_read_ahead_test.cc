@@ -1,4 +1,4 @@
-#include "platform/linux/files/document_read_ahead.h"
+#include "platform/linux/read_ahead/document_read_ahead.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
-#include "platform/linux/files/document_read_ahead.h"
+#include "platform/linux/read_ahead/document_read_ahead.h"
 #include "platform/linux/files/versioned_files.h"
 
 namespace kolp {

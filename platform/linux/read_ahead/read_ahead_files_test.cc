@@ -34,7 +34,7 @@
 #include "testing/temp_directory.h"
 #include "testing/test_runtime.h"
 #include "platform/linux/files/linux_files.h"
-#include "platform/linux/files/read_ahead_files.h"
+#include "platform/linux/read_ahead/read_ahead_files.h"
 #include "runtime/end/program_end.h"
 #include "runtime/runtime.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/files/read_ahead_files.h"
+#include "platform/linux/read_ahead/read_ahead_files.h"
 
 #include <utility>
 
