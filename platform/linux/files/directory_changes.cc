@@ -99,6 +99,7 @@ void DirectoryChanges::note(std::uint32_t mask, std::string_view name, std::uint
     changedAt_.clear();
   } else {
     changedAt_[withLetters(name, true)] = look;
+    lastChangeAt_ = look;
   }
 }
 
@@ -110,7 +111,7 @@ bool DirectoryChanges::changedSince(std::uint64_t moment, std::string_view name)
 bool DirectoryChanges::unchangedSince(std::uint64_t moment, std::string_view entry, std::string_view listed) {
   look();
   if (ended_ || everythingChangedAt_ > moment) return false;
-  return changedAt_.empty() || (!changedSince(moment, entry) && !changedSince(moment, listed));
+  return lastChangeAt_ <= moment || (!changedSince(moment, entry) && !changedSince(moment, listed));
 }
 
 }  // namespace kolp

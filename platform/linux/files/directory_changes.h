@@ -62,6 +62,7 @@ class DirectoryChanges {
   // few thousand names the directory counts as changed as a whole, and they are forgotten.
   std::unordered_map<std::string, std::uint64_t> changedAt_;
   std::uint64_t everythingChangedAt_ = 0;  // 0: never
+  std::uint64_t lastChangeAt_ = 0;         // of any name: none since a later moment
   bool ended_ = false;  // the directory went, or the watch did: everything counts as changed
 };
 
