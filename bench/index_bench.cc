@@ -97,6 +97,7 @@ bool passReadsAhead() {
 }
 
 int speed(const std::string& path, int count, int rounds, Mix mix) {
+  if (rounds < 1) fail("ROUNDS must be 1 or more");
   BenchDirectory dir = makeBenchDirectory(path, count, mix);
   std::filesystem::current_path(path);
   Processors processors = processorsOfThisProcess();
