@@ -75,8 +75,9 @@ TEST_F(WatchedDirectory, TellsTheChangesOfANameAndOnlyOfIt) {
   }
 }
 
-// The report is written under a hidden name of its own beside the documents: its blocks, its
-// creation and its rename into place change none of theirs.
+// Where the report must have a hidden name of its own beside the documents (on a file system
+// that cannot make a file without one), its blocks, its creation and its rename into place
+// change none of theirs.
 TEST_F(WatchedDirectory, TheReportWrittenBesideTheDocumentsChangesNoneOfThem) {
   const std::uint64_t moment = momentAfterALook();
   writeFile(dir_ / ".CATALOG.1.1", "block after block\r\n");

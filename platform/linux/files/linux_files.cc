@@ -157,9 +157,9 @@ class LinuxOpenFile : public HostFile {
   mutable std::optional<FileIdentity> identity_;
 };
 
-// A file being written, under a hidden name until it is kept (see replacement_file.h). It
-// is also the file its name held when it was made, which a read of that name finds until
-// the rename.
+// A file being written, with no name of its own (or a hidden one) until it is kept (see
+// replacement_file.h). It is also the file its name held when it was made, which a read of
+// that name finds until the rename.
 class LinuxWriteFile : public LinuxOpenFile {
  public:
   LinuxWriteFile(int fd, const struct stat& info, const std::string& entry, ReplacementFile replacement)
@@ -536,9 +536,10 @@ FileFailure LinuxFiles::findAndOpen(const ShortFileName& name, StartedOpen& foun
 
 // The report is made to replace exactly the name the program gives it: on Linux "catalog"
 // and "Catalog" are files of their own, which are neither replaced nor in the way. It is
-// written under a hidden name and renamed over the entry of that name when it is kept,
-// whatever that entry is: a symbolic link planted under the name is replaced, not followed.
-// Until then the entry stays as it was; a failure is told under the name the user knows.
+// written with no name (or a hidden one) and renamed over the entry of that name when it is
+// kept, whatever that entry is: a symbolic link planted under the name is replaced, not
+// followed. Until then the entry stays as it was; a failure is told under the name the user
+// knows.
 FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
                                          std::unique_ptr<HostFile>& file) {
   std::string entry = hostName(name);
