@@ -33,6 +33,7 @@
 
 #include "driver/program_driver.h"
 #include "indexer/document_forecast.h"
+#include "testing/declined_run.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_files.h"
 #include "testing/temp_directory.h"
@@ -186,13 +187,7 @@ std::map<std::string, std::string> sixtyEntryDirectory() {
 std::string catalogWithoutFaults(const std::map<std::string, std::string>& directory) {
   MemoryFiles host;
   for (const auto& [name, bytes] : directory) host.put(name, bytes);
-  RecordedDisplay display;
-  ScriptedKeyboard keyboard;
-  keyboard.type("n\r").type("n\r").type("n");
-  RecordedPrinter printer;
-  FixedClock clock;
-  Platform platform{display, keyboard, host, printer, clock};
-  runProgram(platform);
+  runDecliningEverything(host);
   return host.contents("CATALOG").value_or("");
 }
 

@@ -16,11 +16,8 @@
 #include <vector>
 
 #include "driver/program_driver.h"
-#include "testing/fixed_clock.h"
+#include "testing/declined_run.h"
 #include "testing/memory_files.h"
-#include "testing/recorded_display.h"
-#include "testing/recorded_printer.h"
-#include "testing/scripted_keyboard.h"
 #include "testing/temp_directory.h"
 #include "platform/linux/files/linux_files.h"
 #include "runtime/files/text_file.h"
@@ -97,14 +94,9 @@ TEST(LinuxFilesLongReads, SkipsTheHolesOfASparseFileAndReadsTheSameLines) {
 
 // What a whole run over the directory leaves, on the Linux file layer or in memory.
 std::string catalogOfRun(HostFiles& files, const std::function<std::string()>& catalog) {
-  RecordedDisplay display;
-  ScriptedKeyboard keyboard;
-  keyboard.type("n\r").type("n\r").type("n");
-  RecordedPrinter printer;
-  FixedClock clock;
-  Platform platform{display, keyboard, files, printer, clock};
-  EXPECT_EQ(runProgram(platform).end, EndKind::normal);
-  EXPECT_TRUE(keyboard.finished()) << "the run did not reach the print offer";
+  DeclinedRun run = runDecliningEverything(files);
+  EXPECT_EQ(run.outcome.end, EndKind::normal);
+  EXPECT_TRUE(run.reachedPrintOffer) << "the run did not reach the print offer";
   return catalog();
 }
 

@@ -19,10 +19,7 @@
 #include "indexer/document_forecast.h"
 #include "platform/linux/files/linux_files.h"
 #include "platform/linux/read_ahead/read_ahead_files.h"
-#include "testing/fixed_clock.h"
-#include "testing/recorded_display.h"
-#include "testing/recorded_printer.h"
-#include "testing/scripted_keyboard.h"
+#include "testing/declined_run.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {
@@ -271,13 +268,7 @@ TEST(ReplacementFile, AWholeRunReplacesTheEarlierCatalogWithoutReadingItAsADocum
     std::optional<ReadAheadFiles> ahead;
     if (readAhead) ahead.emplace(disk, [&forecast] { return forecast.next(); }, *readAheadSettings(nullptr));
     HostFiles& files = ahead ? static_cast<HostFiles&>(*ahead) : disk;
-    RecordedDisplay display;
-    ScriptedKeyboard keyboard;
-    keyboard.type("n\r").type("n\r").type("n");
-    RecordedPrinter printer;
-    FixedClock clock;
-    Platform platform{display, keyboard, files, printer, clock};
-    RunOutcome outcome = runProgram(platform);
+    RunOutcome outcome = runDecliningEverything(files).outcome;
     EXPECT_EQ(outcome.end, EndKind::normal);
     EXPECT_FALSE(outcome.catalogLeftAsItWas);
     const std::string lines =
