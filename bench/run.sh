@@ -67,8 +67,8 @@ python3 "$here/bench/kolpent_bench.py" "$build/kolpent" "$data/million" 1000000 
 rm -rf "$data/million"
 
 echo "== 7. the whole program over 1,000 letters of LibreOffice against pdftotext and unzip, warm"
-# As many processes at a time as the read-ahead has workers: one a processor, four at most.
+# As many processes at a time as the read-ahead has workers: one a processor, eight at most.
 python3 "$here/bench/documents_bench.py" "$build/kolp" "$build/kolpent" "$data/letters" 7 \
-  "$(( $(nproc) < 4 ? $(nproc) : 4 ))"
+  "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 
 rm -rf "$data"

@@ -11,27 +11,29 @@
 
 namespace kolp {
 
-// Four workers, one a processor on a smaller machine. More do not make the pass faster on a
-// warm cache, where the pass's own work is what it waits for, and on a cold one they make it
-// slower: more reads at once only lengthen the disk's queue. Measured over the benchmark's
-// 100,000 documents after dropping the page cache, 5 rounds each against ripgrep: 4 workers
-// 0.64 of its time, 8 workers 0.79; warm, 2, 4 and 8 workers all 0.46 to 0.57 s.
-// The window holds 256 documents, 1 MiB of first bytes, or fewer where the limit of open
-// files is low: a document read ahead holds its file until the pass takes it, and the pass
-// must still be able to create the report. A worker opens 16 documents before it reads the
-// first of them, so that on a cold cache storage has many reads at hand at once (measured: 8
-// workers took 1.8 s cold over the benchmark's documents opening one at a time, 1.2 s
-// opening eight at a time).
+// Eight workers, one a processor on a smaller machine, each opening 64 documents of a window
+// of 1,024 before it reads the first of them. On a cold cache the opens' look-ups wait on
+// storage one after the other on each worker, while the reads their `posix_fadvise` asks for
+// are on their way together: the more reads at hand at once, the sooner the virtual disk
+// brings them all. Measured over the benchmark's 100,000 notices after dropping the page
+// cache, 3 rounds each: 4 workers of 16 in a window of 256, 1.78 s; 8 of 32 in 256, 1.43 s;
+// 8 of 64 in 512, 1.11 s; 8 of 64 in 1,024, 0.87 to 0.92 s (ripgrep: 2.4 to 2.8 s); 8 of 16
+// in 1,024, 1.98 s: it is the reads each worker has asked for that count. Warm, the window
+// changes nothing that shows (0.42 s either way over the office mix), and the memory it holds
+// (4 KiB a document) is the same for any listing longer than it.
+// A document read ahead holds its file until the pass takes it, unless its first chunk is all
+// of it, and the pass must still be able to create the report and start its readers: the
+// window is at most a quarter of the limit of open files (256 under the usual 1,024).
 std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
   if (setting != nullptr && std::string_view(setting) == "0") return std::nullopt;
   ReadAheadSettings settings;
   unsigned processors = std::thread::hardware_concurrency();
-  settings.workers = static_cast<int>(std::clamp(processors, 1U, 4U));
+  settings.workers = static_cast<int>(std::clamp(processors, 1U, 8U));
   rlimit files {};
   std::size_t limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
-  settings.window = std::min<std::size_t>(256, limit / 8);
+  settings.window = std::min<std::size_t>(1024, limit / 4);
   if (settings.window < 2) return std::nullopt;
-  settings.batch = std::clamp<std::size_t>(settings.window / 16, 1, 16);
+  settings.batch = std::clamp<std::size_t>(settings.window / 16, 1, 64);
   return settings;
 }
 

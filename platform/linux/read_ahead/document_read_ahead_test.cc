@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -253,6 +254,37 @@ TEST(DocumentReadAhead, WorkersTakeNoSignalsAndWhatTheyCannotOpenIsLeftToThePass
   EXPECT_FALSE(readAhead.take(nameOf("GONE")));
   readAhead.stop();
   EXPECT_FALSE(scripted.signalsReachWorker);
+}
+
+// The window by the limit of open files: a quarter of it, 1,024 documents at most, each worker
+// opening a sixteenth of the window at a time; none under a limit of 8. The soft limit is
+// lowered for each case and put back.
+TEST(DocumentReadAhead, TheWindowTakesAQuarterOfTheLimitOfOpenFiles) {
+  rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct Case {
+    rlim_t limit;
+    std::size_t window;
+    std::size_t batch;
+  };
+  for (const Case& c : {Case{65536, 1024, 64}, Case{1024, 256, 16}, Case{64, 16, 1}, Case{8, 2, 1}, Case{7, 0, 0}}) {
+    if (c.limit > saved.rlim_max) continue;
+    rlimit lowered = saved;
+    lowered.rlim_cur = c.limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::optional<ReadAheadSettings> settings = readAheadSettings(nullptr);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    if (c.window == 0) {
+      EXPECT_FALSE(settings) << c.limit;
+      continue;
+    }
+    ASSERT_TRUE(settings) << c.limit;
+    EXPECT_EQ(settings->window, c.window) << c.limit;
+    EXPECT_EQ(settings->batch, c.batch) << c.limit;
+    EXPECT_GE(settings->workers, 1);
+    EXPECT_LE(settings->workers, 8);
+  }
+  EXPECT_FALSE(readAheadSettings("0"));
 }
 
 // The Linux files as the workers' reader, counting the opens begun.
