@@ -10,6 +10,7 @@
 
 #include "driver/fixed_texts.h"
 #include "base/program_state.h"
+#include "indexer/description_finder.h"
 #include "indexer/document_forecast.h"
 #include "indexer/listing_reader.h"
 #include "platform/linux/files/linux_files.h"
@@ -63,7 +64,7 @@ PassResult runIndexPassHere() {
   DocumentForecast forecast(disk);
   std::optional<ReadAheadFiles> readAhead;
   if (auto settings = readAheadSettings(std::getenv("KOLP_READ_AHEAD"))) {
-    readAhead.emplace(disk, [&forecast] { return forecast.next(); }, *settings);
+    readAhead.emplace(disk, [&forecast] { return forecast.next(); }, *settings, descriptionNoteOf);
   }
   FileSet files(readAhead ? static_cast<HostFiles&>(*readAhead) : disk);
   Console console(display, keyboard);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "driver/program_driver.h"
+#include "indexer/description_finder.h"
 #include "indexer/document_forecast.h"
 #include "platform/linux/batch/batch_lines.h"
 #include "platform/linux/batch/declining_keyboard.h"
@@ -62,11 +63,12 @@ kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, k
   kolp::LinuxFiles disk;
   // The documents the index pass will open are read ahead on a few threads, foretold from
   // DIRLIST by the pass's own rules, which the forecast reads through the disk's own files;
+  // the workers also make the note of each document's search that its first chunk gives.
   // KOLP_READ_AHEAD=0 has the pass read one after the other.
   kolp::DocumentForecast forecast(disk);
   std::optional<kolp::ReadAheadFiles> readAhead;
   if (auto settings = kolp::readAheadSettings(std::getenv("KOLP_READ_AHEAD"))) {
-    readAhead.emplace(disk, [&forecast] { return forecast.next(); }, *settings);
+    readAhead.emplace(disk, [&forecast] { return forecast.next(); }, *settings, kolp::descriptionNoteOf);
   }
   kolp::HostFiles& files = readAhead ? static_cast<kolp::HostFiles&>(*readAhead) : disk;
   kolp::SystemClock clock;

@@ -8,7 +8,9 @@
 // a part, or names DIRLIST or CATALOG itself takes no part (the listing and the report are
 // never replaced); the next line takes it.
 //
-// Checked: no run-time error escapes the pass; CATALOG is whole 128-byte blocks and parses as
+// Checked: no run-time error escapes the pass, and the pass on the notes that the
+// read-ahead's workers make of the documents' first chunks gives the very catalog, counts and
+// screen that the pass reading them gives; CATALOG is whole 128-byte blocks and parses as
 // the page-1 header, then entries "name:description" ending in CR LF, where the name is a
 // candidate name of the listing (in listing order) and the description 0 to 65 codes of at
 // most 127, a form-feed line and the next page header straight after every 56th entry, and
@@ -26,6 +28,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "indexer/description_cleaner.h"
+#include "indexer/description_finder.h"
 #include "indexer/listing_reader.h"
 #include "platform/host_names.h"
 #include "runtime/files/short_file_name.h"
@@ -165,6 +168,32 @@ class CatalogParser {
   std::map<std::pair<std::size_t, int>, std::size_t> earliestName_;  // (place, entries) -> name
 };
 
+// The pass over the input's directory, its documents read by the pass itself, or searched
+// from the notes that the read-ahead's workers make of their first chunks.
+struct PassRun {
+  FuzzRuntime f;
+  Listing listing;
+  std::string catalog;
+};
+
+void runPass(PassRun& run, const std::vector<std::string>& parts, bool noted) {
+  if (noted) run.f.disk.holdFirstChunks(descriptionNoteOf);
+  run.f.disk.put("DIRLIST", parts[0]);
+  run.listing = readListing(run.f.disk);
+  putDocuments(run.f.disk, run.listing, parts);
+  try {
+    runIndexPass(run.f.state, run.f.rt);
+    run.f.files.closeAll();
+  } catch (const RunError& error) {
+    std::fprintf(stderr, "run-time error %d in line %d\n", error.code, run.f.rt.step);
+    require(false, "no run-time error escapes the index pass");
+  }
+  require(!run.f.disk.created().empty(), "the catalog was created");
+  std::optional<std::string> catalog = run.f.disk.contents(run.f.disk.created().front());
+  require(catalog.has_value(), "the catalog exists");
+  run.catalog = *catalog;
+}
+
 }  // namespace
 }  // namespace kolp::fuzz
 
@@ -172,30 +201,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kolp;
   using namespace kolp::fuzz;
   std::vector<std::string> parts = splitParts(data, size);
-  FuzzRuntime f;
-  f.disk.put("DIRLIST", parts[0]);
-  Listing listing = readListing(f.disk);
-  putDocuments(f.disk, listing, parts);
+  PassRun read;
+  runPass(read, parts, false);
+  const FuzzRuntime& f = read.f;
+  const std::string& catalog = read.catalog;
 
-  try {
-    runIndexPass(f.state, f.rt);
-    f.files.closeAll();
-  } catch (const RunError& error) {
-    std::fprintf(stderr, "run-time error %d in line %d\n", error.code, f.rt.step);
-    require(false, "no run-time error escapes the index pass");
-  }
-
-  require(f.state.linesProcessed <= static_cast<float>(listing.lines),
+  require(f.state.linesProcessed <= static_cast<float>(read.listing.lines),
           "linesProcessed is at most the number of listing lines");
-  require(!f.disk.created().empty(), "the catalog was created");
-  std::optional<std::string> catalog = f.disk.contents(f.disk.created().front());
-  require(catalog.has_value(), "the catalog exists");
-  require(catalog->size() % blockSize == 0, "the catalog is whole 128-byte blocks");
+  require(catalog.size() % blockSize == 0, "the catalog is whole 128-byte blocks");
   require(f.state.pageNumber == f.state.filesIndexed / entriesPerPage + 1,
           "a new page follows every 56th entry");
   require(f.state.pageLineCount == 4 + f.state.filesIndexed % entriesPerPage,
           "the page line count is the header and the entries of the last page");
-  CatalogParser parser(*catalog, listing.candidateNames, f.state.filesIndexed);
+  CatalogParser parser(catalog, read.listing.candidateNames, f.state.filesIndexed);
   require(parser.parses(), "the catalog parses into filesIndexed entries of the listed names");
+
+  PassRun noted;
+  runPass(noted, parts, true);
+  require(noted.catalog == catalog, "the notes of the documents' searches give the catalog their lines give");
+  require(noted.f.state.filesIndexed == f.state.filesIndexed && noted.f.console.frame() == f.console.frame(),
+          "the notes give the counts and the screen their lines give");
   return 0;
 }

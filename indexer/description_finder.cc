@@ -1,7 +1,10 @@
 #include "indexer/description_finder.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
+#include "base/run_error.h"
 #include "indexer/description_cleaner.h"
 #include "indexer/file_admission.h"
 
@@ -22,39 +25,204 @@ int keywordPosition(std::string_view line) {
 
 namespace {
 
-// The search of the document's lines; true when they gave a description.
-bool searchLines(ProgramState& state, Runtime& rt, const Text& candidateName) {
-  // A description of a UTF-8 text is spelled in ASCII before it is cleaned. File 1 is open
-  // for input here, so the question raises nothing.
-  const TextEncoding encoding = rt.files.encoding(documentFile);
+// The lines the search reads, one after the other, each with what it is to the search.
+class SearchedLines {
+ public:
+  virtual ~SearchedLines() = default;
+  virtual bool atEnd() = 0;
+  // Line n, read; the finding's line stays good until the next line is read.
+  virtual const LineFinding& next(int n) = 0;
+};
+
+// Where the search goes with what it finds, step by step.
+class SearchSteps {
+ public:
+  virtual ~SearchSteps() = default;
+  virtual void atStep(StepNumber step) = 0;
+  virtual void found(const LineFinding& finding) = 0;
+};
+
+// The rule of the search, the one place it is written; true when the lines gave a
+// description. A comment line near the top describes the document and ends the search;
+// keyword lines are looked for, the capital keyword first, in all twenty lines.
+bool searchLines(SearchedLines& lines, SearchSteps& steps) {
   bool found = false;
-  Text line;  // read into again for each line
   for (int n = 1; n <= linesSearched; ++n) {
-    rt.atStep(7100);  // end test and read of a document line
-    if (rt.files.atEnd(documentFile)) return found;
-    rt.files.readLine(documentFile, line);
-    rt.atStep(7110);  // a comment line near the top describes the document and ends the search
-    if (n <= commentLines && leftOf(line, 2) == Text("..")) {
-      cleanDescription(state, rt, candidateName, rightOf(line, line.length() - 2), encoding);
+    steps.atStep(7100);  // end test and read of a document line
+    if (lines.atEnd()) return found;
+    const LineFinding& finding = lines.next(n);
+    steps.atStep(7110);  // a comment line
+    if (finding.kind == LineFinding::Kind::comment) {
+      steps.found(finding);
       return true;
     }
-    rt.atStep(7120);  // keyword lines; the capital keyword is looked for first
-    int p = keywordPosition(line.bytes());
-    if (p > 0) {
-      cleanDescription(state, rt, candidateName, line, p, encoding);
+    steps.atStep(7120);  // a keyword line
+    if (finding.kind == LineFinding::Kind::keyword) {
+      steps.found(finding);
       found = true;
     }
   }
   return found;
 }
 
+// The lines of an input file as its file set reads them.
+class FileLines : public SearchedLines {
+ public:
+  FileLines(FileSet& files, FileNumber number) : files_(files), number_(number) {}
+  bool atEnd() override { return files_.atEnd(number_); }
+  const LineFinding& next(int n) override {
+    files_.readLine(number_, finding_.line);  // read into again for each line
+    read_ = n;
+    const Text& line = finding_.line;
+    if (n <= commentLines && line.bytes().starts_with("..")) {
+      finding_.kind = LineFinding::Kind::comment;
+    } else {
+      finding_.keywordPosition = keywordPosition(line.bytes());
+      finding_.kind = finding_.keywordPosition > 0 ? LineFinding::Kind::keyword : LineFinding::Kind::none;
+    }
+    return finding_;
+  }
+  int linesRead() const { return read_; }
+
+ private:
+  FileSet& files_;
+  FileNumber number_;
+  LineFinding finding_;
+  int read_ = 0;
+};
+
+// The lines as a note of the search tells them.
+class NotedLines : public SearchedLines {
+ public:
+  explicit NotedLines(const DescriptionNote& note) : note_(note) {}
+  bool atEnd() override { return read_ == note_.linesRead; }
+  const LineFinding& next(int n) override {
+    read_ = n;
+    if (at_ < note_.findings.size() && note_.findings[at_].first == n) return note_.findings[at_++].second;
+    return plainLine_;
+  }
+
+ private:
+  const DescriptionNote& note_;
+  int read_ = 0;
+  std::size_t at_ = 0;
+  const LineFinding plainLine_{};
+};
+
+// The pass's steps: each description found is cleaned and written as a catalog entry.
+class PassSteps : public SearchSteps {
+ public:
+  PassSteps(ProgramState& state, Runtime& rt, const Text& candidateName, TextEncoding encoding)
+      : state_(state), rt_(rt), candidateName_(candidateName), encoding_(encoding) {}
+  void atStep(StepNumber step) override { rt_.atStep(step); }
+  void found(const LineFinding& finding) override {
+    const Text& line = finding.line;
+    if (finding.kind == LineFinding::Kind::comment) {
+      cleanDescription(state_, rt_, candidateName_, rightOf(line, line.length() - 2), encoding_);
+    } else {
+      cleanDescription(state_, rt_, candidateName_, line, finding.keywordPosition, encoding_);
+    }
+  }
+
+ private:
+  ProgramState& state_;
+  Runtime& rt_;
+  const Text& candidateName_;
+  TextEncoding encoding_;
+};
+
+// The steps of a search made ahead of the pass: what it finds goes into the note, under the
+// number of the line it was found in.
+class NoteSteps : public SearchSteps {
+ public:
+  NoteSteps(DescriptionNote& note, const FileLines& lines) : note_(note), lines_(lines) {}
+  void atStep(StepNumber) override {}
+  void found(const LineFinding& finding) override { note_.findings.emplace_back(lines_.linesRead(), finding); }
+
+ private:
+  DescriptionNote& note_;
+  const FileLines& lines_;
+};
+
+// A file set's host of one file, the first chunk of a document, served as the document's
+// host serves it: the first read brings the whole chunk; a chunk shorter than a whole one
+// holds all of the file, and later reads bring nothing, as the open's reads do. A whole
+// chunk may have more after it, which a later read would bring, after the keep-alive of a
+// long read: such a read fails here, and no note is made.
+class FirstChunkFiles : public HostFiles {
+ public:
+  FirstChunkFiles(std::span<const std::uint8_t> chunk, bool utf8) : chunk_(chunk), utf8_(utf8) {}
+  FileFailure openForReading(const ShortFileName&, std::unique_ptr<HostFile>& file) override {
+    file = std::make_unique<Chunk>(chunk_, utf8_);
+    return FileFailure::none;
+  }
+  FileFailure createForWriting(const ShortFileName&, std::unique_ptr<HostFile>&) override {
+    return FileFailure::cannotCreate;
+  }
+  bool sameFile(const ShortFileName&, const ShortFileName&) override { return false; }
+
+ private:
+  class Chunk : public HostFile {
+   public:
+    Chunk(std::span<const std::uint8_t> bytes, bool utf8) : bytes_(bytes), utf8_(utf8) {}
+    FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
+      bytesRead = 0;
+      if (read_) return bytes_.size() < fileChunkBytes ? FileFailure::none : FileFailure::mediaError;
+      if (room.size() < bytes_.size()) return FileFailure::mediaError;
+      read_ = true;
+      std::copy(bytes_.begin(), bytes_.end(), room.begin());
+      bytesRead = static_cast<int>(bytes_.size());
+      return FileFailure::none;
+    }
+    FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
+    bool sameFileAs(const HostFile&) const override { return false; }
+    std::optional<bool> startIsUtf8Text() const override { return utf8_; }
+
+   private:
+    std::span<const std::uint8_t> bytes_;
+    bool utf8_;
+    bool read_ = false;
+  };
+
+  std::span<const std::uint8_t> chunk_;
+  bool utf8_;
+};
+
 }  // namespace
+
+std::unique_ptr<FileNote> descriptionNoteOf(std::span<const std::uint8_t> firstChunk, bool utf8) {
+  if (firstChunk.size() > fileChunkBytes) return nullptr;
+  FirstChunkFiles host(firstChunk, utf8);
+  FileSet files(host);
+  auto note = std::make_unique<DescriptionNote>();
+  try {
+    files.openInput(documentFile, Text("NOTE"));
+    FileLines lines(files, documentFile);
+    NoteSteps steps(*note, lines);
+    searchLines(lines, steps);
+    note->linesRead = lines.linesRead();
+  } catch (const RunError&) {
+    return nullptr;  // the search reads past the chunk: the pass reads the document itself
+  }
+  return note;
+}
 
 // A document whose lines give no description is described by what it says of itself: its
 // subject, or when that gives nothing, its title. Only word processors' documents and PDFs
 // say anything; a text file has no properties.
 void findDescriptions(ProgramState& state, Runtime& rt, const Text& candidateName) {
-  if (searchLines(state, rt, candidateName)) return;
+  // A description of a UTF-8 text is spelled in ASCII before it is cleaned. File 1 is open
+  // for input here, so the questions raise nothing.
+  PassSteps steps(state, rt, candidateName, rt.files.encoding(documentFile));
+  bool found = false;
+  if (const auto* note = dynamic_cast<const DescriptionNote*>(rt.files.note(documentFile))) {
+    NotedLines lines(*note);
+    found = searchLines(lines, steps);
+  } else {
+    FileLines lines(rt.files, documentFile);
+    found = searchLines(lines, steps);
+  }
+  if (found) return;
   rt.atStep(7130);  // the document's own subject or title
   const DocumentProperties properties = rt.files.properties(documentFile);
   for (const std::string& property : {properties.subject, properties.title}) {

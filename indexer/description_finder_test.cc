@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "testing/fixtures.h"
@@ -33,16 +37,27 @@ struct FinderCase {
   std::vector<std::string> descriptions;
 };
 
+// Each search runs twice: on the lines the pass reads, and on the note of its search that a
+// worker ahead of the pass makes from the document's first chunk, where it makes one.
+const bool bothReadings[] = {false, true};
+
+void readWith(IndexPassHarness& h, bool noted) {
+  if (noted) h.disk.holdFirstChunks(descriptionNoteOf);
+}
+
 // The pass over a listing that names MEMO.TXT, the case's document: one entry per
 // description, in order.
 void expectFound(const FinderCase& c, const std::string& listing) {
-  SCOPED_TRACE(c.what);
-  IndexPassHarness h;
-  h.disk.put("DIRLIST", listing);
-  h.disk.put("MEMO.TXT", c.document);
-  h.runPass();
-  EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
-  EXPECT_EQ(h.state.filesIndexed, static_cast<int>(c.descriptions.size()));
+  for (bool noted : bothReadings) {
+    SCOPED_TRACE(std::string(c.what) + (noted ? ", from the note" : ", read"));
+    IndexPassHarness h;
+    readWith(h, noted);
+    h.disk.put("DIRLIST", listing);
+    h.disk.put("MEMO.TXT", c.document);
+    h.runPass();
+    EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
+    EXPECT_EQ(h.state.filesIndexed, static_cast<int>(c.descriptions.size()));
+  }
 }
 
 TEST(DescriptionFinder, FindsCommentAndKeywordLinesByTheirRules) {
@@ -132,12 +147,15 @@ TEST(DescriptionFinder, FindsTheDescriptionsOfRealDocuments) {
       {"MEMO1981.SIG", {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    IndexPassHarness h;
-    h.disk.put("DIRLIST", "MEMO     TXT\r\n\x1a");
-    h.disk.put("MEMO.TXT", fixture(std::string("pc-documents/") + c.fixture));
-    h.runPass();
-    EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
+    for (bool noted : bothReadings) {
+      SCOPED_TRACE(std::string(c.fixture) + (noted ? ", from the note" : ", read"));
+      IndexPassHarness h;
+      readWith(h, noted);
+      h.disk.put("DIRLIST", "MEMO     TXT\r\n\x1a");
+      h.disk.put("MEMO.TXT", fixture(std::string("pc-documents/") + c.fixture));
+      h.runPass();
+      EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
+    }
   }
 }
 
@@ -202,6 +220,53 @@ TEST(DescriptionFinder, FindsTheKeywordOfALineAtItsFirstPosition) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(keywordPosition(c.line), c.position);
+  }
+}
+
+// n lines of 159 bytes with their line ends.
+std::string lines159(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += std::string(157, 'x') + "\r\n";
+  return text;
+}
+
+// The text filled out to a whole chunk.
+std::string wholeChunkOf(const std::string& text) { return text + std::string(4096 - text.size(), 'y'); }
+
+// The note of a search made from a document's first chunk: made only where the search reads
+// nothing past the chunk's blocks, so that the pass's own reading would learn no more.
+TEST(DescriptionFinder, NotesASearchFromTheFirstChunkOnlyWhenItReadsNothingPastIt) {
+  const struct {
+    const char* what;
+    std::string chunk;
+    bool noted;
+    int linesRead;
+    std::vector<int> findingLines;
+  } cases[] = {
+      {"an empty file", "", true, 0, {}},
+      // The zero bytes that complete its block are one more line.
+      {"a short memo", "To: all\r\nSubject: memo\r\nbody\r\n", true, 4, {2}},
+      {"a comment line ends the search", "text\r\n..comment\r\nSubject: never read\r\n", true, 2, {2}},
+      {"a Ctrl-Z ends the text within a whole chunk",
+       wholeChunkOf("Subject: one\r\n\x1a"), true, 1, {1}},
+      {"twenty lines within a whole chunk", wholeChunkOf("Subject: top\r\n" + lines159(25)), true, 20, {1}},
+      // Its second line is 2036 bytes long, read as eight lines of at most 255.
+      {"a file of 16 whole blocks, read to its end", "Subject: s\r\n" + std::string(2048 - 12, 'w'), true, 9, {1}},
+      {"a whole chunk read to its end", wholeChunkOf("Subject: s\r\n"), false, 0, {}},
+      {"twenty lines reaching past a whole chunk", std::string(4096, 'v'), false, 0, {}},
+      {"more than a chunk", std::string(4097, 'u'), false, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<FileNote> made = descriptionNoteOf(
+        std::span(reinterpret_cast<const std::uint8_t*>(c.chunk.data()), c.chunk.size()), false);
+    ASSERT_EQ(made != nullptr, c.noted);
+    if (!made) continue;
+    const auto& note = dynamic_cast<const DescriptionNote&>(*made);
+    EXPECT_EQ(note.linesRead, c.linesRead);
+    std::vector<int> lines;
+    for (const auto& [line, finding] : note.findings) lines.push_back(line);
+    EXPECT_EQ(lines, c.findingLines);
   }
 }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <string_view>
+
+#include "base/file_chunk.h"
+#include "base/utf8_text.h"
 
 #include "platform/host_names.h"
 #include "platform/linux/documents/converted_file.h"
@@ -24,10 +28,29 @@ class MemoryFile : public HostFile {
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
 
-  // One block a read unless told to serve more (serveBlocksAtOnce); a fault set for a block
-  // is met by the read that would begin with it.
+  // The first chunk held from the open on, with its note, when the files hold first chunks
+  // and no read of its blocks is set to fail.
+  void holdFirstChunk() {
+    if (!owner_.noteMaker_) return;
+    for (int block = 0; block < static_cast<int>(fileChunkBytes / blockSize); ++block) {
+      if (faultAt(block)) return;
+    }
+    std::span<const std::uint8_t> chunk = heldChunk();
+    utf8Start_ = isUtf8Text(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
+    note_ = owner_.noteMaker_(chunk, *utf8Start_);
+  }
+  std::optional<std::span<const std::uint8_t>> firstChunk() const override {
+    if (!utf8Start_ || blockIndex_ != 0) return std::nullopt;
+    return heldChunk();
+  }
+  std::optional<bool> startIsUtf8Text() const override { return utf8Start_; }
+  const FileNote* note() const override { return note_.get(); }
+
+  // One block a read unless told to serve more (serveBlocksAtOnce), a held first chunk all
+  // at once; a fault set for a block is met by the read that would begin with it.
   FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
-    int most = std::min(owner_.blocksAtOnce_, static_cast<int>(room.size() / blockSize));
+    int most = std::min(blockIndex_ == 0 && utf8Start_ ? static_cast<int>(fileChunkBytes / blockSize) : owner_.blocksAtOnce_,
+                        static_cast<int>(room.size() / blockSize));
     ++owner_.blockReads_;
     if (std::optional<FileFailure> fault = faultAt(blockIndex_)) return *fault;
     std::size_t count = 0;
@@ -103,12 +126,18 @@ class MemoryFile : public HostFile {
                                  bytes_.size() - static_cast<std::size_t>(startOf(blockIndex)));
   }
 
+  std::span<const std::uint8_t> heldChunk() const {
+    return std::span(reinterpret_cast<const std::uint8_t*>(bytes_.data()), std::min(bytes_.size(), fileChunkBytes));
+  }
+
   MemoryFiles& owner_;
   std::string name_;
   std::string target_;  // written: the name the file is to take
   bool kept_ = false;
   std::string bytes_;
   int blockIndex_ = 0;
+  std::optional<bool> utf8Start_;  // told when the first chunk is held
+  std::unique_ptr<FileNote> note_;
 };
 
 void MemoryFiles::put(const std::string& hostName, std::string bytes) {
@@ -198,13 +227,16 @@ FileFailure MemoryFiles::openForReading(const ShortFileName& name,
   if (auto fault = openFaults_.find(target); fault != openFaults_.end()) return fault->second;
   auto found = files_.find(target);
   if (found == files_.end()) return FileFailure::notFound;  // missing, or a subdirectory
-  file = std::make_unique<MemoryFile>(*this, target, found->second);
+  auto opened = std::make_unique<MemoryFile>(*this, target, found->second);
   // A word processor's document, a PDF or a UTF-16 text reads as its text, as on Linux; its
   // libraries read it here, in the test's own process.
   MemoryBytes bytes(found->second);
   if (std::optional<ConvertedText> text = readDocuments_ ? convertedText(bytes) : std::nullopt) {
-    file = std::make_unique<ConvertedFile>(std::move(file), std::move(*text));
+    file = std::make_unique<ConvertedFile>(std::move(opened), std::move(*text));
+    return FileFailure::none;
   }
+  opened->holdFirstChunk();
+  file = std::move(opened);
   return FileFailure::none;
 }
 

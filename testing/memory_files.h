@@ -47,6 +47,11 @@ class MemoryFiles : public HostFiles {
   void serveBlocksAtOnce(int most) { blocksAtOnce_ = most; }
   // Every file reads as its own bytes, also one that would read as a document's text.
   void readDocumentsAsBytes() { readDocuments_ = false; }
+  // Files that read as their own bytes hold their first chunk from the open on, as the Linux
+  // files do (HostFile::firstChunk): unless a read of its blocks is set to fail, its first
+  // read brings the whole chunk, and the file tells its UTF-8 decision and comes with the
+  // note that `maker` makes of the chunk.
+  void holdFirstChunks(FileNoteMaker maker) { noteMaker_ = std::move(maker); }
   int blockWrites() const { return blockWrites_; }
   // Reads made, of one block or of many.
   int blockReads() const { return blockReads_; }
@@ -77,6 +82,7 @@ class MemoryFiles : public HostFiles {
   int blockReads_ = 0;
   int blocksAtOnce_ = 1;
   bool readDocuments_ = true;
+  FileNoteMaker noteMaker_;  // set: the first chunks are held
 };
 
 }  // namespace kolp

@@ -88,7 +88,10 @@ class TextFile {
 
   // Input side.
   // Reads the first blocks and tells from them how the file is read. Gives the failure of
-  // the first read; a later one shows where its block is first needed.
+  // the first read; a later one shows where its block is first needed. A host that holds
+  // the first chunk in memory and has told how it is read serves those blocks without fail
+  // whenever they are read, so they are read when a byte is first needed: a document the
+  // program learns all it needs of from its note, or passes over by its name, costs no copy.
   FileFailure readFirstBlocks();
   TextEncoding encoding() const { return encoding_; }
   DocumentProperties properties() const { return host_->properties(); }
@@ -118,10 +121,13 @@ class TextFile {
   FileFailure readInto(int from);
   // Reads the next blocks in place of those used up.
   FileFailure fillInput();
+  // Reads the first blocks: as many as tell how the file is read, which the host may have
+  // told already.
+  FileFailure fillFirstBlocks(std::optional<bool> toldUtf8);
   // The bytes at hand are the first `count` of the room, the zero byte after them.
   void holdBytes(int count) {
     count_ = count;
-    input_[static_cast<std::size_t>(count)] = 0;
+    if (input_) (*input_)[static_cast<std::size_t>(count)] = 0;
   }
   // The next data byte, left unread; nothing when the data are used up. Raises a disk fault
   // met reading the next blocks.
@@ -137,9 +143,11 @@ class TextFile {
   bool complete_ = false;  // output: see markComplete
   bool named_ = false;     // output: under its name in place of the file that had it
   // Input: the blocks of the chunk read, `count_` bytes of them, the next unread one at
-  // `next_`, and a zero byte after them, which ends every run the line read copies. Only the
-  // bytes read into the room are ever looked at, so it is not cleared.
-  std::array<std::uint8_t, fileChunkBytes + 1> input_;
+  // `next_`, and a zero byte after them, which ends every run the line read copies; the room
+  // is made at the first read. Only the bytes read into it are ever looked at, so it is not
+  // cleared.
+  std::unique_ptr<std::array<std::uint8_t, fileChunkBytes + 1>> input_;
+  bool firstBlocksDue_ = false;  // input: the host serves them when they are first needed
   int count_ = 0;
   int next_ = 0;
   bool dataUsedUp_ = false;  // input: past the end or at the Ctrl-Z, for good
@@ -153,7 +161,8 @@ class TextFile {
 };
 
 FileFailure TextFile::readInto(int from) {
-  std::span<std::uint8_t> room = std::span(input_).first(fileChunkBytes).subspan(static_cast<std::size_t>(from));
+  if (!input_) input_ = std::make_unique<std::array<std::uint8_t, fileChunkBytes + 1>>();
+  std::span<std::uint8_t> room = std::span(*input_).first(fileChunkBytes).subspan(static_cast<std::size_t>(from));
   int bytesRead = 0;
   if (FileFailure failure = host_->readBlocks(room, bytesRead); failure != FileFailure::none) {
     return failure;
@@ -180,12 +189,22 @@ FileFailure TextFile::fillInput() {
 }
 
 FileFailure TextFile::readFirstBlocks() {
+  const std::optional<bool> toldUtf8 = host_->startIsUtf8Text();
+  if (toldUtf8 && host_->firstChunk()) {
+    encoding_ = *toldUtf8 ? TextEncoding::utf8 : TextEncoding::pc;
+    firstBlocksDue_ = true;
+    return FileFailure::none;
+  }
+  return fillFirstBlocks(toldUtf8);
+}
+
+FileFailure TextFile::fillFirstBlocks(std::optional<bool> toldUtf8) {
   if (FileFailure failure = fillInput(); failure != FileFailure::none) return failure;
   // Whether the file is a UTF-8 text is told from its first 4,096 bytes before any Ctrl-Z,
   // so the open reads on until it holds them, however few blocks a read hands out. A fault
   // met meanwhile is kept for the read that would have met it.
   auto start = [&] {
-    return std::string_view(reinterpret_cast<const char*>(input_.data()), static_cast<std::size_t>(count_));
+    return std::string_view(reinterpret_cast<const char*>(input_->data()), static_cast<std::size_t>(count_));
   };
   while (!fileEnded_ && count_ < static_cast<int>(fileChunkBytes) &&
          start().find(static_cast<char>(ctrlZ)) == std::string_view::npos) {
@@ -194,8 +213,7 @@ FileFailure TextFile::readFirstBlocks() {
       break;
     }
   }
-  const std::optional<bool> toldByHost = host_->startIsUtf8Text();
-  encoding_ = (toldByHost ? *toldByHost : isUtf8Text(start())) ? TextEncoding::utf8 : TextEncoding::pc;
+  encoding_ = (toldUtf8 ? *toldUtf8 : isUtf8Text(start())) ? TextEncoding::utf8 : TextEncoding::pc;
   // The byte-order mark that Windows programs put before UTF-8 text says only what the file
   // is: its first line begins after it.
   if (start().starts_with(utf8ByteOrderMark)) next_ = static_cast<int>(utf8ByteOrderMark.size());
@@ -203,14 +221,19 @@ FileFailure TextFile::readFirstBlocks() {
 }
 
 std::optional<std::uint8_t> TextFile::peekByte() {
+  if (firstBlocksDue_) {
+    firstBlocksDue_ = false;
+    raiseIfFailed(fillFirstBlocks(host_->startIsUtf8Text()), *host_);
+  }
   if (dataUsedUp_) return std::nullopt;
   if (next_ == count_) {
-    // A read that goes on past the first blocks may be long: the run stays answerable.
-    if (keepAlive_ != nullptr) keepAlive_->keepAlive();
+    // A read that goes on past the first blocks may be long: the run stays answerable. Only
+    // a read the host is asked for counts; the end of a file already met reads nothing.
+    if (keepAlive_ != nullptr && !fileEnded_ && laterFailure_ == FileFailure::none) keepAlive_->keepAlive();
     raiseIfFailed(fillInput(), *host_);
     if (dataUsedUp_) return std::nullopt;
   }
-  std::uint8_t byte = input_[static_cast<std::size_t>(next_)];
+  std::uint8_t byte = (*input_)[static_cast<std::size_t>(next_)];
   if (byte == ctrlZ) {
     // The Ctrl-Z ends the text; nothing after it is ever read.
     dataUsedUp_ = true;
@@ -233,7 +256,7 @@ void TextFile::readLine(Text& into) {
     // The ordinary bytes at hand are copied as one run, which ends at the first CR, line feed,
     // Ctrl-Z or zero byte (the one after the bytes at hand among them); those, and the end
     // of the bytes at hand, are looked at one by one below.
-    const char* from = reinterpret_cast<const char*>(input_.data()) + next_;
+    const char* from = reinterpret_cast<const char*>(input_->data()) + next_;
     const int run = std::min(static_cast<int>(std::strcspn(from, "\r\n\x1a")), maxLineLength - length);
     std::memcpy(line.data() + length, from, static_cast<std::size_t>(run));
     if (run > 0) lastStored_ = static_cast<std::uint8_t>(from[run - 1]);
@@ -433,6 +456,12 @@ TextEncoding FileSet::encoding(FileNumber n) {
   TextFile& file = openFile(n);
   if (file.mode() != FileMode::input) raiseError(badFileMode);
   return file.encoding();
+}
+
+const FileNote* FileSet::note(FileNumber n) {
+  TextFile& file = openFile(n);
+  if (file.mode() != FileMode::input) raiseError(badFileMode);
+  return file.hostFile().note();
 }
 
 DocumentProperties FileSet::properties(FileNumber n) {

@@ -80,6 +80,9 @@ class FileSet {
   // a PDF that the host reads as its text); empty for a text file. Raises 54 (an output
   // file), 52 (not open).
   DocumentProperties properties(FileNumber n);
+  // What the program made of the first chunk of the input file open under n ahead of the
+  // pass (HostFile::note), or nothing. Raises 54 (an output file), 52 (not open).
+  const FileNote* note(FileNumber n);
   // True when no data byte remains. Raises 54 (an output file), 52 (not open), a disk fault.
   bool atEnd(FileNumber n);
   // Writes the text's bytes unchanged. Raises 54 (an input file), 52 (not open), 61 (disk

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,41 @@ TEST_P(TextFileReading, GivesTheSameLinesWhenTheHostHandsOutManyBlocksAtOnce) {
     EXPECT_TRUE(files.atEnd(1)) << c.what;
     EXPECT_EQ(raisedCode([&] { files.readLine(1); }), 62) << c.what;
   }
+}
+
+// The same lines from a host that holds the first chunk from the open on, as the Linux files
+// do, whose blocks are read only when the first byte is needed.
+TEST_P(TextFileReading, GivesTheSameLinesWhenTheHostHoldsTheFirstChunk) {
+  const ReadCase& c = GetParam();
+  MemoryFiles disk;
+  disk.holdFirstChunks([](std::span<const std::uint8_t>, bool) { return nullptr; });
+  disk.put("DOC", c.bytes);
+  FileSet files(disk);
+  files.openInput(1, "DOC");
+  EXPECT_EQ(readAllLines(files, 1), c.lines) << c.what;
+  EXPECT_TRUE(files.atEnd(1)) << c.what;
+}
+
+// A host that holds the first chunk serves its blocks without fail, so the open reads none
+// of them and a file closed unread costs no read at all; a file whose first blocks may fail
+// is read at its open, which meets the failure, as before.
+TEST(TextFile, ReadsTheFirstChunkAHostHoldsWhenItsFirstByteIsNeeded) {
+  MemoryFiles disk;
+  disk.holdFirstChunks([](std::span<const std::uint8_t>, bool) { return nullptr; });
+  disk.put("DOC", "Caf\xc3\xa9\r\nB\r\n\x1a");
+  disk.put("BAD", std::string(300, 'b'));
+  disk.failRead("BAD", 0, FileFailure::mediaError);
+  FileSet files(disk);
+  files.openInput(1, "DOC");
+  EXPECT_EQ(disk.blockReads(), 0);
+  EXPECT_EQ(files.encoding(1), TextEncoding::utf8) << "told by the host";
+  files.closeFile(1);
+  EXPECT_EQ(disk.blockReads(), 0);
+  files.openInput(1, "DOC");
+  EXPECT_EQ(readAllLines(files, 1), (std::vector<std::string>{"Caf\xc3\xa9", "B"}));
+  EXPECT_EQ(disk.blockReads(), 1);
+  files.closeFile(1);
+  EXPECT_EQ(raisedCode([&] { files.openInput(1, "BAD"); }), 72);
 }
 
 const std::string x255(255, 'X');

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/fixed_texts.h"
+#include "indexer/description_finder.h"
 #include "indexer/document_forecast.h"
 #include "indexer/listing_reader.h"
 #include "platform/linux/files/linux_files.h"
@@ -89,7 +90,7 @@ std::string catalogOfPass(const TempDirectory& dir, bool readAhead) {
   LinuxFiles disk(dir.str());
   DocumentForecast forecast(disk);
   std::optional<ReadAheadFiles> ahead;
-  if (readAhead) ahead.emplace(disk, [&forecast] { return forecast.next(); }, ReadAheadSettings{4, 16, 4});
+  if (readAhead) ahead.emplace(disk, [&forecast] { return forecast.next(); }, ReadAheadSettings{4, 16, 4}, descriptionNoteOf);
   HostFiles& files = ahead ? static_cast<HostFiles&>(*ahead) : disk;
   ScriptedKeyboard keyboard;
   RuntimeOn run(files, keyboard);

@@ -258,7 +258,13 @@ class LinuxReadFile : public LinuxOpenFile {
   std::optional<bool> startIsUtf8Text() const override { return utf8Start_; }
   // Right after the first read: the chunk as read, which tells whether the file holds a
   // document to read as its text, and the open file, which such a document is read from.
-  std::span<const std::uint8_t> firstChunk() const { return std::span(chunk_).first(held_); }
+  std::span<const std::uint8_t> chunkRead() const { return std::span(chunk_).first(held_); }
+  // A regular file's first read ends short only at its end, and its chunk is served from
+  // memory until the first blocks are read.
+  std::optional<std::span<const std::uint8_t>> firstChunk() const override {
+    if (!regular_ || heldFailure_ != FileFailure::none || consumed_ != 0 || next_ != 0) return std::nullopt;
+    return chunkRead();
+  }
   int descriptor() const { return fd_; }
   // A regular file that lies whole in its first chunk needs its descriptor no more.
   void letDescriptorGoIfWhole() {
@@ -371,7 +377,7 @@ class LinuxReadFile : public LinuxOpenFile {
 // its text, when its library can read it (document_readers.h), which reads all of it it needs:
 // `whole` is set then. Any other file reads as its bytes.
 std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents, bool& whole) {
-  if (std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->firstChunk())) {
+  if (std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->chunkRead())) {
     whole = true;
     return std::make_unique<ConvertedFile>(std::move(file), std::move(*text));
   }

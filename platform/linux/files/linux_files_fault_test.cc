@@ -32,6 +32,7 @@
 #include <thread>
 
 #include "driver/program_driver.h"
+#include "indexer/description_finder.h"
 #include "indexer/document_forecast.h"
 #include "testing/declined_run.h"
 #include "testing/fixed_clock.h"
@@ -143,7 +144,8 @@ void runProgramIn(const std::string& directory, const std::string& printKeys, Fi
     // Files written in the tick of the clock under way are left to the pass by the workers;
     // these have grown older than that before they are read ahead.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    readAheadFiles.emplace(linuxFiles, [&forecast] { return forecast.next(); }, *readAheadSettings(nullptr));
+    readAheadFiles.emplace(linuxFiles, [&forecast] { return forecast.next(); }, *readAheadSettings(nullptr),
+                           descriptionNoteOf);
   }
   HostFiles& programFiles = readAheadFiles ? static_cast<HostFiles&>(*readAheadFiles) : linuxFiles;
   RecordedDisplay display;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/program_driver.h"
+#include "indexer/description_finder.h"
 #include "indexer/document_forecast.h"
 #include "platform/linux/files/linux_files.h"
 #include "platform/linux/read_ahead/read_ahead_files.h"
@@ -266,7 +267,9 @@ TEST(ReplacementFile, AWholeRunReplacesTheEarlierCatalogWithoutReadingItAsADocum
     LinuxFiles disk(dir.path());
     DocumentForecast forecast(disk);
     std::optional<ReadAheadFiles> ahead;
-    if (readAhead) ahead.emplace(disk, [&forecast] { return forecast.next(); }, *readAheadSettings(nullptr));
+    if (readAhead) {
+      ahead.emplace(disk, [&forecast] { return forecast.next(); }, *readAheadSettings(nullptr), descriptionNoteOf);
+    }
     HostFiles& files = ahead ? static_cast<HostFiles&>(*ahead) : disk;
     RunOutcome outcome = runDecliningEverything(files).outcome;
     EXPECT_EQ(outcome.end, EndKind::normal);

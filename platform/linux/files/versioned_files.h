@@ -79,6 +79,8 @@ struct ReadyDocument {
   std::uint64_t begunAt = 0;
   FileFailure failure = FileFailure::none;
   std::string failureReason{};
+  // What the program made of the first chunk on the worker, if anything (HostFile::note).
+  std::unique_ptr<FileNote> note{};
 };
 
 // How a worker makes a document ready: the halves of the one open of a document. Called on

@@ -201,14 +201,14 @@ std::optional<ReadyDocument> DocumentReadAhead::handOver(Slot& slot) {
   return ready;
 }
 
-void DocumentReadAhead::letGo(std::unique_ptr<HostFile> file) {
+void DocumentReadAhead::letGo(std::unique_ptr<HostFile> file, std::unique_ptr<FileNote> note) {
   if (stopped_) return;  // the file closes here
   std::lock_guard<std::mutex> lock(doneWith_);
-  filesDone_.push_back(std::move(file));
+  filesDone_.push_back({std::move(file), std::move(note)});
 }
 
 void DocumentReadAhead::closeFilesDone() {
-  std::vector<std::unique_ptr<HostFile>> done;
+  std::vector<Done> done;
   {
     std::lock_guard<std::mutex> lock(doneWith_);
     done.swap(filesDone_);

@@ -66,11 +66,11 @@ class DocumentReadAhead {
   // expected (nothing else changes then), or when no worker has started on it or it was left
   // to the pass (it is forgotten then as well).
   std::optional<ReadyDocument> take(const ShortFileName& name);
-  // A file the pass took and is done with, to be closed and freed on a worker's thread: a
-  // close is a system call, and the file's memory is a worker's, which a free on the pass's
-  // thread would take that worker's heap lock for. Any thread. What the workers have not let
+  // A file the pass took and is done with, and the note made of it, to be closed and freed on
+  // a worker's thread: a close is a system call, and their memory is a worker's, which a free
+  // on the pass's thread would take that worker's heap lock for. Any thread. What the workers have not let
   // go yet goes when the read-ahead stops.
-  void letGo(std::unique_ptr<HostFile> file);
+  void letGo(std::unique_ptr<HostFile> file, std::unique_ptr<FileNote> note = nullptr);
   // Stops the workers and joins them. A worker finishes the documents it has opened and starts
   // no other; nothing is expected any more.
   void stop();
@@ -107,8 +107,13 @@ class DocumentReadAhead {
   mutable std::mutex mutex_;
   std::condition_variable workToDo_;
   std::condition_variable documentDone_;
+  // What the pass is done with: a file, and the note made of it.
+  struct Done {
+    std::unique_ptr<HostFile> file;
+    std::unique_ptr<FileNote> note;
+  };
   std::mutex doneWith_;  // guards filesDone_ only
-  std::vector<std::unique_ptr<HostFile>> filesDone_;
+  std::vector<Done> filesDone_;
   std::atomic<bool> stopped_{false};  // no worker left: a file let go is closed at once
   // Documents are numbered in the order they are expected; slot n % window holds document n.
   // Both moved by the pass only; the workers look at them under the lock.

@@ -12,9 +12,9 @@ namespace {
 // the file goes back to the read-ahead to be closed on a worker's thread.
 class TakenDocument : public HostFile {
  public:
-  TakenDocument(std::unique_ptr<HostFile> file, DocumentReadAhead& readAhead)
-      : file_(std::move(file)), readAhead_(readAhead) {}
-  ~TakenDocument() override { readAhead_.letGo(std::move(file_)); }
+  TakenDocument(std::unique_ptr<HostFile> file, std::unique_ptr<FileNote> note, DocumentReadAhead& readAhead)
+      : file_(std::move(file)), note_(std::move(note)), readAhead_(readAhead) {}
+  ~TakenDocument() override { readAhead_.letGo(std::move(file_), std::move(note_)); }
   TakenDocument(const TakenDocument&) = delete;
   TakenDocument& operator=(const TakenDocument&) = delete;
 
@@ -26,9 +26,12 @@ class TakenDocument : public HostFile {
   std::string failureReason() const override { return file_->failureReason(); }
   DocumentProperties properties() const override { return file_->properties(); }
   std::optional<bool> startIsUtf8Text() const override { return file_->startIsUtf8Text(); }
+  std::optional<std::span<const std::uint8_t>> firstChunk() const override { return file_->firstChunk(); }
+  const FileNote* note() const override { return note_.get(); }
 
  private:
   std::unique_ptr<HostFile> file_;
+  std::unique_ptr<FileNote> note_;
   DocumentReadAhead& readAhead_;
 };
 
@@ -36,12 +39,25 @@ class TakenDocument : public HostFile {
 
 // The watch begins before any worker does, so it shows every change made after a worker
 // looked at a file.
-ReadAheadFiles::ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings)
+ReadAheadFiles::ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings,
+                               FileNoteMaker noteMaker)
     : inner_(inner),
+      noting_(inner, std::move(noteMaker)),
       forecast_(std::move(forecast)),
       window_(settings.window),
       changes_(inner.watchChanges()),
-      readAhead_(settings, inner, [this] { return changes_ ? changes_->now() : 0; }) {}
+      readAhead_(settings, noting_, [this] { return changes_ ? changes_->now() : 0; }) {}
+
+// The note is made of the chunk as the worker read it, so it comes from the version of the
+// file that the take checks.
+std::optional<ReadyDocument> ReadAheadFiles::NotingReader::finishOpen(StartedOpen started) {
+  std::optional<ReadyDocument> ready = inner_.finishOpen(std::move(started));
+  if (!ready || !ready->file || !noteMaker_) return ready;
+  std::optional<std::span<const std::uint8_t>> chunk = ready->file->firstChunk();
+  std::optional<bool> utf8 = ready->file->startIsUtf8Text();
+  if (chunk && utf8) ready->note = noteMaker_(*chunk, *utf8);
+  return ready;
+}
 
 // The window is topped up before the open, so that what the forecast reads through the
 // files within never stands in for the failure of the pass's own open.
@@ -54,7 +70,7 @@ FileFailure ReadAheadFiles::openForReading(const ShortFileName& name, std::uniqu
     return ready->failure;
   }
   if (ready && ready->file && stillCurrent(name, *ready)) {
-    file = std::make_unique<TakenDocument>(std::move(ready->file), readAhead_);
+    file = std::make_unique<TakenDocument>(std::move(ready->file), std::move(ready->note), readAhead_);
     return FileFailure::none;
   }
   return inner_.openForReading(name, file);

@@ -28,8 +28,9 @@ class ReadAheadFiles : public HostFiles {
   // else. Asked on the pass's own thread, during the pass's opens.
   using Forecast = std::function<std::optional<ShortFileName>()>;
 
-  // `inner` stays the caller's and must outlive these files.
-  ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings);
+  // `inner` stays the caller's and must outlive these files. The note of each document is
+  // made on the worker that read it; without a note maker, none is made.
+  ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings, FileNoteMaker noteMaker = {});
   // Stops and joins the workers; nothing they made ready is left open.
   ~ReadAheadFiles() override = default;
   ReadAheadFiles(const ReadAheadFiles&) = delete;
@@ -57,7 +58,20 @@ class ReadAheadFiles : public HostFiles {
   // The window topped up with the names foretold next.
   void expectMore();
 
+  // The Linux files' own open, then the note of the first chunk, on the workers.
+  class NotingReader : public DocumentReader {
+   public:
+    NotingReader(DocumentReader& inner, FileNoteMaker noteMaker) : inner_(inner), noteMaker_(std::move(noteMaker)) {}
+    std::optional<StartedOpen> startOpen(const ShortFileName& name) override { return inner_.startOpen(name); }
+    std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
+
+   private:
+    DocumentReader& inner_;
+    FileNoteMaker noteMaker_;
+  };
+
   VersionedFiles& inner_;
+  NotingReader noting_;
   Forecast forecast_;
   std::size_t window_;
   std::vector<ShortFileName> comingNext_;  // foretold, not yet taken by the window

@@ -22,6 +22,7 @@
 
 #include "driver/program_driver.h"
 #include "base/program_state.h"
+#include "indexer/description_finder.h"
 #include "indexer/document_forecast.h"
 #include "testing/numbered.h"
 #include "testing/process_entries.h"
@@ -93,7 +94,8 @@ const Reading programsOwn{readAheadSettings(nullptr), nullptr};
 const Reading narrowWindow{ReadAheadSettings{3, 6, 2}, nullptr};
 
 // The files of a pass as the program composes them: the Linux files, which the forecast reads
-// DIRLIST through, read ahead unless the reading is sequential.
+// DIRLIST through, read ahead unless the reading is sequential, the workers making the note
+// of each document's search.
 class PassFiles {
  public:
   PassFiles(const std::string& directory, const Reading& reading) : disk_(directory), forecast_(disk_) {
@@ -102,7 +104,9 @@ class PassFiles {
       watched_ = reading.watch(disk_);
       inner = watched_.get();
     }
-    if (reading.readAhead) readAhead_.emplace(*inner, [this] { return forecast_.next(); }, *reading.readAhead);
+    if (reading.readAhead) {
+      readAhead_.emplace(*inner, [this] { return forecast_.next(); }, *reading.readAhead, descriptionNoteOf);
+    }
   }
   HostFiles& files() {
     if (readAhead_) return *readAhead_;
