@@ -69,7 +69,8 @@ struct StartedOpen {
 // read, and what the first half saw (the entry, the version, whether the entry is its only
 // name, or the failure it met). `whole` tells that the first chunk holds all of it, so that
 // nothing more is read of it from the host. `begunAt` is the moment of the directory's
-// changes (directory_changes.h) at which the worker began the open, set by the read-ahead.
+// changes (directory_changes.h) at which the worker began the open, and `worker` the number
+// of the worker that made it, both set by the read-ahead.
 struct ReadyDocument {
   std::unique_ptr<HostFile> file;
   std::string entry{};
@@ -77,6 +78,7 @@ struct ReadyDocument {
   bool onlyName = false;
   bool whole = false;
   std::uint64_t begunAt = 0;
+  std::size_t worker = 0;
   FileFailure failure = FileFailure::none;
   std::string failureReason{};
   // What the program made of the first chunk on the worker, if anything (HostFile::note).

@@ -54,9 +54,10 @@ void DocumentReadAhead::startWorkers() {
   sigset_t previous;
   ::sigfillset(&every);
   ::pthread_sigmask(SIG_BLOCK, &every, &previous);
-  for (int i = 0; i < settings_.workers; ++i) {
+  filesDone_.resize(static_cast<std::size_t>(settings_.workers));
+  for (std::size_t i = 0; i < filesDone_.size(); ++i) {
     try {
-      workers_.emplace_back([this] { work(); });
+      workers_.emplace_back([this, i] { work(i); });
     } catch (const std::system_error&) {
       break;
     }
@@ -110,7 +111,7 @@ std::vector<std::size_t> DocumentReadAhead::claim(std::unique_lock<std::mutex>& 
 // A worker begins the opens of a batch of documents, which sets storage to work on all of
 // them, then finishes each. The slots it claimed are its own until it finishes them: the pass
 // only marks one it no longer wants.
-void DocumentReadAhead::work() {
+void DocumentReadAhead::work(std::size_t worker) {
   std::unique_lock<std::mutex> lock(mutex_);
   std::vector<std::optional<StartedOpen>> started;
   std::vector<std::optional<ReadyDocument>> ready;
@@ -118,7 +119,7 @@ void DocumentReadAhead::work() {
     std::vector<std::size_t> claimed = claim(lock);
     if (claimed.empty()) return;
     lock.unlock();
-    closeFilesDone();
+    closeFilesDone(worker);
     started.clear();
     ready.clear();
     // Before the first half of any open of the batch looks at a file's status.
@@ -126,7 +127,10 @@ void DocumentReadAhead::work() {
     for (std::size_t sequence : claimed) started.push_back(reader_.startOpen(slotOf(sequence).name));
     for (std::optional<StartedOpen>& opened : started) {
       ready.push_back(opened ? reader_.finishOpen(std::move(*opened)) : std::nullopt);
-      if (ready.back()) ready.back()->begunAt = begunAt;
+      if (ready.back()) {
+        ready.back()->begunAt = begunAt;
+        ready.back()->worker = worker;
+      }
     }
     lock.lock();
     // The batch is handed over at once: one turn at the lock for all of it.
@@ -201,17 +205,17 @@ std::optional<ReadyDocument> DocumentReadAhead::handOver(Slot& slot) {
   return ready;
 }
 
-void DocumentReadAhead::letGo(std::unique_ptr<HostFile> file, std::unique_ptr<FileNote> note) {
+void DocumentReadAhead::letGo(std::size_t worker, std::unique_ptr<HostFile> file) {
   if (stopped_) return;  // the file closes here
   std::lock_guard<std::mutex> lock(doneWith_);
-  filesDone_.push_back({std::move(file), std::move(note)});
+  if (worker < filesDone_.size()) filesDone_[worker].push_back(std::move(file));
 }
 
-void DocumentReadAhead::closeFilesDone() {
-  std::vector<Done> done;
+void DocumentReadAhead::closeFilesDone(std::size_t worker) {
+  std::vector<std::unique_ptr<HostFile>> done;
   {
     std::lock_guard<std::mutex> lock(doneWith_);
-    done.swap(filesDone_);
+    done.swap(filesDone_[worker]);
   }
 }  // the files close here, outside the lock
 
@@ -227,7 +231,7 @@ void DocumentReadAhead::stop() {
   for (std::size_t sequence = first_; sequence < end_; ++sequence) release(slotOf(sequence));
   first_ = end_;
   stopped_ = true;
-  closeFilesDone();
+  for (std::size_t worker = 0; worker < filesDone_.size(); ++worker) closeFilesDone(worker);
 }
 
 }  // namespace kolp

@@ -66,11 +66,13 @@ class DocumentReadAhead {
   // expected (nothing else changes then), or when no worker has started on it or it was left
   // to the pass (it is forgotten then as well).
   std::optional<ReadyDocument> take(const ShortFileName& name);
-  // A file the pass took and is done with, and the note made of it, to be closed and freed on
-  // a worker's thread: a close is a system call, and their memory is a worker's, which a free
-  // on the pass's thread would take that worker's heap lock for. Any thread. What the workers have not let
-  // go yet goes when the read-ahead stops.
-  void letGo(std::unique_ptr<HostFile> file, std::unique_ptr<FileNote> note = nullptr);
+  // A file the pass took and is done with, to be closed and freed on the thread of the worker
+  // that made it (ReadyDocument::worker): a close is a system call, and its memory is that
+  // worker's heap's, which a free on another thread takes the heap's lock for; freed by
+  // whichever worker came next, the heaps grew with the number of documents read
+  // (docs/performance.md). Any thread. What the workers have not let go yet goes when the
+  // read-ahead stops.
+  void letGo(std::size_t worker, std::unique_ptr<HostFile> file);
   // Stops the workers and joins them. A worker finishes the documents it has opened and starts
   // no other; nothing is expected any more.
   void stop();
@@ -87,7 +89,7 @@ class DocumentReadAhead {
   };
   Slot& slotOf(std::size_t sequence) { return slots_[sequence % slots_.size()]; }
   void startWorkers();
-  void work();
+  void work(std::size_t worker);
   // Claims up to one batch of queued documents, in order; empty when stopping.
   std::vector<std::size_t> claim(std::unique_lock<std::mutex>& lock);
   // Hands a document over to the pass, or lets it go when the pass no longer wants it.
@@ -96,8 +98,8 @@ class DocumentReadAhead {
   std::optional<ReadyDocument> handOver(Slot& slot);
   // Lets a slot go; one being read is let go by its worker when it is done.
   void release(Slot& slot);
-  // Closes and frees the files the pass is done with, on the calling worker's thread.
-  void closeFilesDone();
+  // Closes and frees the files the pass is done with that this worker made, on its thread.
+  void closeFilesDone(std::size_t worker);
 
   Settings settings_;
   DocumentReader& reader_;
@@ -107,13 +109,8 @@ class DocumentReadAhead {
   mutable std::mutex mutex_;
   std::condition_variable workToDo_;
   std::condition_variable documentDone_;
-  // What the pass is done with: a file, and the note made of it.
-  struct Done {
-    std::unique_ptr<HostFile> file;
-    std::unique_ptr<FileNote> note;
-  };
   std::mutex doneWith_;  // guards filesDone_ only
-  std::vector<Done> filesDone_;
+  std::vector<std::vector<std::unique_ptr<HostFile>>> filesDone_;  // by the worker that made them
   std::atomic<bool> stopped_{false};  // no worker left: a file let go is closed at once
   // Documents are numbered in the order they are expected; slot n % window holds document n.
   // Both moved by the pass only; the workers look at them under the lock.

@@ -256,6 +256,56 @@ TEST(DocumentReadAhead, WorkersTakeNoSignalsAndWhatTheyCannotOpenIsLeftToThePass
   EXPECT_FALSE(scripted.signalsReachWorker);
 }
 
+// Documents whose files note the thread that made them and the one that freed them.
+class ThreadNotingReader : public DocumentReader {
+ public:
+  class File : public TextFile {
+   public:
+    explicit File(ThreadNotingReader& reader) : TextFile("x"), reader_(reader) {}
+    ~File() override {
+      if (std::this_thread::get_id() != madeOn_) ++reader_.freedElsewhere;
+      ++reader_.freed;
+    }
+
+   private:
+    ThreadNotingReader& reader_;
+    std::thread::id madeOn_ = std::this_thread::get_id();
+  };
+  std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
+    return StartedOpen{hostName(name), OpenDescriptor(), {}};
+  }
+  std::optional<ReadyDocument> finishOpen(StartedOpen) override {
+    ++made;
+    return ReadyDocument{std::make_unique<File>(*this), {}};
+  }
+  std::atomic<int> made{0};
+  std::atomic<int> freed{0};
+  std::atomic<int> freedElsewhere{0};
+};
+
+// A file the pass lets go is freed by the worker that made it, whichever worker runs next:
+// the memory goes back to the heap it came from, on that heap's own thread.
+TEST(DocumentReadAhead, AFileLetGoIsFreedOnTheThreadOfTheWorkerThatMadeIt) {
+  ThreadNotingReader reader;
+  DocumentReadAhead readAhead({4, 16, 2}, reader);
+  int next = 0;
+  for (int round = 0; round < 20; ++round) {
+    std::vector<ShortFileName> names;
+    for (std::size_t k = 0; k < readAhead.room(); ++k) names.push_back(nameOf(std::to_string(next + static_cast<int>(k))));
+    readAhead.expect(names);
+    const int all = next + static_cast<int>(names.size());
+    ASSERT_TRUE(eventually([&] { return reader.made == all; }));
+    for (std::size_t k = 0; k < names.size(); ++k, ++next) {
+      std::optional<ReadyDocument> document = readAhead.take(nameOf(std::to_string(next)));
+      if (document && document->file) readAhead.letGo(document->worker, std::move(document->file));
+    }
+  }
+  const int freedByWorkers = reader.freed;
+  readAhead.stop();
+  EXPECT_GT(freedByWorkers, 100) << "most are freed by the workers while the pass goes on";
+  EXPECT_EQ(reader.freedElsewhere, reader.freed - freedByWorkers) << "only those left at the stop are not";
+}
+
 // The window by the limit of open files: a quarter of it, 1,024 documents at most, each worker
 // opening a sixteenth of the window at a time; none under a limit of 8. The soft limit is
 // lowered for each case and put back.

@@ -9,12 +9,14 @@ namespace kolp {
 namespace {
 
 // A document taken from the read-ahead, as the pass reads it; when the pass is done with it,
-// the file goes back to the read-ahead to be closed on a worker's thread.
+// the file goes back to the read-ahead to be closed on its worker's thread. The note goes
+// with the take, on the pass's thread: handed back to its worker with the file, the notes
+// made the memory of the pass grow with the number of documents (docs/performance.md).
 class TakenDocument : public HostFile {
  public:
-  TakenDocument(std::unique_ptr<HostFile> file, std::unique_ptr<FileNote> note, DocumentReadAhead& readAhead)
-      : file_(std::move(file)), note_(std::move(note)), readAhead_(readAhead) {}
-  ~TakenDocument() override { readAhead_.letGo(std::move(file_), std::move(note_)); }
+  TakenDocument(ReadyDocument& ready, DocumentReadAhead& readAhead)
+      : file_(std::move(ready.file)), note_(std::move(ready.note)), worker_(ready.worker), readAhead_(readAhead) {}
+  ~TakenDocument() override { readAhead_.letGo(worker_, std::move(file_)); }
   TakenDocument(const TakenDocument&) = delete;
   TakenDocument& operator=(const TakenDocument&) = delete;
 
@@ -32,6 +34,7 @@ class TakenDocument : public HostFile {
  private:
   std::unique_ptr<HostFile> file_;
   std::unique_ptr<FileNote> note_;
+  std::size_t worker_;  // that made the file
   DocumentReadAhead& readAhead_;
 };
 
@@ -70,7 +73,7 @@ FileFailure ReadAheadFiles::openForReading(const ShortFileName& name, std::uniqu
     return ready->failure;
   }
   if (ready && ready->file && stillCurrent(name, *ready)) {
-    file = std::make_unique<TakenDocument>(std::move(ready->file), std::move(ready->note), readAhead_);
+    file = std::make_unique<TakenDocument>(*ready, readAhead_);
     return FileFailure::none;
   }
   return inner_.openForReading(name, file);
