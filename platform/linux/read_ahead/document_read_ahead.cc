@@ -205,14 +205,14 @@ std::optional<ReadyDocument> DocumentReadAhead::handOver(Slot& slot) {
   return ready;
 }
 
-void DocumentReadAhead::letGo(std::size_t worker, std::unique_ptr<HostFile> file) {
+void DocumentReadAhead::letGo(std::size_t worker, std::unique_ptr<HostFile> file, std::unique_ptr<FileNote> note) {
   if (stopped_) return;  // the file closes here
   std::lock_guard<std::mutex> lock(doneWith_);
-  if (worker < filesDone_.size()) filesDone_[worker].push_back(std::move(file));
+  if (worker < filesDone_.size()) filesDone_[worker].push_back({std::move(file), std::move(note)});
 }
 
 void DocumentReadAhead::closeFilesDone(std::size_t worker) {
-  std::vector<std::unique_ptr<HostFile>> done;
+  std::vector<Done> done;
   {
     std::lock_guard<std::mutex> lock(doneWith_);
     done.swap(filesDone_[worker]);

@@ -66,13 +66,13 @@ class DocumentReadAhead {
   // expected (nothing else changes then), or when no worker has started on it or it was left
   // to the pass (it is forgotten then as well).
   std::optional<ReadyDocument> take(const ShortFileName& name);
-  // A file the pass took and is done with, to be closed and freed on the thread of the worker
-  // that made it (ReadyDocument::worker): a close is a system call, and its memory is that
-  // worker's heap's, which a free on another thread takes the heap's lock for; freed by
-  // whichever worker came next, the heaps grew with the number of documents read
-  // (docs/performance.md). Any thread. What the workers have not let go yet goes when the
-  // read-ahead stops.
-  void letGo(std::size_t worker, std::unique_ptr<HostFile> file);
+  // A file the pass took and is done with, and the note made of it, to be closed and freed on
+  // the thread of the worker that made them (ReadyDocument::worker): a close is a system
+  // call, and their memory is that worker's heap's, which a free on another thread takes the
+  // heap's lock for; freed by whichever worker came next, the heaps grew with the number of
+  // documents read (docs/performance.md). Any thread. What the workers have not let go yet
+  // goes when the read-ahead stops.
+  void letGo(std::size_t worker, std::unique_ptr<HostFile> file, std::unique_ptr<FileNote> note = nullptr);
   // Stops the workers and joins them. A worker finishes the documents it has opened and starts
   // no other; nothing is expected any more.
   void stop();
@@ -110,7 +110,12 @@ class DocumentReadAhead {
   std::condition_variable workToDo_;
   std::condition_variable documentDone_;
   std::mutex doneWith_;  // guards filesDone_ only
-  std::vector<std::vector<std::unique_ptr<HostFile>>> filesDone_;  // by the worker that made them
+  // What the pass is done with: a file, and the note made of it.
+  struct Done {
+    std::unique_ptr<HostFile> file;
+    std::unique_ptr<FileNote> note;
+  };
+  std::vector<std::vector<Done>> filesDone_;  // by the worker that made them
   std::atomic<bool> stopped_{false};  // no worker left: a file let go is closed at once
   // Documents are numbered in the order they are expected; slot n % window holds document n.
   // Both moved by the pass only; the workers look at them under the lock.

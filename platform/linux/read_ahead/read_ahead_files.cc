@@ -9,14 +9,12 @@ namespace kolp {
 namespace {
 
 // A document taken from the read-ahead, as the pass reads it; when the pass is done with it,
-// the file goes back to the read-ahead to be closed on its worker's thread. The note goes
-// with the take, on the pass's thread: handed back to its worker with the file, the notes
-// made the memory of the pass grow with the number of documents (docs/performance.md).
+// the file and its note go back to the read-ahead to be freed on their worker's thread.
 class TakenDocument : public HostFile {
  public:
   TakenDocument(ReadyDocument& ready, DocumentReadAhead& readAhead)
       : file_(std::move(ready.file)), note_(std::move(ready.note)), worker_(ready.worker), readAhead_(readAhead) {}
-  ~TakenDocument() override { readAhead_.letGo(worker_, std::move(file_)); }
+  ~TakenDocument() override { readAhead_.letGo(worker_, std::move(file_), std::move(note_)); }
   TakenDocument(const TakenDocument&) = delete;
   TakenDocument& operator=(const TakenDocument&) = delete;
 
@@ -34,7 +32,7 @@ class TakenDocument : public HostFile {
  private:
   std::unique_ptr<HostFile> file_;
   std::unique_ptr<FileNote> note_;
-  std::size_t worker_;  // that made the file
+  std::size_t worker_;  // that made them
   DocumentReadAhead& readAhead_;
 };
 
