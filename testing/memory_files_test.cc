@@ -1,4 +1,5 @@
 #include "testing/memory_files.h"
+#include "testing/column_name.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,10 @@
 namespace kolp {
 namespace {
 
-ShortFileName columns(const std::string& eleven) {
-  ShortFileName name;
-  std::copy_n(eleven.begin(), std::min<std::size_t>(eleven.size(), 11), name.columns.begin());
-  return name;
-}
-
 // The bytes of the file the name opens, or nothing when it opens none.
 std::optional<std::string> opened(MemoryFiles& disk, const std::string& eleven) {
   std::unique_ptr<HostFile> file;
-  if (disk.openForReading(columns(eleven), file) != FileFailure::none) return std::nullopt;
+  if (disk.openForReading(nameInColumns(eleven), file) != FileFailure::none) return std::nullopt;
   std::string bytes;
   Block block{};
   for (int got = blockSize; got == blockSize;) {
@@ -48,7 +43,7 @@ TEST(MemoryFiles, FindsFilesByTheNameRuleAsTheDirectoryStandsNow) {
   disk.put("archive", "a file");
   EXPECT_EQ(opened(disk, "ARCHIVE    "), std::nullopt);
   std::unique_ptr<HostFile> created;
-  ASSERT_EQ(disk.createForWriting(columns("catalog    "), created), FileFailure::none);
+  ASSERT_EQ(disk.createForWriting(nameInColumns("catalog    "), created), FileFailure::none);
   Block block{};
   block.fill('R');
   ASSERT_EQ(created->writeBlock(block), FileFailure::none);

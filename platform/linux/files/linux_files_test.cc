@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/column_name.h"
 #include "testing/memory_files.h"
 #include "testing/process_entries.h"
 #include "testing/temp_directory.h"
@@ -43,13 +44,6 @@ ShortFileName named(const char* text) {
   std::optional<ShortFileName> name = parseShortFileName(Text(text));
   EXPECT_TRUE(name.has_value()) << text;
   return name.value_or(ShortFileName{});
-}
-
-// A name whose columns hold a "/": the parser lets it through, the host must not.
-ShortFileName withSlash(const char* eleven) {
-  ShortFileName name;
-  std::copy(eleven, eleven + 11, name.columns.begin());
-  return name;
 }
 
 // Every block of a file opened for reading, glued together; also checks the block sizes.
@@ -412,10 +406,11 @@ TEST(LinuxFiles, OpensNothingButRegularFilesOfTheDirectoryItself) {
   fs::create_symlink("/dev/null", dir / "DEVICE");
   fs::create_symlink("MISSING", dir / "DANGLING");
   LinuxFiles files(dir.path());
-  // The pipe must not hang the open: it is turned away without being opened.
+  // The pipe must not hang the open: it is turned away without being opened. A "/" in the
+  // columns, which the parser lets through, must not lead the host out of the directory.
   for (const ShortFileName& name :
        {named("SUB"), named("PIPE"), named("OUTSIDE"), named("UPWARD"), named("DEVICE"),
-        named("DANGLING"), named(""), withSlash("SUB/FILE   ")}) {
+        named("DANGLING"), named(""), nameInColumns("SUB/FILE   ")}) {
     EXPECT_EQ(tryReading(files, name), FileFailure::notFound) << hostName(name);
   }
   ShortFileName device = named("LPT1:");
@@ -436,7 +431,8 @@ TEST(LinuxFiles, CreatesOnlyInTheDirectoryItself) {
   TempDirectory dir{"kolp-files"};
   fs::create_directory(dir / "SUB");
   LinuxFiles files(dir.path());
-  for (const ShortFileName& name : {withSlash("SUB/OUT    "), named(""), named("LPT1:")}) {
+  // A "/" in the columns, which the parser lets through, must not lead the host elsewhere.
+  for (const ShortFileName& name : {nameInColumns("SUB/OUT    "), named(""), named("LPT1:")}) {
     std::unique_ptr<HostFile> file;
     EXPECT_EQ(files.createForWriting(name, file), FileFailure::cannotCreate) << hostName(name);
   }

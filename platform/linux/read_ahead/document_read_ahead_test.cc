@@ -22,20 +22,13 @@
 #include "base/file_chunk.h"
 #include "platform/host_names.h"
 #include "platform/linux/files/linux_files.h"
+#include "testing/column_name.h"
 #include "testing/process_entries.h"
 #include "testing/numbered.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {
 namespace {
-
-// The name whose columns hold the text as it stands: for a text of at most 8 characters, the
-// entry of that spelling.
-ShortFileName nameOf(const std::string& text) {
-  ShortFileName name;
-  std::copy_n(text.begin(), std::min<std::size_t>(text.size(), 11), name.columns.begin());
-  return name;
-}
 
 // Every byte a file gives, read in chunks as the program reads it.
 std::string bytesOf(HostFile& file) {
@@ -144,12 +137,12 @@ TEST(DocumentReadAhead, HandsDocumentsOutInTheListingsOrderWhateverOrderTheyWere
   DocumentReadAhead readAhead({6, 8, 1}, backwards);
   for (int k = 0; k < 8; ++k) {
     ASSERT_EQ(readAhead.room(), static_cast<std::size_t>(8 - k));
-    readAhead.expect(std::vector{nameOf(std::to_string(k))});
+    readAhead.expect(std::vector{nameInColumns(std::to_string(k))});
   }
   EXPECT_EQ(readAhead.room(), 0u);
   ASSERT_TRUE(eventually([&] { return backwards.opens == 8; }));
   for (int k = 0; k < 8; ++k) {
-    std::optional<ReadyDocument> document = readAhead.take(nameOf(std::to_string(k)));
+    std::optional<ReadyDocument> document = readAhead.take(nameInColumns(std::to_string(k)));
     ASSERT_TRUE(document) << k;
     EXPECT_EQ(textOf(*document), numbered("document ", k));
   }
@@ -198,7 +191,7 @@ class GatedReader : public DocumentReader {
 TEST(DocumentReadAhead, StopLetsTheReadsUnderWayFinishAndStartsNoOther) {
   GatedReader gated;
   auto readAhead = std::make_unique<DocumentReadAhead>(DocumentReadAhead::Settings{2, 16, 1}, gated);
-  for (int k = 0; k < 16; ++k) readAhead->expect(std::vector{nameOf(std::to_string(k))});
+  for (int k = 0; k < 16; ++k) readAhead->expect(std::vector{nameInColumns(std::to_string(k))});
   gated.waitForReads(2);
   std::atomic<bool> stopped{false};
   std::thread stopper([&] {
@@ -211,37 +204,37 @@ TEST(DocumentReadAhead, StopLetsTheReadsUnderWayFinishAndStartsNoOther) {
   stopper.join();
   EXPECT_EQ(gated.begunSoFar(), 2);
   EXPECT_EQ(readAhead->room(), 0u);
-  EXPECT_FALSE(readAhead->take(nameOf("5")));
+  EXPECT_FALSE(readAhead->take(nameInColumns("5")));
   readAhead.reset();  // a second stop, by the destructor, does nothing more
 }
 
 TEST(DocumentReadAhead, ANameNotExpectedChangesNothingAndTheNamesPassedOverAreForgotten) {
   BackwardsReader counted(0);
   DocumentReadAhead readAhead({2, 4, 1}, counted);
-  for (int k = 0; k < 4; ++k) readAhead.expect(std::vector{nameOf(std::to_string(k))});
+  for (int k = 0; k < 4; ++k) readAhead.expect(std::vector{nameInColumns(std::to_string(k))});
   ASSERT_TRUE(eventually([&] { return counted.opens == 4; }));
   // A program file, which is never read ahead, between the documents.
-  EXPECT_FALSE(readAhead.take(nameOf("SETUP   EXE")));
-  ASSERT_TRUE(readAhead.take(nameOf("0")));
+  EXPECT_FALSE(readAhead.take(nameInColumns("SETUP   EXE")));
+  ASSERT_TRUE(readAhead.take(nameInColumns("0")));
   // The listing changed under the pass: it goes on at DOC3, and DOC1 and DOC2 are dropped.
-  std::optional<ReadyDocument> third = readAhead.take(nameOf("3"));
+  std::optional<ReadyDocument> third = readAhead.take(nameInColumns("3"));
   ASSERT_TRUE(third);
   EXPECT_EQ(textOf(*third), "document 3");
-  EXPECT_FALSE(readAhead.take(nameOf("1")));
-  EXPECT_FALSE(readAhead.take(nameOf("2")));
+  EXPECT_FALSE(readAhead.take(nameInColumns("1")));
+  EXPECT_FALSE(readAhead.take(nameInColumns("2")));
   EXPECT_EQ(readAhead.room(), 4u);
 }
 
 TEST(DocumentReadAhead, TheSameNameListedTwiceIsReadAndTakenTwice) {
   ScriptedReader counted;
   DocumentReadAhead readAhead({1, 4, 2}, counted);
-  readAhead.expect(std::vector{nameOf("MEMO    TXT")});
-  readAhead.expect(std::vector{nameOf("MEMO    TXT")});
+  readAhead.expect(std::vector{nameInColumns("MEMO    TXT")});
+  readAhead.expect(std::vector{nameInColumns("MEMO    TXT")});
   ASSERT_TRUE(eventually([&] { return counted.opens() == 2; }));
-  std::optional<ReadyDocument> first = readAhead.take(nameOf("MEMO    TXT"));
+  std::optional<ReadyDocument> first = readAhead.take(nameInColumns("MEMO    TXT"));
   ASSERT_TRUE(first);
   EXPECT_EQ(textOf(*first), "read 1");
-  std::optional<ReadyDocument> second = readAhead.take(nameOf("MEMO    TXT"));
+  std::optional<ReadyDocument> second = readAhead.take(nameInColumns("MEMO    TXT"));
   ASSERT_TRUE(second);
   EXPECT_EQ(textOf(*second), "read 2");
   EXPECT_EQ(counted.opened, (std::vector<std::string>{"MEMO.TXT", "MEMO.TXT"}));
@@ -250,8 +243,8 @@ TEST(DocumentReadAhead, TheSameNameListedTwiceIsReadAndTakenTwice) {
 TEST(DocumentReadAhead, WorkersTakeNoSignalsAndWhatTheyCannotOpenIsLeftToThePass) {
   ScriptedReader scripted;
   DocumentReadAhead readAhead({3, 8, 1}, scripted);
-  readAhead.expect(std::vector{nameOf("GONE")});
-  EXPECT_FALSE(readAhead.take(nameOf("GONE")));
+  readAhead.expect(std::vector{nameInColumns("GONE")});
+  EXPECT_FALSE(readAhead.take(nameInColumns("GONE")));
   readAhead.stop();
   EXPECT_FALSE(scripted.signalsReachWorker);
 }
@@ -291,12 +284,12 @@ TEST(DocumentReadAhead, AFileLetGoIsFreedOnTheThreadOfTheWorkerThatMadeIt) {
   int next = 0;
   for (int round = 0; round < 20; ++round) {
     std::vector<ShortFileName> names;
-    for (std::size_t k = 0; k < readAhead.room(); ++k) names.push_back(nameOf(std::to_string(next + static_cast<int>(k))));
+    for (std::size_t k = 0; k < readAhead.room(); ++k) names.push_back(nameInColumns(std::to_string(next + static_cast<int>(k))));
     readAhead.expect(names);
     const int all = next + static_cast<int>(names.size());
     ASSERT_TRUE(eventually([&] { return reader.made == all; }));
     for (std::size_t k = 0; k < names.size(); ++k, ++next) {
-      std::optional<ReadyDocument> document = readAhead.take(nameOf(std::to_string(next)));
+      std::optional<ReadyDocument> document = readAhead.take(nameInColumns(std::to_string(next)));
       if (document && document->file) readAhead.letGo(document->worker, std::move(document->file));
     }
   }
@@ -380,12 +373,12 @@ TEST_F(DirectoryReadAhead, AShortDocumentHoldsNoDescriptorAndALongOneKeepsItsFil
   writeFile(directory_ / "REPORT.TXT", longText);
   int before = openDescriptors();
   auto readAhead = readAheadOf(4);
-  readAhead->expect(std::vector{nameOf("MEMO    TXT"), nameOf("REPORT  TXT")});
+  readAhead->expect(std::vector{nameInColumns("MEMO    TXT"), nameInColumns("REPORT  TXT")});
   waitForOpens(2);
 
-  std::optional<ReadyDocument> memo = readAhead->take(nameOf("MEMO    TXT"));
+  std::optional<ReadyDocument> memo = readAhead->take(nameInColumns("MEMO    TXT"));
   ASSERT_TRUE(memo);
-  std::optional<ReadyDocument> report = readAhead->take(nameOf("REPORT  TXT"));
+  std::optional<ReadyDocument> report = readAhead->take(nameInColumns("REPORT  TXT"));
   ASSERT_TRUE(report);
   EXPECT_EQ(openDescriptors(), before + 1) << "only the long document keeps its file";
   struct stat info {};
@@ -406,21 +399,21 @@ TEST_F(DirectoryReadAhead, APipeADirectoryALinkOutAndAMissingNameComeWithThePass
   std::filesystem::create_symlink("/etc/hostname", directory_ / "OUT.TXT");
   auto readAhead = readAheadOf(8);
   const char* entries[] = {"PIPE.TXT", "ARCHIVE", "OUT.TXT", "GONE.TXT", "LINK.TXT", "REAL.TXT"};
-  for (const char* entry : entries) readAhead->expect(std::vector{nameOf(entry)});
+  for (const char* entry : entries) readAhead->expect(std::vector{nameInColumns(entry)});
   waitForOpens(6);
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(entries[k]);
-    std::optional<ReadyDocument> refused = readAhead->take(nameOf(entries[k]));
+    std::optional<ReadyDocument> refused = readAhead->take(nameInColumns(entries[k]));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->file, nullptr);
     std::unique_ptr<HostFile> opened;
-    EXPECT_EQ(refused->failure, files_.openForReading(nameOf(entries[k]), opened));
+    EXPECT_EQ(refused->failure, files_.openForReading(nameInColumns(entries[k]), opened));
     EXPECT_EQ(refused->failureReason, files_.failureReason());
     EXPECT_NE(refused->failureReason, "");
   }
   // A link to a file of the directory is read as the pass reads it: that file.
   for (const char* entry : {"LINK.TXT", "REAL.TXT"}) {
-    std::optional<ReadyDocument> real = readAhead->take(nameOf(entry));
+    std::optional<ReadyDocument> real = readAhead->take(nameInColumns(entry));
     ASSERT_TRUE(real) << entry;
     EXPECT_EQ(bytesOf(*real->file), "..the real one\r\n");
   }
@@ -433,10 +426,10 @@ TEST_F(DirectoryReadAhead, ADeviceAndATerminalAreLeftToThePassUnread) {
   if (!made && ::geteuid() == 0) FAIL() << "root could not make a device node";
   if (!made) GTEST_SKIP() << "only root may make device nodes";
   auto readAhead = readAheadOf(4);
-  readAhead->expect(std::vector{nameOf("ZEROS"), nameOf("TTY")});
+  readAhead->expect(std::vector{nameInColumns("ZEROS"), nameInColumns("TTY")});
   waitForOpens(2);
-  EXPECT_FALSE(readAhead->take(nameOf("ZEROS")));
-  EXPECT_FALSE(readAhead->take(nameOf("TTY")));
+  EXPECT_FALSE(readAhead->take(nameInColumns("ZEROS")));
+  EXPECT_FALSE(readAhead->take(nameInColumns("TTY")));
 }
 
 // A document comes with the version of the file the worker read; the name leads to another
@@ -448,13 +441,13 @@ TEST_F(DirectoryReadAhead, ADocumentComesWithTheVersionThatEveryLaterChangeOfThe
   writeFile(directory_ / "LONG", std::string(5000, 'l'));
   auto readAhead = readAheadOf(8);
   const char* entries[] = {"INPLACE", "RENAMED", "REMOVED", "KEPT", "LONG"};
-  for (const char* entry : entries) readAhead->expect(std::vector{nameOf(entry)});
+  for (const char* entry : entries) readAhead->expect(std::vector{nameInColumns(entry)});
   waitForOpens(5);
   std::vector<ReadyDocument> ready;
   for (const char* entry : entries) {
-    std::optional<ReadyDocument> document = readAhead->take(nameOf(entry));
+    std::optional<ReadyDocument> document = readAhead->take(nameInColumns(entry));
     ASSERT_TRUE(document) << entry;
-    EXPECT_EQ(files_.versionOf(nameOf(entry)), document->version) << entry;
+    EXPECT_EQ(files_.versionOf(nameInColumns(entry)), document->version) << entry;
     ready.push_back(std::move(*document));
   }
   writeFile(directory_ / "INPLACE", "Subject: now it is\r\n");  // of the same size
@@ -462,10 +455,10 @@ TEST_F(DirectoryReadAhead, ADocumentComesWithTheVersionThatEveryLaterChangeOfThe
   writeFile(directory_ / "NEW", "Subject: as it was\r\n");
   std::filesystem::rename(directory_ / "NEW", directory_ / "RENAMED");
   std::filesystem::remove(directory_ / "REMOVED");
-  EXPECT_NE(files_.versionOf(nameOf("INPLACE")), ready[0].version);
-  EXPECT_NE(files_.versionOf(nameOf("RENAMED")), ready[1].version);
-  EXPECT_EQ(files_.versionOf(nameOf("REMOVED")), std::nullopt);
-  EXPECT_EQ(files_.versionOf(nameOf("KEPT")), ready[3].version);
+  EXPECT_NE(files_.versionOf(nameInColumns("INPLACE")), ready[0].version);
+  EXPECT_NE(files_.versionOf(nameInColumns("RENAMED")), ready[1].version);
+  EXPECT_EQ(files_.versionOf(nameInColumns("REMOVED")), std::nullopt);
+  EXPECT_EQ(files_.versionOf(nameInColumns("KEPT")), ready[3].version);
   EXPECT_EQ(bytesOf(*ready[0].file), "Subject: as it was\r\n") << "the worker's copy is as it read it";
   // Only the long document holds its file, whose rest shows the change.
   for (int k = 0; k < 4; ++k) EXPECT_TRUE(ready[k].whole) << entries[k];
@@ -480,11 +473,11 @@ TEST_F(DirectoryReadAhead, AFileChangedInTheTickUnderWayIsLeftToThePass) {
   int leftToPass = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     writeFile(directory_ / "FRESH", numbered("Subject: written just now ", attempt));
-    if (!files_.startOpen(nameOf("FRESH"))) ++leftToPass;
+    if (!files_.startOpen(nameInColumns("FRESH"))) ++leftToPass;
   }
   EXPECT_GT(leftToPass, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_TRUE(files_.startOpen(nameOf("FRESH"))) << "a file left alone for a while is read ahead";
+  EXPECT_TRUE(files_.startOpen(nameInColumns("FRESH"))) << "a file left alone for a while is read ahead";
 }
 
 TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLeft) {
@@ -500,7 +493,7 @@ TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLef
     auto topUp = [&] {
       std::vector<ShortFileName> names;
       for (std::size_t room = readAhead->room(); names.size() < room && next < 300; ++next) {
-        names.push_back(nameOf(numbered("D", next)));
+        names.push_back(nameInColumns(numbered("D", next)));
       }
       readAhead->expect(names);
     };
@@ -513,7 +506,7 @@ TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLef
     for (int k = 0; k < 300; ++k) {
       topUp();
       if (k % 7 == 3) continue;  // passed over: forgotten when a later one is taken
-      if (std::optional<ReadyDocument> document = readAhead->take(nameOf(numbered("D", k)))) {
+      if (std::optional<ReadyDocument> document = readAhead->take(nameInColumns(numbered("D", k)))) {
         ++taken;
         if (k % 5 == 0) held.push_back(std::move(*document));  // the pass reads on in it
       }
