@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // An answer is a length, then the fields: whether the file reads as a text, its bytes, the
-// subject and the title, each field a length and its bytes.
+// subject, the title and how its bytes are read, each field a length and its bytes.
 constexpr std::uint32_t longestAnswer = 1u << 20;
 
 void appendNumber(std::string& out, std::uint32_t number) {
@@ -39,12 +39,18 @@ void appendField(std::string& out, std::string_view field) {
   out += field;
 }
 
+// How the bytes of a text are read (ConvertedText::utf8Start), as a field.
+constexpr std::string_view toldByTheBytes = "";
+constexpr std::string_view toldUtf8 = "u";
+constexpr std::string_view toldPc = "p";
+
 std::string answerOf(const std::optional<ConvertedText>& text) {
   std::string fields(1, text ? '\1' : '\0');
   if (text) {
     appendField(fields, text->bytes);
     appendField(fields, text->properties.subject);
     appendField(fields, text->properties.title);
+    appendField(fields, !text->utf8Start ? toldByTheBytes : *text->utf8Start ? toldUtf8 : toldPc);
   }
   std::string answer;
   appendNumber(answer, static_cast<std::uint32_t>(fields.size()));
@@ -69,8 +75,14 @@ bool fieldsOf(std::string_view fields, std::optional<ConvertedText>& text) {
   fields.remove_prefix(1);
   if (!read) return fields.empty();
   ConvertedText converted;
+  std::string encoding;
   if (!takeField(fields, converted.bytes) || !takeField(fields, converted.properties.subject) ||
-      !takeField(fields, converted.properties.title) || !fields.empty()) {
+      !takeField(fields, converted.properties.title) || !takeField(fields, encoding) || !fields.empty()) {
+    return false;
+  }
+  if (encoding == toldUtf8 || encoding == toldPc) {
+    converted.utf8Start = encoding == toldUtf8;
+  } else if (encoding != toldByTheBytes) {
     return false;
   }
   text = std::move(converted);

@@ -22,6 +22,8 @@ constexpr int maxPdfPages = 5;
 constexpr std::chrono::milliseconds maxDocumentReadTime{1000};
 // Bytes of a UTF-16 text converted: its start, which holds far more than the lines searched.
 constexpr std::size_t utf16TextBytes = 64u << 10;
+// Bytes of an e-mail read with its Subject decoded: its start, for the same reason.
+constexpr std::size_t mailTextBytes = 64u << 10;
 
 // The text kept of a document: what the description search can read of it, its first twenty
 // lines, each at most 255 bytes and its line end.

@@ -1,10 +1,13 @@
 #include "platform/linux/formats/document_reader.h"
 
-#include <array>
 #include <string_view>
 
+#include "base/file_chunk.h"
+#include "base/utf8_text.h"
 #include "platform/linux/formats/document_limits.h"
 #include "platform/linux/formats/document_text.h"
+#include "platform/linux/formats/mail_header.h"
+#include "platform/linux/formats/mail_text.h"
 #include "platform/linux/formats/office_document.h"
 #include "platform/linux/formats/utf16_text.h"
 #include "platform/linux/formats/zip_archive.h"
@@ -29,6 +32,8 @@ DocumentKind documentKind(std::span<const std::uint8_t> start) {
   if (beginsWith(start, "%PDF-")) return DocumentKind::pdf;
   if (beginsWith(start, "PK\x03\x04")) return DocumentKind::zipArchive;
   if (beginsWith(start, "\xFF\xFE") || beginsWith(start, "\xFE\xFF")) return DocumentKind::utf16Text;
+  const std::string_view text(reinterpret_cast<const char*>(start.data()), start.size());
+  if (!subjectFieldsToDecode(text).empty()) return DocumentKind::mail;
   return DocumentKind::none;
 }
 
@@ -38,12 +43,13 @@ std::optional<ConvertedText> convertedText(DocumentBytes& bytes) {
 }
 
 std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
-  std::array<std::uint8_t, 8> start{};
-  std::optional<std::size_t> got = file.readAt(0, start);
+  FileChunk chunk;
+  std::optional<std::size_t> got = file.readAt(0, chunk);
   if (!got) return std::nullopt;
+  const std::span<const std::uint8_t> start = std::span(chunk).first(*got);
   BudgetedBytes bytes(file, maxDocumentFileBytes);
   DocumentText text;
-  switch (documentKind(std::span(start).first(*got))) {
+  switch (documentKind(start)) {
     case DocumentKind::none:
       return std::nullopt;
     case DocumentKind::utf16Text: {
@@ -56,6 +62,12 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
     case DocumentKind::zipArchive: {
       std::unique_ptr<ZipArchive> archive = ZipArchive::open(bytes);
       return fromDocument(archive && readOfficeDocument(*archive, text), text);
+    }
+    case DocumentKind::mail: {
+      std::optional<std::string> mail = mailFileText(bytes);
+      if (!mail) return std::nullopt;
+      const bool utf8 = isUtf8Text(std::string_view(reinterpret_cast<const char*>(start.data()), start.size()));
+      return ConvertedText{std::move(*mail), {}, utf8};
     }
   }
   return std::nullopt;

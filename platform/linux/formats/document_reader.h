@@ -20,6 +20,7 @@ enum class DocumentKind {
   utf16Text,   // begins with a UTF-16 byte-order mark
   pdf,         // begins with %PDF-
   zipArchive,  // begins as a ZIP archive: an OpenDocument text or an Office Open XML document, perhaps
+  mail,        // begins with an e-mail's header whose Subject is to be decoded (mail_header.h)
 };
 
 // The kind of file that begins with these bytes (its first 4 KiB, or all of a shorter one).
@@ -29,6 +30,10 @@ DocumentKind documentKind(std::span<const std::uint8_t> start);
 struct ConvertedText {
   std::string bytes;
   DocumentProperties properties;
+  // Whether the bytes are read as UTF-8 (HostFile::startIsUtf8Text): told for a text file read
+  // with some of its lines made anew (an e-mail), as its own first bytes tell it; nothing for
+  // the text of a document, which its byte-order mark tells.
+  std::optional<bool> utf8Start = std::nullopt;
   bool operator==(const ConvertedText&) const = default;
 };
 

@@ -170,7 +170,9 @@ TEST(DocumentKind, IsToldByTheFirstBytes) {
   EXPECT_EQ(kindOf("PK\x03\x04\x14\x00"), DocumentKind::zipArchive);
   EXPECT_EQ(kindOf("\xff\xfe.\x00"), DocumentKind::utf16Text);
   EXPECT_EQ(kindOf("\xfe\xff\x00."), DocumentKind::utf16Text);
-  for (std::string_view other : {"", "%PDF", " %PDF-1.6", "PK\x05\x06", "\xef\xbb\xbf..memo", "\xff", "Subject: x"}) {
+  EXPECT_EQ(kindOf("From: a@b\nDate: today\nSubject: =?UTF-8?Q?x?=\n\n"), DocumentKind::mail);
+  for (std::string_view other : {"", "%PDF", " %PDF-1.6", "PK\x05\x06", "\xef\xbb\xbf..memo", "\xff", "Subject: x",
+                                 "From: a@b\nDate: today\nSubject: plain\n\n"}) {
     EXPECT_EQ(kindOf(other), DocumentKind::none) << other;
   }
   // A ZIP archive of a plain memo, stored, reads as its bytes, in which the memo's lines stand.
