@@ -23,106 +23,115 @@ std::size_t fieldNameLength(std::string_view line) {
   return n > 0 && n < line.size() && line[n] == ':' ? n : 0;
 }
 
-// What the header's lines have shown so far.
-class HeaderScan {
+// One line of the start: its text without its line end, where the next begins, and whether
+// its line end is there (the end of the start may cut it).
+struct HeaderLine {
+  std::string_view text;
+  std::size_t next = 0;
+  bool whole = false;
+};
+
+HeaderLine lineAt(std::string_view start, std::size_t at) {
+  const std::size_t lineFeed = start.find('\n', at);
+  if (lineFeed == std::string_view::npos) return {start.substr(at), start.size(), false};
+  std::string_view text = start.substr(at, lineFeed - at);
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  return {text, lineFeed + 1, true};
+}
+
+// Whether a line's bytes may stand in a header, so far as control bytes go: none but the tab.
+bool noControlBytes(std::string_view line) {
+  return std::none_of(line.begin(), line.end(), [](char c) { return (c >= 0 && c < ' ' && c != '\t') || c == '\x7f'; });
+}
+
+// The fields of a header, line by line, and the Subject fields among them to decode.
+class HeaderFields {
  public:
-  explicit HeaderScan(std::string_view start) : start_(start) {}
+  explicit HeaderFields(std::string_view start) : start_(start) {}
 
-  // Whether the bytes of a line (its end aside) may stand in a header.
-  bool fits(std::string_view line) {
-    for (char byte : line) {
-      const auto c = static_cast<unsigned char>(byte);
-      if ((c < ' ' && c != '\t') || c == 0x7f) return false;
-      if (c > 0x7f && !utf8()) return false;
-    }
-    return true;
-  }
-
-  // A field begins on this line.
-  void field(std::string_view name) {
+  // A field named `name` begins at `at`.
+  void begins(std::string_view name, std::size_t at) {
+    ends(at);
     from_ = from_ || sameLetters(name, "From");
     date_ = date_ || sameLetters(name, "Date");
     for (std::string_view written : {"Return-Path", "Received", "Message-ID", "MIME-Version"}) {
       mailSystem_ = mailSystem_ || sameLetters(name, written);
     }
+    if (sameLetters(name, "Subject")) subject_ = MailField{at, 0, 1};
+    any_ = true;
   }
+  // The field goes on, folded onto the next line.
+  void folded() {
+    if (subject_) ++subject_->lines;
+  }
+  // The field being read ends where the next line begins, at `at`.
+  void ends(std::size_t at) {
+    if (!subject_) return;
+    subject_->end = at;
+    const std::string_view field = start_.substr(subject_->begin, at - subject_->begin);
+    if (subject_->lines > 1 || field.find("=?") != std::string_view::npos) subjects_.push_back(*subject_);
+    subject_.reset();
+  }
+  // The field being read is cut by the end of the chunk: it is not seen whole.
+  void cut() { subject_.reset(); }
+  bool any() const { return any_; }
 
-  bool fromAMailSystem() const { return mailSystem_ || (from_ && date_); }
+  // The Subject fields to decode, when the fields, which end at `end`, are those of an
+  // e-mail. Bytes above 127 stand only in a UTF-8 text, which is told from all of the start
+  // once it matters: most headers hold none, and most that do need nothing decoded.
+  std::vector<MailField> toDecode(std::size_t end) const {
+    if (subjects_.empty() || !(mailSystem_ || (from_ && date_))) return {};
+    const std::string_view header = start_.substr(0, end);
+    const bool highBytes = std::any_of(header.begin(), header.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; });
+    return highBytes && !isUtf8Text(start_) ? std::vector<MailField>{} : subjects_;
+  }
 
  private:
-  bool utf8() {
-    if (!utf8Told_) {
-      utf8_ = isUtf8Text(start_);
-      utf8Told_ = true;
-    }
-    return utf8_;
-  }
-
   std::string_view start_;
-  bool utf8Told_ = false;  // at the first byte above 127
-  bool utf8_ = false;
+  std::vector<MailField> subjects_;
+  std::optional<MailField> subject_;  // the Subject field being read
+  bool any_ = false;
   bool from_ = false;
   bool date_ = false;
   bool mailSystem_ = false;
 };
 
-bool needsDecoding(std::string_view start, const MailField& field) {
-  return field.lines > 1 || start.substr(field.begin, field.end - field.begin).find("=?") != std::string_view::npos;
-}
-
 }  // namespace
 
 std::vector<MailField> subjectFieldsToDecode(std::string_view start) {
-  HeaderScan scan(start);
+  HeaderFields fields(start);
   // A shorter start is all of the file: a field on its last line is whole too.
   const bool allOfTheFile = start.size() < fileChunkBytes;
   std::size_t at = 0;
   if (start.starts_with("From ")) {
-    const std::size_t end = start.find('\n');
-    if (end == std::string_view::npos || !scan.fits(start.substr(0, end))) return {};
-    at = end + 1;
+    const HeaderLine line = lineAt(start, 0);
+    if (!line.whole || !noControlBytes(line.text)) return {};
+    at = line.next;
   }
-  std::vector<MailField> subjects;
-  std::optional<MailField> subject;  // the Subject field being read
-  bool inField = false;
-  auto fieldEnds = [&](std::size_t end) {
-    if (subject) {
-      subject->end = end;
-      if (needsDecoding(start, *subject)) subjects.push_back(*subject);
-      subject.reset();
-    }
-  };
   while (at < start.size()) {
-    const std::size_t lineFeed = start.find('\n', at);
-    const bool whole = lineFeed != std::string_view::npos;
-    std::string_view line = start.substr(at, (whole ? lineFeed : start.size()) - at);
-    if (whole && line.ends_with('\r')) line.remove_suffix(1);
-    const std::size_t next = whole ? lineFeed + 1 : start.size();
-    if (!scan.fits(line)) return {};
-    if (line.empty()) {
-      if (!inField) return {};
-      fieldEnds(at);  // the empty line ends the header
-      return scan.fromAMailSystem() ? subjects : std::vector<MailField>{};
+    const HeaderLine line = lineAt(start, at);
+    const bool whole = line.whole || allOfTheFile;
+    if (!noControlBytes(line.text)) return {};
+    if (line.text.empty()) {
+      if (!fields.any()) return {};
+      fields.ends(at);  // the empty line ends the header
+      return fields.toDecode(at);
     }
-    if (line[0] == ' ' || line[0] == '\t') {
-      if (!inField) return {};
-      if (subject) ++subject->lines;
-    } else if (const std::size_t name = fieldNameLength(line); name > 0) {
-      fieldEnds(at);
-      scan.field(line.substr(0, name));
-      inField = true;
-      if (sameLetters(line.substr(0, name), "Subject")) subject = MailField{at, 0, 1};
-    } else if (whole || allOfTheFile) {
+    if (line.text[0] == ' ' || line.text[0] == '\t') {
+      if (!fields.any()) return {};
+      fields.folded();
+    } else if (const std::size_t name = fieldNameLength(line.text); name > 0) {
+      fields.begins(line.text.substr(0, name), at);
+    } else if (whole) {
       return {};
     }
-    // A line that the end of the chunk cuts is looked at only as far as it goes: a field on
-    // it is not seen whole.
-    if (!whole && !allOfTheFile) subject.reset();
-    at = next;
+    // A line that the end of the chunk cuts is looked at only as far as it goes.
+    if (!whole) fields.cut();
+    at = line.next;
   }
   // The start ends inside the header: its last field is whole only at the end of the file.
-  if (allOfTheFile) fieldEnds(at);
-  return inField && scan.fromAMailSystem() ? subjects : std::vector<MailField>{};
+  if (allOfTheFile) fields.ends(at);
+  return fields.toDecode(at);
 }
 
 }  // namespace kolp

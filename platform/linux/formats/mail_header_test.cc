@@ -40,6 +40,8 @@ TEST(MailHeader, FindsTheSubjectsToDecodeInTheHeaderOfAnEmail) {
       {"a plain subject", "From: a@b\nDate: today\nSubject: Minutes\n\n", {}},
       {"a Unix mailbox's From line first", "From a@b Mon Jan 12 09:14:02 2027\nFrom: a@b\nDate: today\n" + encoded + "\n",
        {{encoded, 1}}},
+      {"the From line with CR LF", "From a@b Mon Jan 12 09:14:02 2027\r\nMessage-ID: <1@b>\r\n" + encoded + "\r\n",
+       {{encoded, 1}}},
       {"a field of the mail system instead of From: and Date:", "Received: from mx\n by mx2\n" + encoded + "\n",
        {{encoded, 1}}},
       {"Return-Path:", "Return-Path: <a@b>\n" + encoded + "\n", {{encoded, 1}}},
@@ -60,6 +62,8 @@ TEST(MailHeader, FindsTheSubjectsToDecodeInTheHeaderOfAnEmail) {
       {"WordStar's high bits", "From: Ra\xf9\r\nDate: today\r\n" + encoded + "\n", {}},
       {"WordStar's soft line end", "From: a\x8d\nb\r\nDate: today\r\n" + encoded + "\n", {}},
       {"a Latin-1 letter in a file that is no UTF-8", "From: H\xe9l\xe8ne\nDate: today\n" + encoded + "\n", {}},
+      {"a Latin-1 letter after the subject", "From: a@b\nDate: today\n" + encoded + "To: Ren\xe9\n\n", {}},
+      {"a Latin-1 letter in the body", "From: a@b\nDate: today\n" + encoded + "\nRen\xe9\n", {{encoded, 1}}},
       {"a Ctrl-Z", "From: a@b\nDate: today\x1a\n" + encoded + "\n", {}},
       {"a file of no lines but one field", "From: a@b", {}},
   };
