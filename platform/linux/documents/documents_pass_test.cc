@@ -34,6 +34,7 @@ struct Listed {
 
 const std::vector<Listed>& directoryOfLetters() {
   static const std::vector<Listed> listed = {
+      {"ABIWORD", "DOC", "memo.rtf", ""},  // RTF under a .doc name, as AbiWord saves it
       {"BOMB", "ODT", "bomb.odt", ""},
       {"ENCRYPT", "PDF", "encrypted.pdf", ""},
       {"LATE", "DOC", "late.docx", ""},
@@ -42,6 +43,7 @@ const std::vector<Listed>& directoryOfLetters() {
       {"MEMO", "TXT", nullptr, "\xef\xbb\xbf..Notepad memo\r\n"},
       {"NEITHER", "ODT", "neither.odt", ""},
       {"NOTES", "TXT", nullptr, std::string("\xff\xfe.\0.\0U\0n\0i\0c\0o\0d\0e\0\r\0\n\0", 20)},
+      {"PANDOC", "RTF", "pandoc.rtf", ""},
       {"PLAIN", "ZIP", "plain.zip", ""},
       {"PROPS", "DOC", "properties.docx", ""},
 #ifdef KOLP_PDF
@@ -55,10 +57,11 @@ const std::vector<Listed>& directoryOfLetters() {
   return listed;
 }
 
-// The catalog's entries, by the rules: a PDF named .TXT is read as a PDF, an archive that is
-// no document and one its library cannot read as their bytes, a PDF that keeps its reader
-// busy past the time limit as its bytes.
+// The catalog's entries, by the rules: a PDF named .TXT is read as a PDF, an RTF named .DOC as
+// RTF, an archive that is no document and one its library cannot read as their bytes, a PDF
+// that keeps its reader busy past the time limit as its bytes.
 const char* const expectedEntries =
+    "ABIWORD .DOC:Bell tower repairs\r\n"
     "BOMB    .ODT:before the bomb\r\n"
     "LATE    .DOC:Grant for the grist mill roof\r\n"
     "LETTER  .TXT:Slates for the wheel house\r\n"
@@ -67,6 +70,7 @@ const char* const expectedEntries =
     "MAC     .TXT:cafe resume\r\n"
     "MEMO    .TXT:Notepad memo\r\n"
     "NOTES   .TXT:Unicode\r\n"
+    "PANDOC  .RTF:Repairs to the bell tower roof, urgent\r\n"
     "PLAIN   .ZIP:in a plain archive\r\n"
     "PROPS   .DOC:Visite du comite - etat des lieux, toiture et charpente du moulin\r\n"
     "SUBJECT .ODT:Roof repairs for the grist mill\r\n"
@@ -109,11 +113,13 @@ TEST(DocumentsPass, GivesTheEntriesOfLettersPdfsAndTextsOfOtherSystems) {
 #else
   // Without PDF reading, each PDF reads as its bytes: no entry comes of them.
   const std::string entries =
+      "ABIWORD .DOC:Bell tower repairs\r\n"
       "BOMB    .ODT:before the bomb\r\n"
       "LATE    .DOC:Grant for the grist mill roof\r\n"
       "MAC     .TXT:cafe resume\r\n"
       "MEMO    .TXT:Notepad memo\r\n"
       "NOTES   .TXT:Unicode\r\n"
+      "PANDOC  .RTF:Repairs to the bell tower roof, urgent\r\n"
       "PLAIN   .ZIP:in a plain archive\r\n"
       "PROPS   .DOC:Visite du comite - etat des lieux, toiture et charpente du moulin\r\n"
       "SUBJECT .ODT:Roof repairs for the grist mill\r\n";

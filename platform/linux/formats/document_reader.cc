@@ -28,6 +28,7 @@ std::optional<ConvertedText> fromDocument(bool read, const DocumentText& text) {
 DocumentKind documentKind(std::span<const std::uint8_t> start) {
   if (beginsWith(start, "%PDF-")) return DocumentKind::pdf;
   if (beginsWith(start, "PK\x03\x04")) return DocumentKind::zipArchive;
+  if (beginsWith(start, "{\\rtf")) return DocumentKind::rtf;
   if (beginsWith(start, "\xFF\xFE") || beginsWith(start, "\xFE\xFF")) return DocumentKind::utf16Text;
   return DocumentKind::none;
 }
@@ -57,6 +58,9 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
       std::unique_ptr<ZipArchive> archive = ZipArchive::open(bytes);
       return fromDocument(archive && readOfficeDocument(*archive, text), text);
     }
+    case DocumentKind::rtf:
+      rtf_.read(bytes, text);
+      return fromDocument(true, text);
   }
   return std::nullopt;
 }

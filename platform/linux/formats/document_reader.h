@@ -12,6 +12,7 @@
 #include "platform/host_files.h"
 #include "platform/linux/formats/document_bytes.h"
 #include "platform/linux/formats/pdf_document.h"
+#include "platform/linux/formats/rtf_document.h"
 
 namespace kolp {
 
@@ -20,6 +21,7 @@ enum class DocumentKind {
   utf16Text,   // begins with a UTF-16 byte-order mark
   pdf,         // begins with %PDF-
   zipArchive,  // begins as a ZIP archive: an OpenDocument text or an Office Open XML document, perhaps
+  rtf,         // begins with {\rtf: a document in the Rich Text Format, whatever its name
 };
 
 // The kind of file that begins with these bytes (its first 4 KiB, or all of a shorter one).
@@ -41,6 +43,7 @@ class DocumentConverter {
 
  private:
   PdfReader pdf_;
+  RtfReader rtf_;
 };
 
 // The same for one file alone.
