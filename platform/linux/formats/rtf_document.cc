@@ -202,12 +202,13 @@ class Parser {
       --overflow_;
       return;
     }
-    const Destination closed = group().destination;
-    groups_.pop_back();
-    if (groups_.size() == 1) {
+    // The document's group closes: nothing after it is read.
+    if (groups_.size() <= 2) {
       done_ = true;
       return;
     }
+    const Destination closed = group().destination;
+    groups_.pop_back();
     if (closed == group().destination) return;
     if (closed == Destination::subject && !subjectSeen_) {
       text_.setSubject(property_);

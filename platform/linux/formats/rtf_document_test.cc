@@ -112,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, RtfText, ::testing::Values(
          "\\trowd\\pard\\intbl Subject:\\cell \\cell Bells\\par for May\\cell\\row\\pard After\\par}",
          {"To:\tthe clerk", "Subject:\t\tBells for May", "After"}},
     Case{"nothing after the document's group", "{\\rtf1 a\\par}Subject: after\\par}", {"a"}},
+    Case{"a brace that closes no group ends the read", "a\\par}b\\par", {"a"}},
     Case{"a last paragraph without \\par", "{\\rtf1 a\\par b}", {"a", "b"}},
     Case{"a file cut short", "{\\rtf1 a\\par {\\b b", {"a", "b"}}));
 
