@@ -123,6 +123,9 @@ constexpr Keyword keywords[] = {
     {"xe", Word::skip},
 };
 
+static_assert(std::is_sorted(std::begin(keywords), std::end(keywords),
+                             [](const Keyword& a, const Keyword& b) { return a.name < b.name; }));
+
 const Keyword* keywordNamed(std::string_view name) {
   const Keyword* found = std::lower_bound(std::begin(keywords), std::end(keywords), name,
                                           [](const Keyword& k, std::string_view n) { return k.name < n; });
@@ -210,17 +213,22 @@ class Parser {
     const Destination closed = group().destination;
     groups_.pop_back();
     if (closed == group().destination) return;
-    if (closed == Destination::subject && !subjectSeen_) {
+    if (closed == Destination::subject || closed == Destination::title) keepProperty(closed);
+    // The fonts are known now, the document's default font among them.
+    if (closed == Destination::fontTable) group().codePage = codePageOfFont(group().font);
+  }
+
+  // The first \subject and the first \title count.
+  void keepProperty(Destination property) {
+    if (property == Destination::subject && !subjectSeen_) {
       text_.setSubject(property_);
       subjectSeen_ = true;
     }
-    if (closed == Destination::title && !titleSeen_) {
+    if (property == Destination::title && !titleSeen_) {
       if (!isFilePath(property_)) text_.setTitle(property_);
       titleSeen_ = true;
     }
     property_.clear();
-    // The fonts are known now, the document's default font among them.
-    if (closed == Destination::fontTable) group().codePage = codePageOfFont(group().font);
   }
 
   void control() {

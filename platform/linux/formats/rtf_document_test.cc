@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(LeftOut, RtfText, ::testing::Values(
 TEST(RtfDocument, ReadsTheSubjectAndTheTitleInTheDocumentsCodePage) {
   const Read read = readRtf(
       "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset238 CE;}}"
-      "{\\info{\\author \\'c0}{\\title \\'c1 {\\b \\u1042?}}{\\subject \\'c3\\tab\\'c4}{\\title second}}\\'c0}");
+      "{\\info{\\author \\'c0}{\\title \\'c1 {\\b \\u1042?}{\\*\\bkmkstart x}}{\\subject \\'c3\\tab\\'c4}{\\title second}}\\'c0}");
   EXPECT_EQ(read.lines, Lines{"\u0154"});  // in the font's code page, 1250
   EXPECT_EQ(read.properties, (DocumentProperties{"\u0413 \u0414", "\u0411 \u0412"}));
   // Outside \info they are words of no meaning.
