@@ -9,9 +9,14 @@ namespace kolp {
 namespace {
 
 const iconv_t notOpen = reinterpret_cast<iconv_t>(-1);
-// Code pages kept open at most: a file may name any number of them.
-constexpr std::size_t codePagesKept = 16;
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// The code pages read: those of Windows, the Mac's Roman, UTF-8 and the PC's. A file may name
+// any number, and each one opened stays open for the documents after it, so no other is
+// opened.
+constexpr int knownCodePages[] = {437,  850,  852,  860,  863,  865,  866,  874,  932,   936,  949,
+                                  950,  1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 1361,
+                                  10000, 65001};
 
 std::string iconvName(int codePage) {
   if (codePage == 10000) return "MACINTOSH";
@@ -54,7 +59,9 @@ iconv_t CodePages::converter(int codePage) {
   for (auto& [number, cd] : open_) {
     if (number == codePage) return cd;
   }
-  if (open_.size() >= codePagesKept) return codePage == 1252 ? notOpen : converter(1252);
+  if (std::find(std::begin(knownCodePages), std::end(knownCodePages), codePage) == std::end(knownCodePages)) {
+    return converter(1252);
+  }
   const iconv_t cd = iconv_open("UTF-8", iconvName(codePage).c_str());
   open_.emplace_back(codePage, cd);
   if (cd == notOpen && codePage != 1252) return converter(1252);

@@ -25,7 +25,8 @@ class CodePages {
 
   // Appends the UTF-8 of `bytes`, text in code page `codePage` (1252, 932, 10000 for the Mac's
   // Roman, ...). A byte that is no character of it, or begins one that the bytes cut short,
-  // gives U+FFFD; a code page that iconv does not know is read as 1252.
+  // gives U+FFFD; a code page of no Windows, Mac or PC text, or one iconv does not know, is
+  // read as 1252.
   void appendUtf8(int codePage, std::string_view bytes, std::string& utf8);
 
  private:

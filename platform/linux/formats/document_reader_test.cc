@@ -1,5 +1,5 @@
 // What real documents read as: letters that LibreOffice wrote as OpenDocument texts, Office
-// Open XML documents and PDFs, one that pandoc wrote, and broken ones made from them
+// Open XML documents, PDFs and RTF, two that pandoc wrote, and broken ones made from them
 // (scripts/make-document-fixtures made them all).
 #include "platform/linux/formats/document_reader.h"
 

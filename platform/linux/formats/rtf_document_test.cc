@@ -133,6 +133,25 @@ INSTANTIATE_TEST_SUITE_P(LeftOut, RtfText, ::testing::Values(
     Case{"a tracked change's deletion", "{\\rtf1 Notes{\\deleted Subject: deleted\\par}{\\revised  kept}\\par}",
          {"Notes kept"}}));
 
+// The reader process keeps its code pages open from one document to the next: a document that
+// names a hundred of them takes none from the documents after it.
+TEST(RtfDocument, KeepsItsCodePagesWhateverADocumentBeforeNamed) {
+  std::string many = "{\\rtf1{\\fonttbl";
+  for (int font = 1; font <= 100; ++font) many += "{\\f" + std::to_string(font) + "\\cpg" + std::to_string(font * 7) + " x;}";
+  many += "}";
+  for (int font = 1; font <= 100; ++font) many += "\\f" + std::to_string(font) + " \\'e9";
+  many += "}";
+  RtfReader reader;
+  for (const std::string& rtf : {many, fixture("rtf-documents/testRTFWindowsCodepage1250.rtf")}) {
+    MemoryBytes bytes(rtf);
+    DocumentText text;
+    reader.read(bytes, text);
+    if (rtf == many) continue;
+    ASSERT_FALSE(text.lines().empty());
+    EXPECT_EQ(text.lines()[0], "za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144");
+  }
+}
+
 TEST(RtfDocument, ReadsTheSubjectAndTheTitleInTheDocumentsCodePage) {
   const Read read = readRtf(
       "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset238 CE;}}"
