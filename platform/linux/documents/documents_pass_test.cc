@@ -43,6 +43,7 @@ std::string foldedMail() {
 
 const std::vector<Listed>& directoryOfLetters() {
   static const std::vector<Listed> listed = {
+      {"ABIWORD", "DOC", "memo.rtf", ""},  // RTF under a .doc name, as AbiWord saves it
       {"BOMB", "ODT", "bomb.odt", ""},
       {"ENCRYPT", "PDF", "encrypted.pdf", ""},
       {"FOLDED", "EML", nullptr, foldedMail()},
@@ -53,6 +54,7 @@ const std::vector<Listed>& directoryOfLetters() {
       {"NEITHER", "ODT", "neither.odt", ""},
       {"NOTES", "TXT", nullptr, std::string("\xff\xfe.\0.\0U\0n\0i\0c\0o\0d\0e\0\r\0\n\0", 20)},
       {"PATCH", "TXT", "patch.eml", ""},
+      {"PANDOC", "RTF", "pandoc.rtf", ""},
       {"PLAIN", "ZIP", "plain.zip", ""},
       {"PROPS", "DOC", "properties.docx", ""},
       {"REUNION", "EML", "reunion.eml", ""},
@@ -67,10 +69,11 @@ const std::vector<Listed>& directoryOfLetters() {
   return listed;
 }
 
-// The catalog's entries, by the rules: a PDF named .TXT is read as a PDF, an archive that is
-// no document and one its library cannot read as their bytes, a PDF that keeps its reader
-// busy past the time limit as its bytes.
+// The catalog's entries, by the rules: a PDF named .TXT is read as a PDF, an RTF named .DOC as
+// RTF, an archive that is no document and one its library cannot read as their bytes, a PDF
+// that keeps its reader busy past the time limit as its bytes.
 const char* const expectedEntries =
+    "ABIWORD .DOC:Bell tower repairs\r\n"
     "BOMB    .ODT:before the bomb\r\n"
     "FOLDED  .EML:Fete of the parish, this year\r\n"
     "FOLDED  .EML:on line 20\r\n"
@@ -82,6 +85,7 @@ const char* const expectedEntries =
     "MEMO    .TXT:Notepad memo\r\n"
     "NOTES   .TXT:Unicode\r\n"
     "PATCH   .TXT:[PATCH] Reunion du comite : budget 2027, devis recus pour la son\r\n"
+    "PANDOC  .RTF:Repairs to the bell tower roof, urgent\r\n"
     "PLAIN   .ZIP:in a plain archive\r\n"
     "PROPS   .DOC:Visite du comite - etat des lieux, toiture et charpente du moulin\r\n"
     "REUNION .EML:Reunion du comite\r\n"
@@ -125,6 +129,7 @@ TEST(DocumentsPass, GivesTheEntriesOfLettersPdfsAndTextsOfOtherSystems) {
 #else
   // Without PDF reading, each PDF reads as its bytes: no entry comes of them.
   const std::string entries =
+      "ABIWORD .DOC:Bell tower repairs\r\n"
       "BOMB    .ODT:before the bomb\r\n"
       "FOLDED  .EML:Fete of the parish, this year\r\n"
       "FOLDED  .EML:on line 20\r\n"
@@ -133,6 +138,7 @@ TEST(DocumentsPass, GivesTheEntriesOfLettersPdfsAndTextsOfOtherSystems) {
       "MEMO    .TXT:Notepad memo\r\n"
       "NOTES   .TXT:Unicode\r\n"
       "PATCH   .TXT:[PATCH] Reunion du comite : budget 2027, devis recus pour la son\r\n"
+      "PANDOC  .RTF:Repairs to the bell tower roof, urgent\r\n"
       "PLAIN   .ZIP:in a plain archive\r\n"
       "PROPS   .DOC:Visite du comite - etat des lieux, toiture et charpente du moulin\r\n"
       "REUNION .EML:Reunion du comite\r\n"

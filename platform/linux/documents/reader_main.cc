@@ -1,4 +1,4 @@
-// kolp-reader: reads archives and PDFs for kolp, in a process of its own, each document
+// kolp-reader: reads archives, PDFs and RTF for kolp, in a process of its own, each document
 // handed over on descriptor 3 (see document_readers.h). Not meant to be run by hand.
 #include "platform/linux/documents/document_readers.h"
 

@@ -16,9 +16,15 @@ constexpr std::uint64_t maxDocumentFileBytes = 32u << 20;
 constexpr std::size_t maxMemberBytes = 16u << 20;
 // How deep the elements of an XML member may nest.
 constexpr int maxXmlDepth = 256;
+// How deep the groups of an RTF document may nest: what lies deeper is left out.
+constexpr int maxRtfDepth = 256;
+// Fonts of an RTF document's font table whose code page is kept: the text in any other font
+// is in the document's own code page.
+constexpr int maxRtfFonts = 1024;
 // Pages of a PDF read for their text.
 constexpr int maxPdfPages = 5;
-// Time a PDF or an archive may take to read, in the reader process, before it is given up.
+// Time a document (an archive, a PDF, RTF) may take to read, in the reader process, before it
+// is given up.
 constexpr std::chrono::milliseconds maxDocumentReadTime{1000};
 // Bytes of a UTF-16 text converted: its start, which holds far more than the lines searched.
 constexpr std::size_t utf16TextBytes = 64u << 10;

@@ -31,6 +31,7 @@ std::optional<ConvertedText> fromDocument(bool read, const DocumentText& text) {
 DocumentKind documentKind(std::span<const std::uint8_t> start) {
   if (beginsWith(start, "%PDF-")) return DocumentKind::pdf;
   if (beginsWith(start, "PK\x03\x04")) return DocumentKind::zipArchive;
+  if (beginsWith(start, "{\\rtf")) return DocumentKind::rtf;
   if (beginsWith(start, "\xFF\xFE") || beginsWith(start, "\xFE\xFF")) return DocumentKind::utf16Text;
   const std::string_view text(reinterpret_cast<const char*>(start.data()), start.size());
   if (!subjectFieldsToDecode(text).empty()) return DocumentKind::mail;
@@ -69,6 +70,9 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
       const bool utf8 = isUtf8Text(std::string_view(reinterpret_cast<const char*>(start.data()), start.size()));
       return ConvertedText{std::move(*mail), {}, utf8};
     }
+    case DocumentKind::rtf:
+      rtf_.read(bytes, text);
+      return fromDocument(true, text);
   }
   return std::nullopt;
 }

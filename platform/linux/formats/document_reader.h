@@ -12,6 +12,7 @@
 #include "platform/host_files.h"
 #include "platform/linux/formats/document_bytes.h"
 #include "platform/linux/formats/pdf_document.h"
+#include "platform/linux/formats/rtf_document.h"
 
 namespace kolp {
 
@@ -21,6 +22,7 @@ enum class DocumentKind {
   pdf,         // begins with %PDF-
   zipArchive,  // begins as a ZIP archive: an OpenDocument text or an Office Open XML document, perhaps
   mail,        // begins with an e-mail's header whose Subject is to be decoded (mail_header.h)
+  rtf,         // begins with {\rtf: a document in the Rich Text Format, whatever its name
 };
 
 // The kind of file that begins with these bytes (its first 4 KiB, or all of a shorter one).
@@ -46,6 +48,7 @@ class DocumentConverter {
 
  private:
   PdfReader pdf_;
+  RtfReader rtf_;
 };
 
 // The same for one file alone.

@@ -1,5 +1,5 @@
 // What real documents read as: letters that LibreOffice wrote as OpenDocument texts, Office
-// Open XML documents and PDFs, one that pandoc wrote, and broken ones made from them
+// Open XML documents, PDFs and RTF, two that pandoc wrote, and broken ones made from them
 // (scripts/make-document-fixtures made them all).
 #include "platform/linux/formats/document_reader.h"
 
@@ -106,6 +106,34 @@ std::vector<DocumentCase> wordProcessorCases() {
 
 INSTANTIATE_TEST_SUITE_P(WordProcessors, RealDocument, ::testing::ValuesIn(wordProcessorCases()));
 
+// LibreOffice's RTF of the same letters, where a table row is one line, its cells joined by a
+// tab; and pandoc's, whose runs of italic and bold are groups of their own.
+std::vector<DocumentCase> rtfCases() {
+  std::vector<DocumentCase> cases = casesOf("rtf");
+  cases.push_back({"breaks.rtf", {"Fenwick Mill Trust", "..Comment after a line break", "Subject:\tTabbed subject"}, {}});
+  cases.push_back({"table.rtf", {"Parish council", "From: the clerk\tTo: the bell ringers",
+                                 "Subject: Bell tower repairs\tPage 1 of 2", "The tower is closed until May."}, {}});
+  cases.push_back({"memo.rtf", {"Parish council", "To:\tthe bell ringers", "Subject:\tBell tower repairs",
+                                "The tower is closed until May."}, {}});
+  cases.push_back({"list.rtf", {"For the fete", "Bring the chairs", "Subject: Jobs for the church fete",
+                                "Book the band"}, {}});
+  // The header, the footer, the footnote, the comment and the deleted change are left out.
+  cases.push_back({"excluded.rtf", {"Notes", "Subject: in the body"}, {}});
+  cases.push_back({"properties.rtf", withLetterhead({"Dear members,"}),
+                   {"   ", "Visite du comit\u00e9 \u2014 \u00e9tat des lieux, toiture et charpente du moulin de Fenwick"}});
+  // The first paragraph hidden whole leaves its line empty.
+  cases.push_back({"hidden.rtf", {"", "Subject: shown"}, {}});
+  // A link: its field's result, not its instruction (which holds a Subject: of its own).
+  cases.push_back({"field.rtf", {"Fenwick Mill Trust", "Subject: Roof repairs for the mill"}, {}});
+  cases.push_back({"pandoc.rtf", {"Parish of St Mary", "Subject: Repairs to the bell tower roof, urgent",
+                                  "The scaffold goes up in May."}, {}});
+  // Cut short in its fifth paragraph: what stands before the cut.
+  cases.push_back({"truncated.rtf", withLetterhead({"Subject: Roof repairs for the grist mill", "Dear mem"}), {}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, RealDocument, ::testing::ValuesIn(rtfCases()));
+
 #ifdef KOLP_PDF
 // A PDF's lines are those poppler finds on its pages in reading order: the cells of a table
 // column by column, the blocks apart by an empty line, a list item after its bullet (which
@@ -171,8 +199,10 @@ TEST(DocumentKind, IsToldByTheFirstBytes) {
   EXPECT_EQ(kindOf("\xff\xfe.\x00"), DocumentKind::utf16Text);
   EXPECT_EQ(kindOf("\xfe\xff\x00."), DocumentKind::utf16Text);
   EXPECT_EQ(kindOf("From: a@b\nDate: today\nSubject: =?UTF-8?Q?x?=\n\n"), DocumentKind::mail);
+  EXPECT_EQ(kindOf("{\\rtf1\\ansi"), DocumentKind::rtf);
   for (std::string_view other : {"", "%PDF", " %PDF-1.6", "PK\x05\x06", "\xef\xbb\xbf..memo", "\xff", "Subject: x",
-                                 "From: a@b\nDate: today\nSubject: plain\n\n"}) {
+                                 "From: a@b\nDate: today\nSubject: plain\n\n", "{\\rt", " {\\rtf1", "{\\RTF1",
+                                 "\xef\xbb\xbf{\\rtf1"}) {
     EXPECT_EQ(kindOf(other), DocumentKind::none) << other;
   }
   // A ZIP archive of a plain memo, stored, reads as its bytes, in which the memo's lines stand.
