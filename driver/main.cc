@@ -22,6 +22,7 @@
 #include "platform/linux/batch/progress_display.h"
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/pending_listing.h"
 #include "platform/linux/read_ahead/read_ahead_files.h"
 #include "platform/linux/printer/choice.h"
 #include "platform/linux/terminal/linux_terminal.h"
@@ -41,6 +42,11 @@ const kolp::ProgramUsage usage{
     "  --label NAME  with --batch: begin the count line, the progress line and\n"
     "                every error line with NAME (kolpent --batch DIR gives DIR);\n"
     "                NAME is only shown, never opened\n"
+    "  --listing NAME\n"
+    "                how kolpent hands over the new listing it wrote beside DIRLIST\n"
+    "                (.DIRLIST.PID.N): read as DIRLIST, it takes DIRLIST's place\n"
+    "                together with the new CATALOG, and is removed by a run that\n"
+    "                ends before\n"
     "  --help        show this help and end\n"
     "  --version     show the version and end\n"
     "\n"
@@ -59,8 +65,9 @@ struct Ended {
 // One run on this host's files and clock, with the screen, the keys and the printer given
 // (the terminal's, or what stands in for them) and `state` as the run's ProgramState.
 kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, kolp::PrinterPort& printer,
-                         kolp::ProgramState& state) {
+                         kolp::ProgramState& state, kolp::PendingListing* listing) {
   kolp::LinuxFiles disk;
+  if (listing != nullptr) disk.readListingFrom(*listing);
   // The documents the index pass will open are read ahead on a few threads, foretold from
   // DIRLIST by the pass's own rules, which the forecast reads through the disk's own files;
   // the workers also make the note of each document's search that its first chunk gives.
@@ -95,7 +102,7 @@ int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
 }
 
 // The run at a terminal, with its questions and its screen.
-int runAtTerminal() {
+int runAtTerminal(kolp::PendingListing* listing) {
   // Checked before anything is drawn or any file is touched.
   if (auto problem = kolp::LinuxTerminal::whyUnusable("kolp")) {
     std::fprintf(stderr, "%s\n", problem->c_str());
@@ -118,7 +125,7 @@ int runAtTerminal() {
     std::unique_ptr<kolp::PrinterPort> printer = kolp::portFor(
         std::move(printerChoice), [&terminal] { return terminal.endRequested(); }, std::move(defaultDestination));
     kolp::ProgramState state;
-    ended.outcome = runWith(terminal, terminal, *printer, state);
+    ended.outcome = runWith(terminal, terminal, *printer, state, listing);
     ended.signal = terminal.endSignal();
   }
   return statusAfter(ended);
@@ -133,14 +140,14 @@ kolp::ProgressLineKind progressLineKind() {
 }
 
 // The same run without a terminal, for scripts. Its lines name the directory by the label.
-int runInBatch(const std::string& label) {
+int runInBatch(const std::string& label, kolp::PendingListing* listing) {
   Ended ended;
   kolp::ProgramState state;
   {
     kolp::DecliningKeyboard keyboard;
     kolp::ProgressDisplay display(state, label, progressLineKind());
     kolp::NoPrinterPort printer;
-    ended.outcome = runWith(display, keyboard, printer, state);
+    ended.outcome = runWith(display, keyboard, printer, state, listing);
     ended.signal = keyboard.endSignal();
   }
   if (ended.outcome.end == kolp::EndKind::normal) {
@@ -154,6 +161,16 @@ int runInBatch(const std::string& label) {
 int main(int argc, char** argv) {
   const kolp::CommandLine line = kolp::parseCommandLine(argc, argv, true);
   if (auto status = kolp::answerStandardOptions(line, usage, stdout, stderr)) return *status;
+  // The new listing can only be a hidden file of kolpent's naming in this directory. Taken
+  // over here, it is removed on every way out but a complete pass.
+  if (line.listing && !kolp::PendingListing::isItsName(*line.listing)) {
+    std::fprintf(stderr, "kolp: --listing takes the new listing kolpent wrote in this directory (.DIRLIST.PID.N), "
+                         "not %s\n%s", kolp::shownText(*line.listing).c_str(), kolp::usageText(usage).c_str());
+    return 2;
+  }
+  std::optional<kolp::PendingListing> listing;
+  if (line.listing) listing.emplace(".", *line.listing);
+  kolp::PendingListing* newListing = listing ? &*listing : nullptr;
   // A label names the directory in batch mode's lines; at the terminal there are none to name.
   if (line.label && !line.batch) {
     std::fprintf(stderr, "kolp: --label goes with --batch\n%s", kolp::usageText(usage).c_str());
@@ -166,5 +183,5 @@ int main(int argc, char** argv) {
                          "or use: kolpent DIRECTORY\n%s", kolp::usageText(usage).c_str());
     return 2;
   }
-  return line.batch ? runInBatch(line.label.value_or("")) : runAtTerminal();
+  return line.batch ? runInBatch(line.label.value_or(""), newListing) : runAtTerminal(newListing);
 }

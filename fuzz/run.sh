@@ -11,13 +11,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-15}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass document_readers rtf_document)
+[ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass document_readers
+                                     rtf_document earlier_aliases)
 
 # The longest input each target is given: a name needs few bytes, a directory more, a
 # document three of the 4 KiB read-aheads, so that lines meet their ends, and a word
 # processor's document or a PDF as much as the real ones it is seeded with.
 declare -A maxLength=([read_line]=12288 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192
-                      [document_readers]=20480 [rtf_document]=40960)
+                      [document_readers]=20480 [rtf_document]=40960 [earlier_aliases]=8192)
 # The directories of testdata/ whose documents seed a target besides its own seeds.
 declare -A documentSeeds=([read_line]="pc-documents lf-documents" [rtf_document]="rtf-documents")
 # Seeds kept elsewhere as well: the real documents of the readers' tests (those of the names

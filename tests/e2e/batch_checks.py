@@ -192,8 +192,8 @@ def check_progress(options):
 
 def check_options(options):
     """--help and --version on standard output with status 0, an unknown option refused with
-    the usage on standard error and status 2, --label refused without --batch, -- ending the
-    options; nothing touched."""
+    the usage on standard error and status 2, --label refused without --batch, a --listing
+    that is no new listing of kolpent's refused, -- ending the options; nothing touched."""
     with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
         before = directory.snapshot()
         for program, usage in [(options.kolp, b"usage: kolp [--batch [--label NAME]]\n"),
@@ -212,6 +212,12 @@ def check_options(options):
         alone = run([options.kolp, "--label", "x"], cwd=directory.path)
         expect(alone.returncode == 2 and alone.stderr.startswith(b"kolp: --label goes with --batch\n"),
                "kolp --label x: %r" % alone)
+        # A new listing is only ever a hidden file of kolpent's naming in this directory.
+        for listing in ["DIRLIST", "../.DIRLIST.1.0", ".DIRLIST.1.0/x", ".CATALOG.1.0", ".DIRLIST.x.0"]:
+            refused = run([options.kolp, "--batch", "--listing=" + listing], cwd=directory.path)
+            expect(refused.returncode == 2 and refused.stdout == b"" and refused.stderr.startswith(
+                b"kolp: --listing takes the new listing kolpent wrote in this directory (.DIRLIST.PID.N), not "
+                + listing.encode() + b"\n"), "kolp --listing=%s: %r" % (listing, refused))
         ended = run([options.kolp, "--", "--help"], cwd=directory.path)
         expect(ended.returncode == 2 and ended.stderr.startswith(b"kolp: takes no arguments"),
                "kolp -- --help: %r" % ended)

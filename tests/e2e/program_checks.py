@@ -606,6 +606,45 @@ def check_kolpent_missing_directory(options):
         expect(directory.snapshot() == before, "the directory kolpent started in changed")
 
 
+def check_kolpent_pair(options):
+    """kolpent at a terminal keeps DIRLIST and CATALOG the pair of one run: a file added, then
+    a break at the first question leaves the pair of the run before and nothing hidden; a run
+    ended by Ctrl-\\ at the print offer, after its pass, leaves the new pair, in which the new
+    file has a new alias and the others the ones they had."""
+    names = ["report number 0.txt", "report number 1.txt"]
+    with Directory({name: b"Subject: the file %s\r\n\x1a" % name.encode() for name in names}) as directory:
+        with Pane([options.kolpent, directory.path]) as pane:
+            to_print_offer(pane)
+            pane.keys("n")
+            pane.expect_given_back(status=0)
+        dirlist, catalog = directory.read("DIRLIST"), directory.read("CATALOG")
+        with open(directory.file("report number 00.txt"), "wb") as out:
+            out.write(b"Subject: the file report number 00.txt\r\n\x1a")
+
+        with Pane([options.kolpent, directory.path]) as pane:
+            pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+            pane.keys("C-c")
+            pane.expect_given_back(status=0)
+        expect(directory.read("DIRLIST") == dirlist and directory.read("CATALOG") == catalog,
+               "a break before the pass changed DIRLIST or CATALOG")
+        hidden = [name for name in os.listdir(directory.path) if name.startswith(".")]
+        expect(hidden == [], "hidden files left: %r" % hidden)
+
+        with Pane([options.kolpent, directory.path]) as pane:
+            to_print_offer(pane)
+            pane.keys("C-\\")
+            pane.expect_given_back(status=131)
+        hidden = [name for name in os.listdir(directory.path) if name.startswith(".")]
+        expect(hidden == [], "hidden files left: %r" % hidden)
+        listed = sorted(line[:12] + b" " + line[40:] for line in text_lines(directory.read("DIRLIST"))
+                        if b"~" in line[:8])
+        expect(listed == [b"REPORT~1 TXT report number 0.txt", b"REPORT~2 TXT report number 1.txt",
+                          b"REPORT~3 TXT report number 00.txt"], "DIRLIST lists %r" % listed)
+        entries = catalog_entries(directory.read("CATALOG"))
+        expect(entries == [b"REPORT~1.TXT:the file report number 0.txt", b"REPORT~2.TXT:the file report number 1.txt",
+                           b"REPORT~3.TXT:the file report number 00.txt"], "CATALOG entries %r" % entries)
+
+
 CHECKS = {
     "declined_run": check_declined_run, "colour_run": check_colour_run,
     "documentation": check_documentation, "no_printer": check_no_printer,
@@ -619,7 +658,7 @@ CHECKS = {
     "kolpent_linux_text": check_kolpent_linux_text,
     "kolpent_missing": check_kolpent_missing_directory,
     "kolpent_user_catalog": check_kolpent_beside_user_catalog,
-    "kolpent_links": check_kolpent_links,
+    "kolpent_links": check_kolpent_links, "kolpent_pair": check_kolpent_pair,
 }
 
 

@@ -140,6 +140,8 @@ class LinuxOpenFile : public HostFile {
   void noteFailure(const char* action, int error, const char* detail = nullptr) {
     failure_ = {action, entry_, error, detail};
   }
+  // A failure of another entry's that this file's work met.
+  void noteFailureOf(const char* action, const char* entry, int error) { failure_ = {action, entry, error}; }
 
  protected:
   static FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
@@ -162,8 +164,11 @@ class LinuxOpenFile : public HostFile {
 // that name finds until the rename.
 class LinuxWriteFile : public LinuxOpenFile {
  public:
-  LinuxWriteFile(int fd, const struct stat& info, const std::string& entry, ReplacementFile replacement)
-      : LinuxOpenFile(fd, identityOf(info), entry), replacement_(std::move(replacement)) {
+  // `listing`: the new listing that takes the name DIRLIST in the same step as this file takes
+  // its own, or nothing.
+  LinuxWriteFile(int fd, const struct stat& info, const std::string& entry, ReplacementFile replacement,
+                 PendingListing* listing)
+      : LinuxOpenFile(fd, identityOf(info), entry), replacement_(std::move(replacement)), listing_(listing) {
     if (replacement_.replaced()) replaced_ = identityOf(*replacement_.replaced());
   }
 
@@ -175,6 +180,8 @@ class LinuxWriteFile : public LinuxOpenFile {
   // the earlier file under the name, not a report without its end. (A file system that
   // cannot reserve room is written as it comes.) The blocks reach the disk before the name
   // does, so that the name never stands for a file whose blocks a crash could still take away.
+  // A new listing paired with the file takes its name right before the file's own rename,
+  // after everything that can fail for want of room: when it cannot, neither name changes.
   FileFailure keepUnderName() override {
     if (const int error = reserveLastBlock(); error != 0) {
       noteFailure("cannot write", error);
@@ -185,8 +192,15 @@ class LinuxWriteFile : public LinuxOpenFile {
       noteFailure("cannot write", error);
       return failureFor(error, Access::transfer);
     }
-    if (const int error = replacement_.takeName(); error != 0) {
-      noteFailure("cannot replace", error);
+    int listingError = 0;
+    const auto listingFirst = [this, &listingError] { return listingError = listing_->takeName(); };
+    if (const int error = listing_ != nullptr ? replacement_.takeName(listingFirst) : replacement_.takeName();
+        error != 0) {
+      if (listingError != 0) {
+        noteFailureOf("cannot replace", PendingListing::listingEntry, error);
+      } else {
+        noteFailure("cannot replace", error);
+      }
       return failureFor(error, Access::creating);
     }
     return FileFailure::none;
@@ -228,6 +242,7 @@ class LinuxWriteFile : public LinuxOpenFile {
  private:
   off_t written_ = 0;
   ReplacementFile replacement_;
+  PendingListing* listing_;
   std::optional<FileIdentity> replaced_;
 };
 
@@ -409,7 +424,15 @@ LinuxFiles::~LinuxFiles() {
 }
 
 bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const {
-  return ::fstatat(directoryFd_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  return ::fstatat(directoryFd_, onDisk(entry).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool LinuxFiles::isPendingListing(const std::string& spelling) const {
+  return listing_ != nullptr && !listing_->named() && spelling == PendingListing::listingEntry;
+}
+
+const std::string& LinuxFiles::onDisk(const std::string& spelling) const {
+  return isPendingListing(spelling) ? listing_->nameOnDisk() : spelling;
 }
 
 // The one scan of the directory, at the first name that its spellings in one letter case do
@@ -511,8 +534,9 @@ FileFailure LinuxFiles::findAndOpen(const ShortFileName& name, StartedOpen& foun
   std::optional<std::string> entry = findHostEntry(
       name,
       [&](const std::string& spelling) {
-        fd = ::openat(directoryFd_, spelling.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0 && errno == ELOOP) {
+        fd = ::openat(directoryFd_, onDisk(spelling).c_str(),
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno == ELOOP && !isPendingListing(spelling)) {
           throughLink = true;
           std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
           if (!linked) {
@@ -563,7 +587,8 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
     ::close(fd);
     return cannotCreate(entry, error);
   }
-  file = std::make_unique<LinuxWriteFile>(fd, info, entry, std::move(replacement));
+  PendingListing* pairedListing = listing_ != nullptr && entry == PendingListing::reportEntry ? listing_ : nullptr;
+  file = std::make_unique<LinuxWriteFile>(fd, info, entry, std::move(replacement), pairedListing);
   return FileFailure::none;
 }
 
@@ -580,7 +605,7 @@ bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& ope
   struct stat two {};
   return isPlainHostName(replaced) && isPlainHostName(opened) &&
          ::fstatat(directoryFd_, replaced.c_str(), &one, AT_SYMLINK_NOFOLLOW) == 0 &&
-         ::fstatat(directoryFd_, opened.c_str(), &two, 0) == 0 && one.st_dev == two.st_dev &&
+         ::fstatat(directoryFd_, onDisk(opened).c_str(), &two, 0) == 0 && one.st_dev == two.st_dev &&
          one.st_ino == two.st_ino;
 }
 
@@ -652,6 +677,7 @@ std::optional<FileVersion> LinuxFiles::versionOf(const ShortFileName& name) {
       [&](const std::string& spelling) {
         if (!entryExists(spelling, info)) return false;
         if (!S_ISLNK(info.st_mode)) return true;
+        if (isPendingListing(spelling)) return false;
         std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
         if (linked) info = linked->info;
         return linked.has_value();

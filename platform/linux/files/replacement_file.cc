@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace kolp {
@@ -99,14 +101,55 @@ int ReplacementFile::linkHidden() {
   return EEXIST;
 }
 
-int ReplacementFile::takeName() {
+int ReplacementFile::takeName(const std::function<int()>& first) {
   if (unnamedFd_ >= 0) {
     if (const int error = linkHidden(); error != 0) return error;
   }
   if (hidden_.empty()) return ENOENT;
+  if (first) {
+    if (const int error = first(); error != 0) return error;
+  }
   if (::renameat(directoryFd_, hidden_.c_str(), directoryFd_, entry_.c_str()) != 0) return errno;
   hidden_.clear();
   return 0;
+}
+
+std::optional<std::string> ReplacementFile::keepHidden() {
+  if (unnamedFd_ >= 0) {
+    if (const int error = linkHidden(); error != 0) {
+      errno = error;
+      return std::nullopt;
+    }
+  }
+  if (hidden_.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  return std::exchange(hidden_, std::string());
+}
+
+int ReplacementFile::adopt(int directoryFd, const std::string& entry, const std::string& hidden) {
+  if (!isHiddenNameFor(entry, hidden)) return EINVAL;
+  struct stat info {};
+  if (::fstatat(directoryFd, hidden.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  directoryFd_ = directoryFd;
+  entry_ = entry;
+  hidden_ = hidden;
+  return 0;
+}
+
+bool ReplacementFile::isHiddenNameFor(const std::string& entry, const std::string& name) {
+  const std::string start = "." + entry + ".";
+  if (name.compare(0, start.size(), start) != 0) return false;
+  // Two numbers of at most 19 digits, one dot between.
+  const auto isNumber = [](std::string_view digits) {
+    return !digits.empty() && digits.size() < 20 &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string_view numbers = std::string_view(name).substr(start.size());
+  const auto dot = numbers.find('.');
+  return dot != std::string_view::npos && isNumber(numbers.substr(0, dot)) && isNumber(numbers.substr(dot + 1));
 }
 
 }  // namespace kolp
