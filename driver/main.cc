@@ -21,6 +21,7 @@
 #include "platform/linux/batch/no_printer_port.h"
 #include "platform/linux/batch/progress_display.h"
 #include "platform/linux/process/command_line.h"
+#include "platform/linux/process/file_size_limit.h"
 #include "platform/linux/files/linux_files.h"
 #include "platform/linux/read_ahead/read_ahead_files.h"
 #include "platform/linux/printer/choice.h"
@@ -152,6 +153,8 @@ int runInBatch(const std::string& label) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Under a limit of file size a catalog that outgrows it ends the run as a full disk does.
+  kolp::letWritesPastTheFileSizeLimitFail();
   const kolp::CommandLine line = kolp::parseCommandLine(argc, argv, true);
   if (auto status = kolp::answerStandardOptions(line, usage, stdout, stderr)) return *status;
   // A label names the directory in batch mode's lines; at the terminal there are none to name.

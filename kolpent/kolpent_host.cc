@@ -17,6 +17,7 @@
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/files/directory_links.h"
 #include "platform/linux/process/child_program.h"
+#include "platform/linux/process/file_size_limit.h"
 #include "platform/linux/files/replacement_file.h"
 #include "platform/linux/terminal/linux_terminal.h"
 
@@ -239,6 +240,8 @@ const ProgramUsage usage{
 }  // namespace
 
 int runKolpent(int argc, const char* const* argv) {
+  // A DIRLIST that outgrows a limit of file size is a DIRLIST that cannot be written.
+  letWritesPastTheFileSizeLimitFail();
   const CommandLine line = parseCommandLine(argc, argv);
   if (auto status = answerStandardOptions(line, usage, stdout, stderr)) return *status;
   if (line.operands.size() > 1) {
