@@ -22,6 +22,7 @@
 #include "platform/linux/batch/progress_display.h"
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/process/file_size_limit.h"
+#include "platform/linux/files/leftover_sweep.h"
 #include "platform/linux/files/linux_files.h"
 #include "platform/linux/read_ahead/read_ahead_files.h"
 #include "platform/linux/printer/choice.h"
@@ -61,6 +62,9 @@ struct Ended {
 // (the terminal's, or what stands in for them) and `state` as the run's ProgramState.
 kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, kolp::PrinterPort& printer,
                          kolp::ProgramState& state) {
+  // What an earlier run killed between the hidden name of its catalog and the rename left
+  // goes, beside the run.
+  kolp::LeftoverSweep sweep(".", {"CATALOG"});
   kolp::LinuxFiles disk;
   // The documents the index pass will open are read ahead on a few threads, foretold from
   // DIRLIST by the pass's own rules, which the forecast reads through the disk's own files;

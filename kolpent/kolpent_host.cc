@@ -140,6 +140,9 @@ ScannedDirectory scanDirectory(const std::string& path) {
     if (d == nullptr) break;
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
+    // What a kolpent killed between the hidden name of its DIRLIST and the rename left goes
+    // on the way (see removeIfLeftOver), and is not listed.
+    if (name.front() == '.' && removeIfLeftOver(dirFd.get(), "DIRLIST", d->d_name)) continue;
     examine(dirFd.get(), d->d_name, scanned.entries);
   }
   const int readError = errno;

@@ -242,6 +242,39 @@ def check_file_size_limit(options):
     print("a limit of file size ended kolp as a full disk does and kept DIRLIST from kolpent")
 
 
+def check_leftovers(options):
+    """What a run killed between a hidden name and its rename left (.CATALOG.PID.N, or
+    .DIRLIST.PID.N of kolpent) goes at a later run once that process has ended: kolp removes
+    its catalog's, kolpent its listing's; a file of a process that runs, a directory under
+    such a name and a file of another name stay."""
+    ended = subprocess.Popen(["true"])
+    ended.wait()
+    running = subprocess.Popen(["sleep", "60"])
+    path = tempfile.mkdtemp(prefix="kolp-report-leftovers-")
+    try:
+        write_directory(path, 3)
+        gone_catalog = ".CATALOG.%d.0" % ended.pid
+        gone_listing = ".DIRLIST.%d.0" % ended.pid
+        kept = [".CATALOG.%d.0" % running.pid, ".DIRLIST.%d.0" % running.pid, ".CATALOG.%d.0.old" % ended.pid]
+        for name in [gone_catalog, gone_listing] + kept:
+            write(os.path.join(path, name), b"left")
+        os.mkdir(os.path.join(path, ".CATALOG.%d.1" % ended.pid))
+        kept.append(".CATALOG.%d.1" % ended.pid)
+        done = run([options.kolp, "--batch"], cwd=path)
+        expect(done.returncode == 0 and done.stderr == b"", "kolp: %r" % done)
+        expect(sorted(hidden_entries(path)) == sorted(kept + [gone_listing]),
+               "after kolp: %r" % sorted(hidden_entries(path)))
+        done = run([options.kolpent, "--batch", path])
+        expect(done.returncode == 0 and done.stderr == b"", "kolpent: %r" % done)
+        expect(sorted(hidden_entries(path)) == sorted(kept), "after kolpent: %r" % sorted(hidden_entries(path)))
+        expect(b".CATALOG" not in read(os.path.join(path, "DIRLIST")), "a hidden file was listed")
+    finally:
+        running.kill()
+        running.wait()
+        shutil.rmtree(path, ignore_errors=True)
+    print("the leftovers of ended processes went, nothing else did")
+
+
 def expect_replaced(earlier, path, entries, what):
     """CATALOG the new catalog, closed complete, in place of what was there; rights and group
     those of the earlier catalog; a link's target untouched; nothing hidden left."""
@@ -346,7 +379,8 @@ def check_modes(options):
 
 
 CHECKS = {"early_ends": check_early_ends, "full_disk": check_full_disk,
-          "file_size_limit": check_file_size_limit, "kept": check_kept, "modes": check_modes}
+          "file_size_limit": check_file_size_limit, "kept": check_kept, "leftovers": check_leftovers,
+          "modes": check_modes}
 
 
 if __name__ == "__main__":
