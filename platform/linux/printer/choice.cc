@@ -28,8 +28,7 @@ std::string noPrinterText(const std::vector<std::string>& devices) {
     tried += devices[i];
   }
   if (tried.empty()) tried = "printer device";
-  return "no printer: no default print queue and no " + tried +
-         "; set KOLP_PRINTER to a device, a file, lp or lp:QUEUE";
+  return "no printer: no default print queue and no " + tried + "; " + howToChooseAPrinter;
 }
 
 }  // namespace

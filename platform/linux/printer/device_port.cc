@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace kolp {
 
@@ -116,12 +117,30 @@ void DevicePort::initialise() {
   if (fd_ >= 0) (void)ioctl(fd_, LPRESET);
 }
 
+// A stand-in file that is the very file the printout is read from (under its name, through a
+// link to it, or by another name of it) would take the printout after its own end, and is
+// refused as a printer that is not there, before a byte reaches it. That is told here, of
+// the file printed now: when the printer is chosen at the start, the catalog to be printed
+// is not yet made.
 std::optional<PortAnswer> DevicePort::openDevice() {
-  if (toCreate_) return createFile();
-  fd_ = open(path_.c_str(), device_ == Device::plainFile ? fileFlags : openFlags);
-  if (fd_ >= 0) return std::nullopt;
-  const int error = errno;
-  return failed(answerFromErrno(error), errorText(error));
+  std::optional<PortAnswer> refused;
+  if (toCreate_) {
+    refused = createFile();
+  } else if ((fd_ = open(path_.c_str(), device_ == Device::plainFile ? fileFlags : openFlags)) < 0) {
+    const int error = errno;
+    refused = failed(answerFromErrno(error), errorText(error));
+  }
+  if (refused || device_ != Device::plainFile || !isThePrintedFile()) return refused;
+  close(std::exchange(fd_, -1));
+  return failed(PortAnswer{0, true}, "it is " + devices_.printedFrom + " itself, the file being printed; " +
+                                         howToChooseAPrinter);
+}
+
+bool DevicePort::isThePrintedFile() const {
+  struct stat printer {};
+  struct stat printed {};
+  return fstat(fd_, &printer) == 0 && stat(devices_.printedFrom.c_str(), &printed) == 0 &&
+         printer.st_dev == printed.st_dev && printer.st_ino == printed.st_ino;
 }
 
 // A FIFO's troubles in its own terms; the host's words for the rest.
