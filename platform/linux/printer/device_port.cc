@@ -24,16 +24,22 @@ constexpr int openFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 constexpr int fileFlags = openFlags | O_APPEND;
 
 // Whether the path's directory is /dev or below it, where the kernel makes the devices: a
-// missing name there is a printer that is not plugged in, never a file to be made.
+// missing name there is a printer that is not plugged in, never a file to be made. A
+// directory of the path that is missing too (/dev/usb, which the kernel makes with the first
+// USB printer) lies where the nearest directory above it that is there lies.
 bool inDeviceDirectory(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  char* resolved = realpath(directory.c_str(), nullptr);
-  if (resolved == nullptr) return false;
-  const std::string_view real = resolved;
-  const bool devices = real == "/dev" || real.starts_with("/dev/");
-  std::free(resolved);
-  return devices;
+  std::string directory = path;
+  for (;;) {
+    const std::size_t slash = directory.rfind('/');
+    directory = slash == std::string::npos ? "." : slash == 0 ? "/" : directory.substr(0, slash);
+    if (char* resolved = realpath(directory.c_str(), nullptr)) {
+      const std::string_view real = resolved;
+      const bool devices = real == "/dev" || real.starts_with("/dev/");
+      std::free(resolved);
+      return devices;
+    }
+    if (errno != ENOENT || directory == "." || directory == "/") return false;
+  }
 }
 
 // What the printer's status byte says when it shows a fault.
@@ -71,13 +77,17 @@ void DevicePort::locate() {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
       const int error = errno;
-      if (devices_.namedByUser && error == ENOENT && !inDeviceDirectory(path)) {
+      const bool missing = error == ENOENT;
+      if (devices_.namedByUser && missing && !inDeviceDirectory(path)) {
         device_ = Device::plainFile;
         toCreate_ = true;
         path_ = path;
         return;
       }
-      if (devices_.namedByUser) reason_ = "printer " + path + ": " + std::strerror(error);
+      if (devices_.namedByUser) {
+        reason_ = "printer " + path + ": " +
+                  (missing ? std::string("not plugged in or switched off (no such device)") : std::strerror(error));
+      }
       continue;
     }
     device_ = deviceOf(info.st_mode);
