@@ -60,6 +60,16 @@ std::uint8_t pcStatusFromLpStatus(int lpStatus) {
   return static_cast<std::uint8_t>((lpStatus ^ (LP_PERRORP | LP_PACK)) & 0xF8);
 }
 
+std::string noPrinterText(const std::vector<std::string>& devices, const std::string& noQueue) {
+  std::string tried;
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    if (i > 0) tried += i + 1 == devices.size() ? " or " : ", ";
+    tried += devices[i];
+  }
+  if (tried.empty()) tried = "printer device";
+  return "no printer: " + noQueue + " and no " + tried + "; " + howToChooseAPrinter;
+}
+
 DevicePort::DevicePort(DeviceList devices, EndAsked endAsked, std::chrono::milliseconds byteTimeout)
     : devices_(std::move(devices)), endAsked_(std::move(endAsked)), byteTimeout_(byteTimeout) {}
 

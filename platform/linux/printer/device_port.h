@@ -34,6 +34,10 @@ struct DeviceList {
 // How the reports tell the user to choose another printer.
 inline constexpr const char* howToChooseAPrinter = "set KOLP_PRINTER to a device, a file, lp or lp:QUEUE";
 
+// What a run that found no printer at all reports: why there is no print queue (`noQueue`),
+// the devices it tried, and how to name a printer.
+std::string noPrinterText(const std::vector<std::string>& devices, const std::string& noQueue = "no default print queue");
+
 class DevicePort : public PrinterPort {
  public:
   DevicePort(DeviceList devices, EndAsked endAsked, std::chrono::milliseconds byteTimeout = defaultByteTimeout);
