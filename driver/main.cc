@@ -84,7 +84,7 @@ kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, k
 // Told once the terminal is given back, so that the lines stand below what the screen kept:
 // the fatal end's line on standard error (after `errorStart`, "kolp: " and the label), the
 // line that tells that a run ended before its catalog was complete left CATALOG as it was,
-// and the exit status, 128 + the signal's number for a run a signal ended, by the shell's
+// the line that tells that no line of the listing was understood, and the exit status, 128 + the signal's number for a run a signal ended, by the shell's
 // convention.
 int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
   if (ended.outcome.end == kolp::EndKind::fatal) {
@@ -94,6 +94,9 @@ int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
   const std::string endRequest = abbreviation != nullptr ? "SIG" + std::string(abbreviation) : "";
   if (std::string left = kolp::catalogLeftLine(ended.outcome, endRequest, errorStart); !left.empty()) {
     std::fprintf(stderr, "%s\n", left.c_str());
+  }
+  if (std::string unread = kolp::listingNotUnderstoodLine(ended.outcome, errorStart); !unread.empty()) {
+    std::fprintf(stderr, "%s\n", unread.c_str());
   }
   if (ended.outcome.end == kolp::EndKind::breakEnd && ended.signal != 0) return 128 + ended.signal;
   return kolp::exitStatusOf(ended.outcome);
