@@ -21,6 +21,8 @@
 #include "platform/linux/batch/no_printer_port.h"
 #include "platform/linux/batch/progress_display.h"
 #include "platform/linux/process/command_line.h"
+#include "platform/linux/process/file_size_limit.h"
+#include "platform/linux/files/leftover_sweep.h"
 #include "platform/linux/files/linux_files.h"
 #include "platform/linux/files/pending_listing.h"
 #include "platform/linux/read_ahead/read_ahead_files.h"
@@ -66,6 +68,9 @@ struct Ended {
 // (the terminal's, or what stands in for them) and `state` as the run's ProgramState.
 kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, kolp::PrinterPort& printer,
                          kolp::ProgramState& state, kolp::PendingListing* listing) {
+  // What an earlier run killed between the hidden name of its catalog and the rename left
+  // goes, beside the run.
+  kolp::LeftoverSweep sweep(".", {"CATALOG", "DIRLIST"});
   kolp::LinuxFiles disk;
   if (listing != nullptr) disk.readListingFrom(*listing);
   // The documents the index pass will open are read ahead on a few threads, foretold from
@@ -86,7 +91,7 @@ kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, k
 // Told once the terminal is given back, so that the lines stand below what the screen kept:
 // the fatal end's line on standard error (after `errorStart`, "kolp: " and the label), the
 // line that tells that a run ended before its catalog was complete left CATALOG as it was,
-// and the exit status, 128 + the signal's number for a run a signal ended, by the shell's
+// the line that tells that no line of the listing was understood, and the exit status, 128 + the signal's number for a run a signal ended, by the shell's
 // convention.
 int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
   if (ended.outcome.end == kolp::EndKind::fatal) {
@@ -96,6 +101,9 @@ int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
   const std::string endRequest = abbreviation != nullptr ? "SIG" + std::string(abbreviation) : "";
   if (std::string left = kolp::catalogLeftLine(ended.outcome, endRequest, errorStart); !left.empty()) {
     std::fprintf(stderr, "%s\n", left.c_str());
+  }
+  if (std::string unread = kolp::listingNotUnderstoodLine(ended.outcome, errorStart); !unread.empty()) {
+    std::fprintf(stderr, "%s\n", unread.c_str());
   }
   if (ended.outcome.end == kolp::EndKind::breakEnd && ended.signal != 0) return 128 + ended.signal;
   return kolp::exitStatusOf(ended.outcome);
@@ -159,6 +167,8 @@ int runInBatch(const std::string& label, kolp::PendingListing* listing) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Under a limit of file size a catalog that outgrows it ends the run as a full disk does.
+  kolp::letWritesPastTheFileSizeLimitFail();
   const kolp::CommandLine line = kolp::parseCommandLine(argc, argv, true);
   if (auto status = kolp::answerStandardOptions(line, usage, stdout, stderr)) return *status;
   // The new listing can only be a hidden file of kolpent's naming in this directory. Taken

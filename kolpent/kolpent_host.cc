@@ -19,6 +19,7 @@
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/files/directory_links.h"
 #include "platform/linux/process/child_program.h"
+#include "platform/linux/process/file_size_limit.h"
 #include "platform/linux/files/replacement_file.h"
 #include "platform/linux/terminal/linux_terminal.h"
 
@@ -149,6 +150,9 @@ ScannedDirectory scanDirectory(const std::string& path) {
     if (d == nullptr) break;
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
+    // What a kolpent killed between the hidden name of its DIRLIST and the rename left goes
+    // on the way (see removeIfLeftOver), and is not listed.
+    if (name.front() == '.' && removeIfLeftOver(dirFd.get(), "DIRLIST", d->d_name)) continue;
     examine(dirFd.get(), d->d_name, scanned.entries);
   }
   const int readError = errno;
@@ -300,6 +304,8 @@ const ProgramUsage usage{
 }  // namespace
 
 int runKolpent(int argc, const char* const* argv) {
+  // A DIRLIST that outgrows a limit of file size is a DIRLIST that cannot be written.
+  letWritesPastTheFileSizeLimitFail();
   const CommandLine line = parseCommandLine(argc, argv);
   if (auto status = answerStandardOptions(line, usage, stdout, stderr)) return *status;
   if (line.operands.size() > 1) {

@@ -19,8 +19,10 @@ struct KolpentFailure {
 // Reads the directory: every name but "." and "..", each with its kind, size and time of last
 // change, and the free space of its file system. A symbolic link that leads to a regular file
 // of the directory itself has the kind, size and time of that file; any other link, and a
-// name that cannot be examined (removed meanwhile), is of kind other. Throws KolpentFailure when the
-// directory does not exist or cannot be read.
+// name that cannot be examined (removed meanwhile), is of kind other. A hidden file that a
+// kolpent killed outright left of its DIRLIST is removed on the way, and not among them
+// (removeIfLeftOver in platform/linux/files/replacement_file.h). Throws KolpentFailure when
+// the directory does not exist or cannot be read.
 ScannedDirectory scanDirectory(const std::string& path);
 
 // What the DIRLIST that the directory holds tells of the aliases its names had, and, when it

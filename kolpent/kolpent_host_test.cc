@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/files/replacement_file.h"
+#include "testing/temp_directory.h"
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +79,26 @@ TEST(KolpentHost, FindsEveryKindOfEntryWithItsSize) {
     ASSERT_EQ(entries.count(name), 1u) << name;
     EXPECT_EQ(entries.at(name).kind, kindAndSize.first) << name;
     EXPECT_EQ(entries.at(name).size, kindAndSize.second) << name;
+  }
+}
+
+// The hidden DIRLIST a kolpent killed between the hidden name and the rename left goes on
+// the way, and is not listed; one of a kolpent that runs, and any other hidden file, stay.
+TEST(KolpentHost, RemovesTheListingAKilledKolpentLeftAndKeepsTheRest) {
+  TempDirectory dir{"kolpent-test"};
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string left = hiddenNameOf("DIRLIST", ended, 0);
+  const std::string running = hiddenNameOf("DIRLIST", ::getpid(), 0);
+  const std::string catalog = hiddenNameOf("CATALOG", ended, 0);  // kolp's to remove
+  for (const std::string& name : {left, running, catalog, std::string(".profile")}) writeFile(dir / name, "x");
+  const auto entries = byName(scanDirectory(dir.str()));
+  EXPECT_EQ(entries.count(left), 0u);
+  EXPECT_FALSE(fs::exists(dir / left));
+  for (const std::string& name : {running, catalog, std::string(".profile")}) {
+    EXPECT_EQ(entries.count(name), 1u) << name;
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
   }
 }
 

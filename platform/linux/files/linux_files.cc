@@ -33,7 +33,8 @@ namespace {
 //     permission on the directory or on the old file, no room for another entry or inode, an
 //     old entry that is a directory, too many open files.
 //   - A read-only file system is the write-protected disk, and so is a block write refused.
-//   - No room for data on a block write is the full disk; so is a file grown past its limit.
+//   - No room for data on a block write is the full disk; so is a file grown past its limit
+//     of size (EFBIG: the file system's largest file, or the process's ulimit -f).
 //   - A missing device or medium is the drive not ready.
 //   - Every other fault, EIO included, is a media error.
 struct ErrnoMapping {
@@ -74,18 +75,16 @@ constexpr ErrnoMapping errnoTable[] = {
 };
 // clang-format on
 
-enum class Access { opening, creating, transfer };
+}  // namespace
 
-FileFailure failureFor(int error, Access access) {
+FileFailure failureFor(int error, FileAccess access) {
   for (const ErrnoMapping& row : errnoTable) {
     if (row.error != error) continue;
-    if (access == Access::opening) return row.opening;
-    return access == Access::creating ? row.creating : row.transfer;
+    if (access == FileAccess::opening) return row.opening;
+    return access == FileAccess::creating ? row.creating : row.transfer;
   }
   return mediaError;
 }
-
-}  // namespace
 
 // The host's words for a failure, put together only when they are asked for: a pass meets
 // many documents that cannot be opened, and nobody reads about them.
@@ -185,12 +184,12 @@ class LinuxWriteFile : public LinuxOpenFile {
   FileFailure keepUnderName() override {
     if (const int error = reserveLastBlock(); error != 0) {
       noteFailure("cannot write", error);
-      return failureFor(error, Access::transfer);
+      return failureFor(error, FileAccess::transfer);
     }
     if (::fsync(fd_) != 0) {
       const int error = errno;
       noteFailure("cannot write", error);
-      return failureFor(error, Access::transfer);
+      return failureFor(error, FileAccess::transfer);
     }
     int listingError = 0;
     const auto listingFirst = [this, &listingError] { return listingError = listing_->takeName(); };
@@ -201,7 +200,7 @@ class LinuxWriteFile : public LinuxOpenFile {
       } else {
         noteFailure("cannot replace", error);
       }
-      return failureFor(error, Access::creating);
+      return failureFor(error, FileAccess::creating);
     }
     return FileFailure::none;
   }
@@ -231,7 +230,7 @@ class LinuxWriteFile : public LinuxOpenFile {
         if (::ftruncate(fd_, written_) != 0) {
           // The partial block stays; the failure below is what the program reports.
         }
-        return failureFor(error, Access::transfer);
+        return failureFor(error, FileAccess::transfer);
       }
       done += static_cast<std::size_t>(put);
     }
@@ -345,7 +344,7 @@ class LinuxReadFile : public LinuxOpenFile {
     if (got < 0) {
       int error = errno;
       noteFailure("cannot read", error);
-      return failureFor(error, Access::transfer);
+      return failureFor(error, FileAccess::transfer);
     }
     noteRead(static_cast<std::size_t>(got), chunk_.size());
     return FileFailure::none;
@@ -416,7 +415,7 @@ FileFailure LinuxFiles::directoryUnavailable() {
 
 FileFailure LinuxFiles::cannotCreate(const std::string& entry, int error) {
   lastFailure_ = {"cannot create", entry, error};
-  return failureFor(error, Access::creating);
+  return failureFor(error, FileAccess::creating);
 }
 
 LinuxFiles::~LinuxFiles() {
@@ -517,7 +516,7 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
   }
   if (error != 0) {
     opened->noteFailure("cannot read", error);
-    opened->holdFailure(failureFor(error, Access::transfer));
+    opened->holdFailure(failureFor(error, FileAccess::transfer));
     file = std::move(opened);
     return FileFailure::none;
   }
@@ -557,7 +556,7 @@ FileFailure LinuxFiles::findAndOpen(const ShortFileName& name, StartedOpen& foun
   }
   if (!entry) {
     note = {"cannot open", hostName(name), failure};
-    return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);
+    return failure == ENOENT ? FileFailure::notFound : failureFor(failure, FileAccess::opening);
   }
   found.entry = std::move(*entry);
   found.file = OpenDescriptor(fd);

@@ -30,6 +30,14 @@ struct FailureNote {
   std::string text() const;
 };
 
+// What the program was doing when the host failed: opening a file for reading, creating one,
+// or moving a block.
+enum class FileAccess { opening, creating, transfer };
+// The failure kind of an errno, by what the program was doing: the one table of the host's
+// failures (a full disk or a file past its limit of size is diskFull, a read-only file system
+// writeProtected, ...).
+FileFailure failureFor(int error, FileAccess access);
+
 class LinuxFiles : public VersionedFiles {
  public:
   // The directory is opened once here; if it cannot be, every open reports the drive not ready.

@@ -17,12 +17,32 @@
 // over by that name.
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kolp {
+
+// The hidden name a replacement of `entry` made by process `pid` takes at its attempt
+// `attempt` (0 first, then on while the names made are taken): ".ENTRY.PID.ATTEMPT".
+std::string hiddenNameOf(std::string_view entry, pid_t pid, int attempt);
+// The process whose replacement of `entry` a name is the hidden name of, as hiddenNameOf
+// spells them and nothing else (no sign, no leading zero, an attempt that is made); nothing
+// for any other name.
+std::optional<pid_t> hiddenNameMaker(std::string_view entry, std::string_view name);
+
+// Removes `name` from the directory when it is what a replacement of `entry` left behind: a
+// process killed outright (SIGKILL, a power cut) between the hidden name and the rename
+// leaves that name, which nothing else ever removes. Only a regular file under a hidden name
+// of `entry` (hiddenNameMaker) whose process no longer exists goes. A process of that number
+// that runs (this one among them, and one of another user) keeps it, even one that got the
+// number of a process long gone: its number may have come round again, and the file then
+// goes at a later run, once that process has ended. The numbers are those of this system's
+// processes. True when the name was removed.
+bool removeIfLeftOver(int directoryFd, std::string_view entry, const char* name);
 
 class ReplacementFile {
  public:

@@ -25,9 +25,7 @@ using Clock = std::chrono::steady_clock;
 // and `--version` or `lpstat -d` answers with one.
 constexpr std::size_t keptBytes = 65536;
 constexpr std::chrono::milliseconds waitSlice{50};
-// How long a child whose input was closed early may take to finish on its own, and then to
-// answer SIGTERM, before it is killed.
-constexpr std::chrono::milliseconds finishGrace{2000};
+// How long a child asked to end may take to answer SIGTERM before it is killed.
 constexpr std::chrono::milliseconds termGrace{1000};
 
 void closeFd(int& fd) {
@@ -229,7 +227,7 @@ std::string ChildProgram::message() const {
   return joined;
 }
 
-void ChildProgram::end() {
+void ChildProgram::end(std::chrono::milliseconds finishGrace) {
   if (pid_ > 0) {
     closeInput();
     if (waitForEnd(finishGrace, {}) != Wait::ended) {

@@ -79,10 +79,14 @@ class ChildProgram {
   // What it wrote to its standard output, when that was kept (64 KiB at most).
   const std::string& output() const { return out_; }
 
-  // Ends the child if it still runs: its input is closed, so that a child that is well gets a
-  // short while to finish on its own; then its process group gets SIGTERM and at last
-  // SIGKILL. The child is reaped.
-  void end();
+  // How long a child whose input was closed early may take to finish on its own before it
+  // is asked to end.
+  static constexpr std::chrono::milliseconds defaultFinishGrace{2000};
+
+  // Ends the child if it still runs: its input is closed, so that a child that is well gets
+  // `finishGrace` to finish on its own; then its process group gets SIGTERM and, a second
+  // later, SIGKILL. The child is reaped.
+  void end(std::chrono::milliseconds finishGrace = defaultFinishGrace);
   // Ends the child at once, when its work is no longer wanted: its process group gets
   // SIGKILL and it is reaped.
   void abandon();
