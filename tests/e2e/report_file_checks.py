@@ -243,10 +243,10 @@ def check_file_size_limit(options):
 
 
 def check_leftovers(options):
-    """What a run killed between a hidden name and its rename left (.CATALOG.PID.N, or
-    .DIRLIST.PID.N of kolpent) goes at a later run once that process has ended: kolp removes
-    its catalog's, kolpent its listing's; a file of a process that runs, a directory under
-    such a name and a file of another name stay."""
+    """What a run killed between a hidden name and its rename left (.CATALOG.PID.N, or the
+    new listing .DIRLIST.PID.N that kolpent hands to kolp) goes at a later run once that
+    process has ended: kolp removes both, kolpent the listing's; a file of a process that
+    runs, a directory under such a name and a file of another name stay."""
     ended = subprocess.Popen(["true"])
     ended.wait()
     running = subprocess.Popen(["sleep", "60"])
@@ -262,8 +262,8 @@ def check_leftovers(options):
         kept.append(".CATALOG.%d.1" % ended.pid)
         done = run([options.kolp, "--batch"], cwd=path)
         expect(done.returncode == 0 and done.stderr == b"", "kolp: %r" % done)
-        expect(sorted(hidden_entries(path)) == sorted(kept + [gone_listing]),
-               "after kolp: %r" % sorted(hidden_entries(path)))
+        expect(sorted(hidden_entries(path)) == sorted(kept), "after kolp: %r" % sorted(hidden_entries(path)))
+        write(os.path.join(path, gone_listing), b"left")
         done = run([options.kolpent, "--batch", path])
         expect(done.returncode == 0 and done.stderr == b"", "kolpent: %r" % done)
         expect(sorted(hidden_entries(path)) == sorted(kept), "after kolpent: %r" % sorted(hidden_entries(path)))
