@@ -67,7 +67,8 @@ class ChildProgram {
 
   enum class Wait { ended, timedOut, stopped };
   // Waits until the child has ended (it is then reaped), at most `limit` (no limit when
-  // nothing), and less when `stop` says so (asked at least every 50 ms). What it writes to
+  // nothing), and less when `stop` says so (asked at least every 50 ms). The child's end ends the
+  // wait at once. What it writes to
   // its kept streams is gathered meanwhile.
   Wait waitForEnd(std::optional<std::chrono::milliseconds> limit, const std::function<bool()>& stop);
 
@@ -98,6 +99,7 @@ class ChildProgram {
   void closeAll();
 
   int pid_ = -1;
+  int pidFd_ = -1;  // the child's pidfd, readable once it has ended; -1 where the kernel has none
   int input_ = -1;
   int error_ = -1;
   int output_ = -1;
