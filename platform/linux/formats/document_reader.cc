@@ -1,11 +1,15 @@
 #include "platform/linux/formats/document_reader.h"
 
-#include <array>
 #include <string_view>
+
+#include "base/file_chunk.h"
 
 #include "platform/linux/formats/document_limits.h"
 #include "platform/linux/formats/document_text.h"
 #include "platform/linux/formats/office_document.h"
+#include "platform/linux/formats/ole2_document.h"
+#include "platform/linux/formats/revenge_document.h"
+#include "platform/linux/formats/revenge_signatures.h"
 #include "platform/linux/formats/utf16_text.h"
 #include "platform/linux/formats/zip_archive.h"
 
@@ -23,12 +27,40 @@ std::optional<ConvertedText> fromDocument(bool read, const DocumentText& text) {
   return ConvertedText{documentFileText(text), text.properties()};
 }
 
+// A document of one file of bytes, read whole by its library.
+bool readFlatDocument(DocumentKind kind, DocumentBytes& bytes, DocumentText& text) {
+  std::optional<std::string> content = wholeFile(bytes);
+  if (!content) return false;
+  std::unique_ptr<librevenge::RVNGInputStream> file = flatStream(std::move(*content));
+  switch (kind) {
+    case DocumentKind::wordPerfect:
+    case DocumentKind::unmarkedWordPerfect:
+      return readWordPerfect(*file, text);
+    case DocumentKind::dosWordProcessor:
+      return readWorksFamily(*file, text);
+    case DocumentKind::macWordProcessor:
+      return readMacDocument(*file, text);
+    case DocumentKind::abiWord:
+      return readAbiWord(*file, text);
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 DocumentKind documentKind(std::span<const std::uint8_t> start) {
   if (beginsWith(start, "%PDF-")) return DocumentKind::pdf;
   if (beginsWith(start, "PK\x03\x04")) return DocumentKind::zipArchive;
   if (beginsWith(start, "\xFF\xFE") || beginsWith(start, "\xFE\xFF")) return DocumentKind::utf16Text;
+  if (isOle2Start(start)) return DocumentKind::ole2;
+  if (isWordPerfectStart(start)) return DocumentKind::wordPerfect;
+  if (isDosWordProcessorStart(start)) return DocumentKind::dosWordProcessor;
+  if (isMacWordProcessorStart(start)) return DocumentKind::macWordProcessor;
+  if (isGzipStart(start)) return DocumentKind::gzip;
+  if (isAbiWordStart(start)) return DocumentKind::abiWord;
+  // Last: the test of a file without a signature, which any other kind would have.
+  if (mayBeUnmarkedWordPerfect(start)) return DocumentKind::unmarkedWordPerfect;
   return DocumentKind::none;
 }
 
@@ -38,12 +70,13 @@ std::optional<ConvertedText> convertedText(DocumentBytes& bytes) {
 }
 
 std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
-  std::array<std::uint8_t, 8> start{};
+  FileChunk start{};
   std::optional<std::size_t> got = file.readAt(0, start);
   if (!got) return std::nullopt;
   BudgetedBytes bytes(file, maxDocumentFileBytes);
   DocumentText text;
-  switch (documentKind(std::span(start).first(*got))) {
+  const DocumentKind kind = documentKind(std::span(start).first(*got));
+  switch (kind) {
     case DocumentKind::none:
       return std::nullopt;
     case DocumentKind::utf16Text: {
@@ -55,8 +88,18 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
       return fromDocument(pdf_.read(bytes, text), text);
     case DocumentKind::zipArchive: {
       std::unique_ptr<ZipArchive> archive = ZipArchive::open(bytes);
-      return fromDocument(archive && readOfficeDocument(*archive, text), text);
+      return fromDocument(archive && (readOfficeDocument(*archive, text) || readPages(*archive, text)), text);
     }
+    case DocumentKind::ole2:
+      return fromDocument(readOle2Document(bytes, text), text);
+    case DocumentKind::gzip:
+      return fromDocument(readCompressedAbiWord(bytes, text), text);
+    case DocumentKind::wordPerfect:
+    case DocumentKind::unmarkedWordPerfect:
+    case DocumentKind::dosWordProcessor:
+    case DocumentKind::macWordProcessor:
+    case DocumentKind::abiWord:
+      return fromDocument(readFlatDocument(kind, bytes, text), text);
   }
   return std::nullopt;
 }

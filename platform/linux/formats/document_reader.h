@@ -19,10 +19,19 @@ enum class DocumentKind {
   none,        // read as its own bytes
   utf16Text,   // begins with a UTF-16 byte-order mark
   pdf,         // begins with %PDF-
-  zipArchive,  // begins as a ZIP archive: an OpenDocument text or an Office Open XML document, perhaps
+  zipArchive,  // begins as a ZIP archive: an OpenDocument, OpenOffice.org 1 or Office Open XML
+               // text, or a Pages document, perhaps
+  ole2,        // an OLE2 compound file: a Works or StarOffice document, perhaps
+  wordPerfect,       // begins with WordPerfect's signature
+  dosWordProcessor,  // begins as a Write, Word for DOS or Works for DOS document
+  macWordProcessor,  // begins as a document of a Macintosh word processor
+  abiWord,           // AbiWord's XML
+  gzip,              // a gzip stream: an AbiWord document, perhaps
+  unmarkedWordPerfect,  // perhaps a WordPerfect 4.2 or Macintosh 1 document, which have no signature
 };
 
-// The kind of file that begins with these bytes (its first 4 KiB, or all of a shorter one).
+// The kind of file that begins with these bytes (its first 4 KiB, or all of a shorter one),
+// as revenge_signatures.h tells the old word processors' documents.
 DocumentKind documentKind(std::span<const std::uint8_t> start);
 
 // What a document's file reads as, and what the document says of itself.
