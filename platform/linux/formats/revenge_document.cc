@@ -197,9 +197,10 @@ std::string inflatedStart(DocumentBytes& bytes, std::size_t count) {
 bool readCompressedAbiWord(DocumentBytes& bytes, DocumentText& text) {
   const std::string start = inflatedStart(bytes, 4096);
   if (!isAbiWordStart(std::span(reinterpret_cast<const std::uint8_t*>(start.data()), start.size()))) return false;
-  // A document whose XML inflates to more than a member may is read as far as that.
+  // libabw reads a document whole or not at all: one whose XML inflates to more than a
+  // member may is not read.
   std::string xml;
-  inflateGzip(bytes, maxMemberBytes, xml);
+  if (!inflateGzip(bytes, maxMemberBytes, xml)) return false;
   FlatStream file(std::move(xml));
   return readAbiWord(file, text);
 }

@@ -41,8 +41,8 @@ bool readWorksFamily(librevenge::RVNGInputStream& file, DocumentText& text);
 bool readMacDocument(librevenge::RVNGInputStream& file, DocumentText& text);
 bool readStarWriter(librevenge::RVNGInputStream& file, DocumentText& text);
 bool readAbiWord(librevenge::RVNGInputStream& file, DocumentText& text);
-// A gzip stream that holds AbiWord's XML, inflated here to at most maxMemberBytes, and read
-// as far as that (libabw would inflate all of it, however large).
+// A gzip stream that holds AbiWord's XML, inflated here, to at most maxMemberBytes (libabw
+// would inflate all of it, however large, and reads nothing of a document cut short).
 bool readCompressedAbiWord(DocumentBytes& bytes, DocumentText& text);
 // A ZIP archive that holds a Pages document: its members Index/Document.iwa (Pages 5 and
 // later) or index.xml, index.xml.gz or Index.zip (Pages 4), perhaps under one folder.

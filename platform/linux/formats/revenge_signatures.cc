@@ -30,6 +30,39 @@ bool isMacWorksStart(FileStart start) {
          word(start, 16) == 1;
 }
 
+// WordPerfect 4.2's function groups: a code from C0 to FE, the group's bytes, and the same
+// code again, which closes it. Their lengths, the codes included (0 where a group says its
+// own end by the closing code alone), from C0 on.
+constexpr std::uint8_t groupLengths[63] = {
+    6, 4, 3, 5, 5, 6, 4, 6, 8, 42, 3, 6, 4, 3, 4, 3,       // C0
+    6, 0, 0, 4, 4, 4, 6, 0, 4, 4, 4, 4, 0, 24, 4, 0,       // D0
+    4, 3, 0, 150, 6, 23, 11, 3, 3, 0, 0, 0, 4, 0, 44, 18,  // E0
+    6, 106, 0, 100, 4, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0,       // F0
+};
+
+// Whether the function groups of the start close where they should, as far as it reaches.
+bool closesItsGroups(FileStart start) {
+  std::size_t at = 0;
+  while (at < start.size()) {
+    const std::uint8_t code = start[at];
+    if (code == 0xFF) return false;  // never outside a group
+    if (code < 0xC0) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = groupLengths[code - 0xC0];
+    std::size_t close = at + length - 1;
+    if (length == 0) {
+      const auto next = std::find(start.begin() + static_cast<std::ptrdiff_t>(at) + 1, start.end(), code);
+      close = static_cast<std::size_t>(next - start.begin());
+    }
+    if (close >= start.size()) return true;  // a group that runs past the start
+    if (start[close] != code) return false;
+    at = close + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool isOle2Start(FileStart start) { return hasAt(start, 0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }
@@ -75,7 +108,8 @@ bool isGzipStart(FileStart start) { return hasAt(start, 0, "\x1F\x8B\x08"); }
 
 bool mayBeUnmarkedWordPerfect(FileStart start) {
   if (isUtf8Text(asText(start))) return false;
-  return std::any_of(start.begin(), start.end(), [](std::uint8_t b) { return b >= 0xC0 && b <= 0xFE; });
+  return std::any_of(start.begin(), start.end(), [](std::uint8_t b) { return b >= 0xC0 && b <= 0xFE; }) &&
+         closesItsGroups(start);
 }
 
 }  // namespace kolp

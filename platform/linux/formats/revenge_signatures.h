@@ -30,10 +30,13 @@ bool isMacWordProcessorStart(FileStart start);
 bool isAbiWordStart(FileStart start);
 // A gzip stream (1F 8B 08): AbiWord's compressed documents are its XML in one.
 bool isGzipStart(FileStart start);
-// WordPerfect 4.2 and WordPerfect 1 for the Macintosh begin with no signature: a file that
-// may be one is not a UTF-8 text and holds one of their function codes, a byte from C0 to
-// FE, among its first 4 KiB; only libwpd's check of its whole structure then makes it one.
-// PC text files without such a byte (libwpd takes them for WordPerfect too) never are.
+// WordPerfect 4.2 begins with no signature: a file that may be one is not a UTF-8 text,
+// holds one of its function codes, a byte from C0 to FE, among its first 4 KiB, and its
+// function groups close there as WordPerfect 4.2 closes them (which neither a PC text, with
+// WordStar's high-bit letters, nor a program does); only libwpd's check of the whole file
+// then makes it one. PC text files without such a byte (libwpd takes them for WordPerfect
+// too) never are. (WordPerfect 1 for the Macintosh, which has no signature either and other
+// groups, is not told.)
 bool mayBeUnmarkedWordPerfect(FileStart start);
 
 }  // namespace kolp

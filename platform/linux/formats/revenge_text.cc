@@ -76,11 +76,12 @@ void TextCollector::closeSpan() {
 
 // A paragraph inside another ends the outer one's line so far.
 void TextCollector::openParagraphLike(const librevenge::RVNGPropertyList& properties) {
-  if (!paragraphs_.empty()) {
+  // The paragraphs of a note or a header inside a paragraph leave its line alone.
+  if (!paragraphs_.empty() && !leftOut()) {
     if (!line_.empty()) endLine();
     paragraphs_.back().heldOthers = true;
   }
-  line_.clear();
+  if (!leftOut()) line_.clear();
   paragraphs_.push_back({hidden(properties), false});
   leftOut_ += paragraphs_.back().hidden;
 }
