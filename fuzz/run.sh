@@ -11,18 +11,20 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-15}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass document_readers)
+[ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass document_readers old_documents)
 
 # The longest input each target is given: a name needs few bytes, a directory more, a
 # document three of the 4 KiB read-aheads, so that lines meet their ends, and a word
 # processor's document or a PDF as much as the real ones it is seeded with.
 declare -A maxLength=([read_line]=12288 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192
-                      [document_readers]=20480)
+                      [document_readers]=20480 [old_documents]=65536)
 # The directories of testdata/ whose documents seed a target besides its own seeds.
 declare -A documentSeeds=([read_line]="pc-documents lf-documents")
 # Seeds kept elsewhere as well: the real documents of the readers' tests, but the one that is
-# made to keep its reader busy for long and the ZIP bomb, which are larger than the inputs.
-declare -A moreSeeds=([document_readers]="$root/platform/linux/documents/testdata")
+# made to keep its reader busy for long and those larger than the inputs (the ZIP bomb among
+# them).
+declare -A moreSeeds=([document_readers]="$root/platform/linux/documents/testdata"
+                      [old_documents]="$root/platform/linux/documents/testdata")
 
 "$root/scripts/install-deps"
 build="$root/build/fuzz"

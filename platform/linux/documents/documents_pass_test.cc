@@ -42,14 +42,21 @@ const std::vector<Listed>& directoryOfLetters() {
       {"MEMO", "TXT", nullptr, "\xef\xbb\xbf..Notepad memo\r\n"},
       {"NEITHER", "ODT", "neither.odt", ""},
       {"NOTES", "TXT", nullptr, std::string("\xff\xfe.\0.\0U\0n\0i\0c\0o\0d\0e\0\r\0\n\0", 20)},
+      {"OLDBOMB", "ZAB", "bomb.zabw", ""},
+      {"OOO1", "SXW", "openoffice.sxw", ""},
+      {"PAGEBOMB", "PAG", "bomb.pages", ""},
+      {"PAGES", "PAG", "pages4-file.pages", ""},
       {"PLAIN", "ZIP", "plain.zip", ""},
       {"PROPS", "DOC", "properties.docx", ""},
+      {"SATZUNG", "SDW", "SATZUNG.sdw", ""},
 #ifdef KOLP_PDF
       {"SLOW", "PDF", "slow.pdf", ""},
 #endif
       {"SUBJECT", "ODT", "subject.odt", ""},
       {"TITLE", "PDF", "title.pdf", ""},
       {"TRUNC", "ODT", "truncated.odt", ""},
+      {"WORDDOS", "DOC", "Word_5.0_DOS.doc", ""},
+      {"WP5", "WP", "apostrophe.wp", ""},
       {"WRONG", "ODT", "wrongtype.odt", ""},
   };
   return listed;
@@ -57,7 +64,8 @@ const std::vector<Listed>& directoryOfLetters() {
 
 // The catalog's entries, by the rules: a PDF named .TXT is read as a PDF, an archive that is
 // no document and one its library cannot read as their bytes, a PDF that keeps its reader
-// busy past the time limit as its bytes.
+// busy past the time limit as its bytes; the older word processors' documents by their
+// properties where their text gives nothing, and their bombs as their bytes.
 const char* const expectedEntries =
     "BOMB    .ODT:before the bomb\r\n"
     "LATE    .DOC:Grant for the grist mill roof\r\n"
@@ -67,8 +75,11 @@ const char* const expectedEntries =
     "MAC     .TXT:cafe resume\r\n"
     "MEMO    .TXT:Notepad memo\r\n"
     "NOTES   .TXT:Unicode\r\n"
+    "OOO1    .SXW:Slates for the wheel house\r\n"
+    "PAGES   .PAG:Metadata test\r\n"
     "PLAIN   .ZIP:in a plain archive\r\n"
     "PROPS   .DOC:Visite du comite - etat des lieux, toiture et charpente du moulin\r\n"
+    "SATZUNG .SDW:Satzung der Vereinigung mittelfrankischer Schulerinnen und Schu\r\n"
     "SUBJECT .ODT:Roof repairs for the grist mill\r\n"
     "TITLE   .PDF:Letter to the mill trust\r\n";
 
@@ -114,8 +125,11 @@ TEST(DocumentsPass, GivesTheEntriesOfLettersPdfsAndTextsOfOtherSystems) {
       "MAC     .TXT:cafe resume\r\n"
       "MEMO    .TXT:Notepad memo\r\n"
       "NOTES   .TXT:Unicode\r\n"
+      "OOO1    .SXW:Slates for the wheel house\r\n"
+      "PAGES   .PAG:Metadata test\r\n"
       "PLAIN   .ZIP:in a plain archive\r\n"
       "PROPS   .DOC:Visite du comite - etat des lieux, toiture et charpente du moulin\r\n"
+      "SATZUNG .SDW:Satzung der Vereinigung mittelfrankischer Schulerinnen und Schu\r\n"
       "SUBJECT .ODT:Roof repairs for the grist mill\r\n";
 #endif
   for (bool readAhead : {false, true}) {

@@ -88,7 +88,7 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
       return fromDocument(pdf_.read(bytes, text), text);
     case DocumentKind::zipArchive: {
       std::unique_ptr<ZipArchive> archive = ZipArchive::open(bytes);
-      return fromDocument(archive && (readOfficeDocument(*archive, text) || readPages(*archive, text)), text);
+      return fromDocument(archive && (readOfficeDocument(*archive, text) || readPages(*archive, text, languages_)), text);
     }
     case DocumentKind::ole2:
       return fromDocument(readOle2Document(bytes, text), text);

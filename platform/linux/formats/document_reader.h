@@ -12,6 +12,7 @@
 #include "platform/host_files.h"
 #include "platform/linux/formats/document_bytes.h"
 #include "platform/linux/formats/pdf_document.h"
+#include "platform/linux/formats/revenge_document.h"
 
 namespace kolp {
 
@@ -50,6 +51,7 @@ class DocumentConverter {
 
  private:
   PdfReader pdf_;
+  LanguageTags languages_;
 };
 
 // The same for one file alone.

@@ -6,6 +6,7 @@
 #include <libstaroffice/libstaroffice.hxx>
 #include <libwpd/libwpd.h>
 #include <libwps/libwps.h>
+#include <liblangtag/langtag.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -205,8 +206,19 @@ bool readCompressedAbiWord(DocumentBytes& bytes, DocumentText& text) {
   return readAbiWord(file, text);
 }
 
-bool readPages(ZipArchive& archive, DocumentText& text) {
+LanguageTags::~LanguageTags() {
+  if (loaded_) lt_db_finalize();
+}
+
+void LanguageTags::keepLoaded() {
+  if (loaded_) return;
+  lt_db_initialize();
+  loaded_ = true;
+}
+
+bool readPages(ZipArchive& archive, DocumentText& text, LanguageTags& languages) {
   if (!holdsPagesMember(archive.memberNames())) return false;
+  languages.keepLoaded();
   ZipPackage package(archive);
   libetonyek::EtonyekDocument::Type type = libetonyek::EtonyekDocument::TYPE_UNKNOWN;
   if (libetonyek::EtonyekDocument::isSupported(&package, &type) == libetonyek::EtonyekDocument::CONFIDENCE_NONE ||

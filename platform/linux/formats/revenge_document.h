@@ -44,9 +44,26 @@ bool readAbiWord(librevenge::RVNGInputStream& file, DocumentText& text);
 // A gzip stream that holds AbiWord's XML, inflated here, to at most maxMemberBytes (libabw
 // would inflate all of it, however large, and reads nothing of a document cut short).
 bool readCompressedAbiWord(DocumentBytes& bytes, DocumentText& text);
+// libetonyek looks the language of each stretch of a Pages document up in liblangtag's
+// databases, which liblangtag loads from its registry (an XML file of 700 KB) whenever none
+// is in use: 33 times, 400 ms, for a document of three lines. Kept loaded, they are loaded
+// once, and a document takes 5 ms.
+class LanguageTags {
+ public:
+  LanguageTags() = default;
+  ~LanguageTags();
+  LanguageTags(const LanguageTags&) = delete;
+  LanguageTags& operator=(const LanguageTags&) = delete;
+  // Loads the databases, the first time, and keeps them until the end of this object.
+  void keepLoaded();
+
+ private:
+  bool loaded_ = false;
+};
+
 // A ZIP archive that holds a Pages document: its members Index/Document.iwa (Pages 5 and
 // later) or index.xml, index.xml.gz or Index.zip (Pages 4), perhaps under one folder.
-bool readPages(ZipArchive& archive, DocumentText& text);
+bool readPages(ZipArchive& archive, DocumentText& text, LanguageTags& languages);
 
 // The first bytes of a gzip stream inflated, at most `count` of them; empty when they are not
 // one.

@@ -180,6 +180,8 @@ TEST(OldWordProcessorDocument, EndsEachLibrarysReadingOnceTheTextIsFull) {
   std::unique_ptr<ZipArchive> archive = ZipArchive::open(memory);
   ASSERT_TRUE(archive);
   ZipPackage package(*archive);
+  LanguageTags languages;
+  languages.keepLoaded();
   DocumentText text;
   for (int n = 0; n < 19; ++n) text.addLine("before");
   TextCollector collector(text);
@@ -350,8 +352,8 @@ TEST(WordPerfectSpacingAccents, GivesTheSpacingAccentsAndApostropheBack) {
   EXPECT_EQ(wordPerfectSpacingAccents("l\u0313\u00e9cole"), "l\u2019\u00e9cole");
   EXPECT_EQ(wordPerfectSpacingAccents("a\u0300 b\u0302 c\u0303 d\u0301 e\u0308"), "a` b^ c~ d\u00b4 e\u00a8");
   EXPECT_EQ(wordPerfectSpacingAccents("\u0304D plain"), "\u00afD plain");
-  // Bytes that are no character stay as they are, for the ASCII spelling to mark.
-  EXPECT_EQ(wordPerfectSpacingAccents("x\xCC"), "x\xCC");
+  // Bytes that are no character are the replacement character.
+  EXPECT_EQ(wordPerfectSpacingAccents("x\xCC"), "x\uFFFD");
 }
 
 }  // namespace

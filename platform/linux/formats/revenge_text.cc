@@ -34,33 +34,34 @@ constexpr SpacingAccent spacingAccents[] = {
     {0x0337, "/"},      {0x0338, "/"},
 };
 
-}  // namespace
-
-std::string wordPerfectSpacingAccents(std::string_view utf8) {
-  std::string spaced;
+// A library's text as it is kept: bytes that make no well-formed character are the
+// replacement character (so the text stays UTF-8, whatever a library gives), and
+// WordPerfect's combining marks their spacing characters.
+std::string keptText(std::string_view utf8, bool wordPerfect) {
+  std::string kept;
   while (!utf8.empty()) {
     const Utf8Character c = firstUtf8Character(utf8);
-    std::string_view spelling = utf8.substr(0, c.length);
+    std::string_view spelling = c.kind == Utf8Character::Kind::valid ? utf8.substr(0, c.length) : "\uFFFD";
     for (const SpacingAccent& accent : spacingAccents) {
-      if (c.kind == Utf8Character::Kind::valid && c.codePoint == accent.mark) spelling = accent.spacing;
+      if (wordPerfect && c.kind == Utf8Character::Kind::valid && c.codePoint == accent.mark) spelling = accent.spacing;
     }
-    spaced += spelling;
+    kept += spelling;
     utf8.remove_prefix(c.length);
   }
-  return spaced;
+  return kept;
 }
+
+}  // namespace
+
+std::string wordPerfectSpacingAccents(std::string_view utf8) { return keptText(utf8, true); }
 
 void TextCollector::setDocumentMetaData(const librevenge::RVNGPropertyList& properties) {
   std::string subject = property(properties, "dc:subject");
   std::string title = property(properties, "dc:title");
   if (title.empty()) title = property(properties, "librevenge:descriptive-name");
   if (isFilePathTitle(title)) title.clear();
-  if (wordPerfect_) {
-    subject = wordPerfectSpacingAccents(subject);
-    title = wordPerfectSpacingAccents(title);
-  }
-  text_.setSubject(subject);
-  text_.setTitle(title);
+  text_.setSubject(keptText(subject, wordPerfect_));
+  text_.setTitle(keptText(title, wordPerfect_));
 }
 
 void TextCollector::openSpan(const librevenge::RVNGPropertyList& properties) {
@@ -117,12 +118,7 @@ void TextCollector::endLeftOut() {
 }
 
 void TextCollector::insertText(const librevenge::RVNGString& text) {
-  const std::string_view utf8(text.cstr(), text.size());
-  if (wordPerfect_) {
-    append(wordPerfectSpacingAccents(utf8));
-  } else {
-    append(utf8);
-  }
+  append(keptText(std::string_view(text.cstr(), text.size()), wordPerfect_));
 }
 
 void TextCollector::insertLineBreak() {

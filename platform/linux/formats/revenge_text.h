@@ -140,7 +140,8 @@ class TextCollector : public librevenge::RVNGTextInterface {
 };
 
 // WordPerfect's stand-alone accents, which libwpd gives as combining marks (its charset 1,9,
-// the comma above, as U+0313), as the spacing accents or the apostrophe they stand for.
+// the comma above, as U+0313), as the spacing accents or the apostrophe they stand for; bytes
+// that make no character, as the replacement character (as the collector keeps all text).
 std::string wordPerfectSpacingAccents(std::string_view utf8);
 
 }  // namespace kolp
