@@ -3,7 +3,7 @@
 // files, which read it as its text.
 //
 // Checked for every input: a file that reads as a text serves a UTF-8 byte-order mark and then
-// well-formed UTF-8 (so the program reads it as UTF-8); a document's text (an archive or a PDF)
+// well-formed UTF-8 (so the program reads it as UTF-8); a document's text (any but a UTF-16 text)
 // holds at most twenty lines of at most 5,120 bytes in all, each ended by a line feed, and no
 // CR; its properties are well-formed UTF-8 of at most 1,024 bytes each, and a UTF-16 text has
 // none; a text file read from those bytes reads to its end with every line at most 255
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   MemoryBytes memory(bytes);
   const std::optional<ConvertedText> text = convertedText(memory);
-  const DocumentKind kind = documentKind(std::span(data, size).first(std::min<std::size_t>(size, 8)));
+  const DocumentKind kind = documentKind(std::span(data, size).first(std::min<std::size_t>(size, 4096)));
   if (text) {
     require(kind != DocumentKind::none, "only a file told by its first bytes reads as a text");
     checkText(*text, kind);

@@ -18,6 +18,11 @@ targets=("$@")
 # processor's document or a PDF as much as the real ones it is seeded with.
 declare -A maxLength=([read_line]=12288 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192
                       [document_readers]=20480 [old_documents]=65536)
+# The largest single allocation a target may make, in MiB, where it is not the RSS limit: the
+# librevenge libraries reserve what a length field of a broken document says (libwpd 3.5 GB for
+# a mutant of a WordPerfect 6 file) and never touch it, which costs no memory (11 MB resident
+# for that mutant in a release build); the limit on resident memory still holds them.
+declare -A mallocLimit=([document_readers]=16384 [old_documents]=16384)
 # The directories of testdata/ whose documents seed a target besides its own seeds.
 declare -A documentSeeds=([read_line]="pc-documents lf-documents")
 # Seeds kept elsewhere as well: the real documents of the readers' tests, but the one that is
@@ -46,7 +51,8 @@ for target in "${targets[@]}"; do
       -exec cp {} "$work/corpus/" \;
   fi
   "$build/fuzz/${target}_fuzzer" "$work/corpus" -max_total_time="$seconds" \
-    -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="${mallocLimit[$target]:-2048}" \
+    -print_final_stats=1 \
     -artifact_prefix="$work/" >"$work/log" 2>&1 </dev/null &
   pids+=($!)
 done
