@@ -5,7 +5,7 @@
 // Checked for every input: an e-mail reads as its first 64 KiB with as many line feeds and CRs
 // as they hold, no properties, and the UTF-8 decision of its own first 4 KiB; any other file
 // that reads as a text serves a UTF-8 byte-order mark and then
-// well-formed UTF-8 (so the program reads it as UTF-8); a document's text (an archive, a PDF, RTF)
+// well-formed UTF-8 (so the program reads it as UTF-8); a document's text (any but a UTF-16 text)
 // holds at most twenty lines of at most 5,120 bytes in all, each ended by a line feed, and no
 // CR; its properties are well-formed UTF-8 of at most 1,024 bytes each, and a UTF-16 text has
 // none; a text file read from those bytes reads to its end with every line at most 255

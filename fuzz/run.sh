@@ -12,20 +12,26 @@ seconds=${1:-15}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass document_readers
-                                     rtf_document earlier_aliases)
+                                     rtf_document earlier_aliases old_documents)
 
 # The longest input each target is given: a name needs few bytes, a directory more, a
 # document three of the 4 KiB read-aheads, so that lines meet their ends, and a word
 # processor's document or a PDF as much as the real ones it is seeded with.
 declare -A maxLength=([read_line]=12288 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192
-                      [document_readers]=20480 [rtf_document]=40960 [earlier_aliases]=8192)
+                      [document_readers]=20480 [rtf_document]=40960 [earlier_aliases]=8192 [old_documents]=65536)
+# The largest single allocation a target may make, in MiB, where it is not the RSS limit: the
+# librevenge libraries reserve what a length field of a broken document says (libwpd 3.5 GB for
+# a mutant of a WordPerfect 6 file) and never touch it, which costs no memory (11 MB resident
+# for that mutant in a release build); the limit on resident memory still holds them.
+declare -A mallocLimit=([document_readers]=16384 [old_documents]=16384)
 # The directories of testdata/ whose documents seed a target besides its own seeds.
 declare -A documentSeeds=([read_line]="pc-documents lf-documents" [rtf_document]="rtf-documents")
 # Seeds kept elsewhere as well: the real documents of the readers' tests (those of the names
 # given, for a target that reads one format), but the one that is made to keep its reader busy
-# for long and the ZIP bomb, which are larger than the inputs.
+# for long and those larger than the inputs (the ZIP bomb among them).
 declare -A moreSeeds=([document_readers]="$root/platform/linux/documents/testdata"
-                      [rtf_document]="$root/platform/linux/documents/testdata")
+                      [rtf_document]="$root/platform/linux/documents/testdata"
+                      [old_documents]="$root/platform/linux/documents/testdata")
 declare -A moreSeedNames=([rtf_document]="*.rtf")
 
 "$root/scripts/install-deps"
@@ -49,7 +55,8 @@ for target in "${targets[@]}"; do
       -exec cp {} "$work/corpus/" \;
   fi
   "$build/fuzz/${target}_fuzzer" "$work/corpus" -max_total_time="$seconds" \
-    -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="${mallocLimit[$target]:-2048}" \
+    -print_final_stats=1 \
     -artifact_prefix="$work/" >"$work/log" 2>&1 </dev/null &
   pids+=($!)
 done

@@ -53,17 +53,24 @@ const std::vector<Listed>& directoryOfLetters() {
       {"MEMO", "TXT", nullptr, "\xef\xbb\xbf..Notepad memo\r\n"},
       {"NEITHER", "ODT", "neither.odt", ""},
       {"NOTES", "TXT", nullptr, std::string("\xff\xfe.\0.\0U\0n\0i\0c\0o\0d\0e\0\r\0\n\0", 20)},
-      {"PATCH", "TXT", "patch.eml", ""},
+      {"OLDBOMB", "ZAB", "bomb.zabw", ""},
+      {"OOO1", "SXW", "openoffice.sxw", ""},
+      {"PAGEBOMB", "PAG", "bomb.pages", ""},
+      {"PAGES", "PAG", "pages4-file.pages", ""},
       {"PANDOC", "RTF", "pandoc.rtf", ""},
+      {"PATCH", "TXT", "patch.eml", ""},
       {"PLAIN", "ZIP", "plain.zip", ""},
       {"PROPS", "DOC", "properties.docx", ""},
       {"REUNION", "EML", "reunion.eml", ""},
+      {"SATZUNG", "SDW", "SATZUNG.sdw", ""},
 #ifdef KOLP_PDF
       {"SLOW", "PDF", "slow.pdf", ""},
 #endif
       {"SUBJECT", "ODT", "subject.odt", ""},
       {"TITLE", "PDF", "title.pdf", ""},
       {"TRUNC", "ODT", "truncated.odt", ""},
+      {"WORDDOS", "DOC", "Word_5.0_DOS.doc", ""},
+      {"WP5", "WP", "apostrophe.wp", ""},
       {"WRONG", "ODT", "wrongtype.odt", ""},
   };
   return listed;
@@ -71,7 +78,9 @@ const std::vector<Listed>& directoryOfLetters() {
 
 // The catalog's entries, by the rules: a PDF named .TXT is read as a PDF, an RTF named .DOC as
 // RTF, an archive that is no document and one its library cannot read as their bytes, a PDF
-// that keeps its reader busy past the time limit as its bytes.
+// that keeps its reader busy past the time limit as its bytes; the older word processors'
+// documents by their properties where their text gives nothing, and their bombs as their
+// bytes.
 const char* const expectedEntries =
     "ABIWORD .DOC:Bell tower repairs\r\n"
     "BOMB    .ODT:before the bomb\r\n"
@@ -84,11 +93,14 @@ const char* const expectedEntries =
     "MAC     .TXT:cafe resume\r\n"
     "MEMO    .TXT:Notepad memo\r\n"
     "NOTES   .TXT:Unicode\r\n"
-    "PATCH   .TXT:[PATCH] Reunion du comite : budget 2027, devis recus pour la son\r\n"
+    "OOO1    .SXW:Slates for the wheel house\r\n"
+    "PAGES   .PAG:Metadata test\r\n"
     "PANDOC  .RTF:Repairs to the bell tower roof, urgent\r\n"
+    "PATCH   .TXT:[PATCH] Reunion du comite : budget 2027, devis recus pour la son\r\n"
     "PLAIN   .ZIP:in a plain archive\r\n"
     "PROPS   .DOC:Visite du comite - etat des lieux, toiture et charpente du moulin\r\n"
     "REUNION .EML:Reunion du comite\r\n"
+    "SATZUNG .SDW:Satzung der Vereinigung mittelfrankischer Schulerinnen und Schu\r\n"
     "SUBJECT .ODT:Roof repairs for the grist mill\r\n"
     "TITLE   .PDF:Letter to the mill trust\r\n";
 
@@ -137,11 +149,14 @@ TEST(DocumentsPass, GivesTheEntriesOfLettersPdfsAndTextsOfOtherSystems) {
       "MAC     .TXT:cafe resume\r\n"
       "MEMO    .TXT:Notepad memo\r\n"
       "NOTES   .TXT:Unicode\r\n"
-      "PATCH   .TXT:[PATCH] Reunion du comite : budget 2027, devis recus pour la son\r\n"
+      "OOO1    .SXW:Slates for the wheel house\r\n"
+      "PAGES   .PAG:Metadata test\r\n"
       "PANDOC  .RTF:Repairs to the bell tower roof, urgent\r\n"
+      "PATCH   .TXT:[PATCH] Reunion du comite : budget 2027, devis recus pour la son\r\n"
       "PLAIN   .ZIP:in a plain archive\r\n"
       "PROPS   .DOC:Visite du comite - etat des lieux, toiture et charpente du moulin\r\n"
       "REUNION .EML:Reunion du comite\r\n"
+      "SATZUNG .SDW:Satzung der Vereinigung mittelfrankischer Schulerinnen und Schu\r\n"
       "SUBJECT .ODT:Roof repairs for the grist mill\r\n";
 #endif
   for (bool readAhead : {false, true}) {

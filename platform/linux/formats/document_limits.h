@@ -9,10 +9,15 @@
 
 namespace kolp {
 
-// Bytes read of a document's file: an archive is read no further, and a PDF is read whole or
-// not at all.
+// Bytes read of a document's file: an archive is read no further, and a PDF, and a document
+// of the older formats that the librevenge libraries read, are read whole or not at all
+// (those libraries read the whole file, held in memory, before they give any text).
 constexpr std::uint64_t maxDocumentFileBytes = 32u << 20;
-// Bytes taken out of one member of an archive, uncompressed.
+// Bytes taken out of one member of an archive, uncompressed; and of a gzip'd AbiWord
+// document, whose XML libabw reads whole. A Pages package's members are served to libetonyek
+// whole, each at most this much: one that inflates further is not served. (librevenge's own
+// ZIP reading, and libetonyek's gzip and Snappy streams inside a member, inflate whatever
+// they are given: the 16 MiB of a member bounds their input, not what it inflates to.)
 constexpr std::size_t maxMemberBytes = 16u << 20;
 // How deep the elements of an XML member may nest.
 constexpr int maxXmlDepth = 256;
@@ -23,8 +28,7 @@ constexpr int maxRtfDepth = 256;
 constexpr int maxRtfFonts = 1024;
 // Pages of a PDF read for their text.
 constexpr int maxPdfPages = 5;
-// Time a document (an archive, a PDF, RTF) may take to read, in the reader process, before it
-// is given up.
+// Time a document may take to read, in the reader process, before it is given up.
 constexpr std::chrono::milliseconds maxDocumentReadTime{1000};
 // Bytes of a UTF-16 text converted: its start, which holds far more than the lines searched.
 constexpr std::size_t utf16TextBytes = 64u << 10;

@@ -9,6 +9,9 @@
 #include "platform/linux/formats/mail_header.h"
 #include "platform/linux/formats/mail_text.h"
 #include "platform/linux/formats/office_document.h"
+#include "platform/linux/formats/ole2_document.h"
+#include "platform/linux/formats/revenge_document.h"
+#include "platform/linux/formats/revenge_signatures.h"
 #include "platform/linux/formats/utf16_text.h"
 #include "platform/linux/formats/zip_archive.h"
 
@@ -26,6 +29,26 @@ std::optional<ConvertedText> fromDocument(bool read, const DocumentText& text) {
   return ConvertedText{documentFileText(text), text.properties()};
 }
 
+// A document of one file of bytes, read whole by its library.
+bool readFlatDocument(DocumentKind kind, DocumentBytes& bytes, DocumentText& text) {
+  std::optional<std::string> content = wholeFile(bytes);
+  if (!content) return false;
+  std::unique_ptr<librevenge::RVNGInputStream> file = flatStream(std::move(*content));
+  switch (kind) {
+    case DocumentKind::wordPerfect:
+    case DocumentKind::unmarkedWordPerfect:
+      return readWordPerfect(*file, text);
+    case DocumentKind::dosWordProcessor:
+      return readWorksFamily(*file, text);
+    case DocumentKind::macWordProcessor:
+      return readMacDocument(*file, text);
+    case DocumentKind::abiWord:
+      return readAbiWord(*file, text);
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 DocumentKind documentKind(std::span<const std::uint8_t> start) {
@@ -33,8 +56,16 @@ DocumentKind documentKind(std::span<const std::uint8_t> start) {
   if (beginsWith(start, "PK\x03\x04")) return DocumentKind::zipArchive;
   if (beginsWith(start, "{\\rtf")) return DocumentKind::rtf;
   if (beginsWith(start, "\xFF\xFE") || beginsWith(start, "\xFE\xFF")) return DocumentKind::utf16Text;
+  if (isOle2Start(start)) return DocumentKind::ole2;
+  if (isWordPerfectStart(start)) return DocumentKind::wordPerfect;
+  if (isDosWordProcessorStart(start)) return DocumentKind::dosWordProcessor;
+  if (isMacWordProcessorStart(start)) return DocumentKind::macWordProcessor;
+  if (isGzipStart(start)) return DocumentKind::gzip;
+  if (isAbiWordStart(start)) return DocumentKind::abiWord;
   const std::string_view text(reinterpret_cast<const char*>(start.data()), start.size());
   if (!subjectFieldsToDecode(text).empty()) return DocumentKind::mail;
+  // Last: the test of a file without a signature, which any other kind would have.
+  if (mayBeUnmarkedWordPerfect(start)) return DocumentKind::unmarkedWordPerfect;
   return DocumentKind::none;
 }
 
@@ -50,7 +81,8 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
   const std::span<const std::uint8_t> start = std::span(chunk).first(*got);
   BudgetedBytes bytes(file, maxDocumentFileBytes);
   DocumentText text;
-  switch (documentKind(start)) {
+  const DocumentKind kind = documentKind(start);
+  switch (kind) {
     case DocumentKind::none:
       return std::nullopt;
     case DocumentKind::utf16Text: {
@@ -62,7 +94,7 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
       return fromDocument(pdf_.read(bytes, text), text);
     case DocumentKind::zipArchive: {
       std::unique_ptr<ZipArchive> archive = ZipArchive::open(bytes);
-      return fromDocument(archive && readOfficeDocument(*archive, text), text);
+      return fromDocument(archive && (readOfficeDocument(*archive, text) || readPages(*archive, text, languages_)), text);
     }
     case DocumentKind::mail: {
       std::optional<std::string> mail = mailFileText(bytes);
@@ -73,6 +105,16 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
     case DocumentKind::rtf:
       rtf_.read(bytes, text);
       return fromDocument(true, text);
+    case DocumentKind::ole2:
+      return fromDocument(readOle2Document(bytes, text), text);
+    case DocumentKind::gzip:
+      return fromDocument(readCompressedAbiWord(bytes, text), text);
+    case DocumentKind::wordPerfect:
+    case DocumentKind::unmarkedWordPerfect:
+    case DocumentKind::dosWordProcessor:
+    case DocumentKind::macWordProcessor:
+    case DocumentKind::abiWord:
+      return fromDocument(readFlatDocument(kind, bytes, text), text);
   }
   return std::nullopt;
 }

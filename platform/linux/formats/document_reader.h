@@ -13,6 +13,7 @@
 #include "platform/linux/formats/document_bytes.h"
 #include "platform/linux/formats/pdf_document.h"
 #include "platform/linux/formats/rtf_document.h"
+#include "platform/linux/formats/revenge_document.h"
 
 namespace kolp {
 
@@ -20,12 +21,21 @@ enum class DocumentKind {
   none,        // read as its own bytes
   utf16Text,   // begins with a UTF-16 byte-order mark
   pdf,         // begins with %PDF-
-  zipArchive,  // begins as a ZIP archive: an OpenDocument text or an Office Open XML document, perhaps
+  zipArchive,  // begins as a ZIP archive: an OpenDocument, OpenOffice.org 1 or Office Open XML
+               // text, or a Pages document, perhaps
   mail,        // begins with an e-mail's header whose Subject is to be decoded (mail_header.h)
   rtf,         // begins with {\rtf: a document in the Rich Text Format, whatever its name
+  ole2,        // an OLE2 compound file: a Works or StarOffice document, perhaps
+  wordPerfect,       // begins with WordPerfect's signature
+  dosWordProcessor,  // begins as a Write, Word for DOS or Works for DOS document
+  macWordProcessor,  // begins as a document of a Macintosh word processor
+  abiWord,           // AbiWord's XML
+  gzip,              // a gzip stream: an AbiWord document, perhaps
+  unmarkedWordPerfect,  // perhaps a WordPerfect 4.2 or Macintosh 1 document, which have no signature
 };
 
-// The kind of file that begins with these bytes (its first 4 KiB, or all of a shorter one).
+// The kind of file that begins with these bytes (its first 4 KiB, or all of a shorter one),
+// as revenge_signatures.h tells the old word processors' documents.
 DocumentKind documentKind(std::span<const std::uint8_t> start);
 
 // What a document's file reads as, and what the document says of itself.
@@ -49,6 +59,7 @@ class DocumentConverter {
  private:
   PdfReader pdf_;
   RtfReader rtf_;
+  LanguageTags languages_;
 };
 
 // The same for one file alone.

@@ -1,6 +1,7 @@
 #include "platform/linux/formats/office_document.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ namespace {
 #define KOLP_ODF_OFFICE "urn:oasis:names:tc:opendocument:xmlns:office:1.0|"
 #define KOLP_OOXML_WORD "http://schemas.openxmlformats.org/wordprocessingml/2006/main|"
 #define KOLP_DUBLIN_CORE "http://purl.org/dc/elements/1.1/|"
+#define KOLP_OOO_TEXT "http://openoffice.org/2000/text|"
+#define KOLP_OOO_OFFICE "http://openoffice.org/2000/office|"
+#define KOLP_OOO_MANIFEST "http://openoffice.org/2001/manifest|"
 
 constexpr std::string_view dcSubject = KOLP_DUBLIN_CORE "subject";
 constexpr std::string_view dcTitle = KOLP_DUBLIN_CORE "title";
@@ -34,6 +38,23 @@ constexpr ElementRole openDocumentRoles[] = {
     // The name and description of a picture are not text.
     {"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0|title", TextRole::leftOut},
     {"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0|desc", TextRole::leftOut},
+};
+
+// OpenOffice.org 1 and StarOffice 6 and 7, OpenDocument's forerunner: the same paragraphs
+// in namespaces of their own, directly in office:body, with text:tab-stop for a tab and
+// text:footnote and text:endnote for the notes.
+constexpr ElementRole openOfficeRoles[] = {
+    {KOLP_OOO_OFFICE "body", TextRole::body},
+    {KOLP_OOO_TEXT "p", TextRole::paragraph},
+    {KOLP_OOO_TEXT "h", TextRole::paragraph},
+    {KOLP_OOO_TEXT "tab-stop", TextRole::tab},
+    {KOLP_OOO_TEXT "line-break", TextRole::lineBreak},
+    {KOLP_OOO_TEXT "s", TextRole::spaces},
+    {KOLP_OOO_TEXT "footnote", TextRole::leftOut},
+    {KOLP_OOO_TEXT "endnote", TextRole::leftOut},
+    {KOLP_OOO_OFFICE "annotation", TextRole::leftOut},
+    {KOLP_OOO_TEXT "tracked-changes", TextRole::leftOut},
+    {"http://www.w3.org/2000/svg|desc", TextRole::leftOut},
 };
 
 // Office Open XML: the text of the w:t elements of the paragraphs of w:body. Deleted and
@@ -57,6 +78,9 @@ constexpr std::string_view openDocumentTypes[] = {
     "application/vnd.oasis.opendocument.text-template",
 };
 
+// The type of OpenOffice.org 1's texts, its templates and master documents all begin so.
+constexpr std::string_view openOfficeTextType = "application/vnd.sun.xml.writer";
+
 constexpr std::string_view mainPartTypes[] = {
     "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
     "application/vnd.ms-word.document.macroEnabled.main+xml",
@@ -77,18 +101,50 @@ void readProperties(ZipArchive& archive, const std::string& member, DocumentText
   text.setTitle(properties.title());
 }
 
-// The `mimetype` member: its whole content is the type, with nothing around it.
-bool isOpenDocumentText(ZipArchive& archive) {
+// The `mimetype` member: its whole content is the type, with nothing around it; nothing
+// when there is no such member.
+std::optional<std::string> mimetypeOf(ZipArchive& archive) {
   std::string type;
   constexpr std::size_t longest = 64;
-  archive.read("mimetype", [&](std::string_view piece, bool) {
+  const bool found = archive.read("mimetype", [&](std::string_view piece, bool) {
     type.append(piece.substr(0, longest + 1 - type.size()));
     return type.size() <= longest;
   });
+  if (!found) return std::nullopt;
+  return type;
+}
+
+bool isOpenDocumentText(const std::optional<std::string>& type) {
   for (std::string_view known : openDocumentTypes) {
     if (type == known) return true;
   }
   return false;
+}
+
+// The type the manifest gives the whole package (its entry for the path "/").
+class ManifestType : public XmlHandler {
+ public:
+  void start(std::string_view name, const char** attributes) override {
+    if (name != KOLP_OOO_MANIFEST "file-entry") return;
+    if (xmlAttribute(attributes, KOLP_OOO_MANIFEST "full-path") != "/") return;
+    type = xmlAttribute(attributes, KOLP_OOO_MANIFEST "media-type");
+    seen = true;
+  }
+  void end(std::string_view) override {}
+  void text(std::string_view) override {}
+  bool done() const override { return seen; }
+
+  std::string type;
+  bool seen = false;
+};
+
+// OpenOffice.org 1's text: the type its mimetype member gives, or, in a package that has
+// none (as StarOffice 6 wrote some), the type its manifest gives it.
+bool isOpenOfficeText(ZipArchive& archive, const std::optional<std::string>& mimetype) {
+  if (mimetype) return mimetype->starts_with(openOfficeTextType);
+  ManifestType manifest;
+  parseMember(archive, "META-INF/manifest.xml", manifest);
+  return manifest.type.starts_with(openOfficeTextType);
 }
 
 // The parts [Content_Types].xml names: the main part of a word-processing document and the
@@ -117,15 +173,21 @@ class ContentTypes : public XmlHandler {
 
 const TextDialect openDocumentText{openDocumentRoles, true, true, KOLP_ODF_TEXT "c"};
 const TextDialect officeOpenXmlText{officeOpenXmlRoles, false, false, {}};
+const TextDialect openOfficeText{openOfficeRoles, true, true, KOLP_OOO_TEXT "c"};
 
 #undef KOLP_ODF_TEXT
 #undef KOLP_ODF_OFFICE
 #undef KOLP_OOXML_WORD
 #undef KOLP_DUBLIN_CORE
+#undef KOLP_OOO_TEXT
+#undef KOLP_OOO_OFFICE
+#undef KOLP_OOO_MANIFEST
 
 bool readOfficeDocument(ZipArchive& archive, DocumentText& text) {
-  if (isOpenDocumentText(archive)) {
-    ParagraphReader body(openDocumentText, text);
+  const std::optional<std::string> mimetype = mimetypeOf(archive);
+  const bool openDocument = isOpenDocumentText(mimetype);
+  if (openDocument || isOpenOfficeText(archive, mimetype)) {
+    ParagraphReader body(openDocument ? openDocumentText : openOfficeText, text);
     parseMember(archive, "content.xml", body);
     readProperties(archive, "meta.xml", text);
     return true;

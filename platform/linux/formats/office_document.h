@@ -1,7 +1,11 @@
 #pragma once
-// The two word-processing documents that are ZIP archives, told by their content:
+// The word-processing documents that are ZIP archives of XML, told by their content:
 //   - an OpenDocument text: its `mimetype` member holds the type of a text or a text
 //     template; the text is the body of content.xml, the properties those of meta.xml;
+//   - an OpenOffice.org 1 text (.sxw, .stw, StarOffice 6 and 7): its `mimetype` member holds
+//     a type that begins application/vnd.sun.xml.writer, or, when it has none, its
+//     META-INF/manifest.xml gives the package such a type; read as an OpenDocument text, in
+//     OpenOffice.org's namespaces;
 //   - an Office Open XML word-processing document: its [Content_Types].xml names a main part
 //     of a document, a macro-enabled document or a template; the text is that part's body,
 //     the properties those of its core properties (docProps/core.xml).
@@ -17,6 +21,7 @@ namespace kolp {
 // How the body of each kind of document makes its lines.
 extern const TextDialect openDocumentText;
 extern const TextDialect officeOpenXmlText;
+extern const TextDialect openOfficeText;
 
 // Reads the text and the properties of the document this archive holds; false when it holds
 // neither kind of document (and nothing is read into `text`).

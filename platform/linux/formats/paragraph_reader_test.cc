@@ -190,5 +190,19 @@ TEST(XmlStream, ReadsNothingOfADocumentTypeDeclarationOrItsEntities) {
             std::vector<std::string>{});
 }
 
+// OpenOffice.org 1 names its DTD in a document type declaration: the member is read on, and
+// the DTD is never read; a declaration with an internal subset, even an empty one, still ends
+// the read.
+TEST(XmlStream, ReadsPastADocumentTypeDeclarationThatOnlyNamesItsDtd) {
+  const std::string member = openDocument("<text:p>kept</text:p><text:p>an &unknown; entity</text:p>");
+  const std::string body = member.substr(member.find("?>") + 2);
+  EXPECT_EQ(linesOf(openDocumentText, "<?xml version=\"1.0\"?><!DOCTYPE office:document-content PUBLIC "
+                                      "\"-//OpenOffice.org//DTD OfficeDocument 1.0//EN\" \"office.dtd\">" + body),
+            (std::vector<std::string>{"kept", "an entity"}));
+  EXPECT_EQ(linesOf(openDocumentText, "<?xml version=\"1.0\"?><!DOCTYPE office:document-content SYSTEM "
+                                      "\"office.dtd\" [ ]>" + body),
+            std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kolp

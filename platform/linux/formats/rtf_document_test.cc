@@ -169,7 +169,8 @@ TEST(RtfDocument, TakesATitleThatNamesAFileForNoTitle) {
 }
 
 TEST(FilePath, IsADriveLetterOrANetworkPath) {
-  for (const char* path : {"c:\\daten\\briefe\\x.doc", "C:/letters/x.doc", "  d:\\x", "\\\\server\\letters\\x.doc"}) {
+  for (const char* path : {"c:\\daten\\briefe\\x.doc", "C:/letters/x.doc", "  d:\\x", "  A:/LETTER.WP",
+                           "\\\\server\\letters\\x.doc"}) {
     EXPECT_TRUE(isFilePath(path)) << path;
   }
   for (const char* title : {"", "   ", "Letter to c:\\daten", "c:", "1: the mill", "Re: roof", "\\x"}) {

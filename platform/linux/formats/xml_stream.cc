@@ -46,10 +46,11 @@ struct XmlStream::Parser {
     p.handler->text(std::string_view(text, static_cast<std::size_t>(length)));
     if (p.handler->done()) p.stop();
   }
-  // A document type declaration or an entity declaration ends the parse before anything of
-  // it is used.
-  static void onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    of(data).stop();
+  // A document type declaration that names its DTD by an identifier alone (as OpenOffice.org
+  // 1 writes one) is read past: the DTD it names is never read. One with an internal subset,
+  // and an entity declaration, end the parse before anything of them is used.
+  static void onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int internalSubset) {
+    if (internalSubset != 0) of(data).stop();
   }
   static void onEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                        const XML_Char*, const XML_Char*, const XML_Char*) {

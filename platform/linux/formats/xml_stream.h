@@ -2,8 +2,10 @@
 // One XML member of a document, parsed by expat as its bytes come, for a handler that takes
 // what it needs and then stops the parse. Element and attribute names reach the handler as
 // the URI of their namespace, a '|' and the local name, whatever prefix the member gives the
-// namespace. A member that declares a DTD or an entity, or nests its elements deeper than
-// maxXmlDepth, is read up to there: nothing of a DTD is ever read or expanded.
+// namespace. A member whose document type declaration holds an internal subset, or that
+// declares an entity, or nests its elements deeper than maxXmlDepth, is read up to there;
+// one that only names an external DTD is read on without it: nothing of a DTD is ever read
+// or expanded.
 
 #include <memory>
 #include <string_view>

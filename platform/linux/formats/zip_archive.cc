@@ -113,4 +113,26 @@ bool ZipArchive::read(const char* name, const std::function<bool(std::string_vie
   return true;
 }
 
+std::vector<std::string> ZipArchive::memberNames() {
+  std::vector<std::string> names;
+  const zip_int64_t count = zip_get_num_entries(archive_->zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive_->zip, static_cast<zip_uint64_t>(i), 0);
+    if (name != nullptr) names.emplace_back(name);
+  }
+  return names;
+}
+
+std::optional<std::string> ZipArchive::wholeMember(const char* name) {
+  std::string content;
+  bool whole = false;
+  const bool found = read(name, [&](std::string_view piece, bool last) {
+    content += piece;
+    whole = last;
+    return true;
+  });
+  if (!found || !whole || content.size() >= maxMemberBytes) return std::nullopt;
+  return content;
+}
+
 }  // namespace kolp

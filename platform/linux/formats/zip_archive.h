@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/linux/formats/document_bytes.h"
 
@@ -24,6 +27,12 @@ class ZipArchive {
   // when there is no such member or it cannot be read (an encrypted one, say); a member that
   // fails part way has had its first pieces handed.
   bool read(const char* name, const std::function<bool(std::string_view piece, bool last)>& take);
+
+  // The names of the members, in the order of the archive's directory.
+  std::vector<std::string> memberNames();
+  // The whole uncompressed content of a member, or nothing when there is no such member, it
+  // cannot be read, or it holds maxMemberBytes or more (a bomb is never inflated further).
+  std::optional<std::string> wholeMember(const char* name);
 
  private:
   struct Archive;
