@@ -160,8 +160,8 @@ TEST(DescriptionFinder, FindsTheDescriptionsOfRealDocuments) {
 }
 
 // Letters of a word processor: their lines first, and only when those give no description,
-// the subject property, or the title when the subject is missing or blank, spelled in ASCII
-// and cleaned like any description. A text file has no properties.
+// or only empty ones, the subject property, or the title when the subject is missing or
+// blank, spelled in ASCII and cleaned like any description. A text file has no properties.
 TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTitle) {
   const struct {
     const char* fixture;
@@ -179,6 +179,18 @@ TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTit
       {"properties.docx", {"Visite du comite - etat des lieux, toiture et charpente du moulin"}},
       {"neither.odt", {}},
       {"excluded.odt", {"in the body"}},
+      // A paragraph is one line, however long.
+      {"long.docx", {"Found at paragraph 20"}},
+      {"cjk.odt", {"Found at paragraph 20"}},
+      // A table row is one line.
+      {"memo.docx", {"Bell tower repairs"}},
+      {"memo.odt", {"Bell tower repairs"}},
+      // Its Subject: line ends at a line break and says nothing: the subject property
+      // describes it.
+      {"linebreak.odt", {"Grant for the grist mill roof"}},
+      {"linebreak.docx", {"Grant for the grist mill roof"}},
+      // An empty description goes before one that says something.
+      {"emptyfirst.odt", {"", "Slates for the wheel house"}},
 #ifdef KOLP_PDF
       {"xmp.pdf", {"Grant for the grist mill roof"}},
       {"notext.pdf", {"Site plan of the mill"}},

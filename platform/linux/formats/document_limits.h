@@ -24,9 +24,8 @@ constexpr std::chrono::milliseconds maxDocumentReadTime{1000};
 constexpr std::size_t utf16TextBytes = 64u << 10;
 
 // The text kept of a document: what the description search can read of it, its first twenty
-// lines, each at most 255 bytes and its line end.
+// lines, each at most 255 bytes (maxLineLength) and its line end.
 constexpr int documentLinesKept = 20;
-constexpr std::size_t documentTextBytesKept = documentLinesKept * 256;
 // Bytes kept of a property: far more than a description shows.
 constexpr std::size_t propertyBytesKept = 1024;
 

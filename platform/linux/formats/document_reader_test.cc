@@ -23,15 +23,16 @@ std::optional<ConvertedText> textOfFixture(const std::string& name) {
   return convertedText(memory);
 }
 
-// The lines of a document's text, which begins with a UTF-8 byte-order mark.
+// The lines of a document's text, which begins with a UTF-8 byte-order mark: each ends with a
+// line feed, or where it fills the 255 bytes of a line read.
 Lines linesOf(const ConvertedText& text) {
   EXPECT_TRUE(text.bytes.starts_with("\xef\xbb\xbf"));
   Lines lines;
   std::string_view rest = std::string_view(text.bytes).substr(3);
   while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
+    const std::size_t end = std::min(rest.find('\n'), std::size_t{255});
     lines.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    rest.remove_prefix(std::min(rest.size(), end == 255 ? end : end + 1));
   }
   return lines;
 }
@@ -84,20 +85,41 @@ std::vector<DocumentCase> casesOf(const std::string& extension) {
   };
 }
 
+// 85 times U+6F22, 255 bytes.
+std::string longCjk() {
+  std::string cjk;
+  for (int n = 0; n < 85; ++n) cjk += "\u6f22";
+  return cjk;
+}
+
 std::vector<DocumentCase> wordProcessorCases() {
   std::vector<DocumentCase> cases;
   for (const char* extension : {"odt", "docx"}) {
     for (DocumentCase& c : casesOf(extension)) cases.push_back(c);
     const std::string e = extension;
     cases.push_back({"breaks." + e, {"Fenwick Mill Trust", "..Comment after a line break", "Subject: Tabbed subject"}, {}});
-    cases.push_back({"table." + e, {"Parish council", "From: the clerk", "To: the bell ringers",
-                                    "Subject: Bell tower repairs", "Page 1 of 2", "The tower is closed until May."}, {}});
+    cases.push_back({"table." + e, {"Parish council", "From: the clerk\tTo: the bell ringers",
+                                    "Subject: Bell tower repairs\tPage 1 of 2", "The tower is closed until May."}, {}});
     cases.push_back({"list." + e, {"For the fete", "Bring the chairs", "Subject: Jobs for the church fete",
                                    "Book the band"}, {}});
+    cases.push_back({"memo." + e, {"Parish council", "To:\tthe bell ringers", "From:\tthe clerk",
+                                   "Subject:\tBell tower repairs", "The tower is closed until May."}, {}});
+    cases.push_back({"linebreak." + e, {"Subject:", "Roof repairs after a line break", "Dear members,"},
+                     {"Grant for the grist mill roof", ""}});
+    // A paragraph is one line, however long: pandoc's 255 letters, or 85 CJK characters of
+    // three bytes each, keep the Subject: paragraph the twentieth line.
+    for (const std::string& first : {std::string(255, 'a'), longCjk()}) {
+      Lines lines{first};
+      for (int n = 2; n < 20; ++n) lines.push_back("Paragraph " + std::to_string(n) + ".");
+      lines.push_back("Subject: Found at paragraph 20");
+      cases.push_back({(first[0] == 'a' ? "long." : "cjk.") + e, lines, {}});
+    }
     // The page header and footer, the footnote, the comment and the deleted change are
     // all in the file, and none of them is the text.
     cases.push_back({"excluded." + e, {"Notes", "Subject: in the body"}, {}});
   }
+  cases.push_back({"emptyfirst.odt", {"Subject:", "Dear members,", "Subject: Slates for the wheel house"},
+                   {"", "Letter to the mill trust"}});
   cases.push_back({"pandoc.docx", {"Minutes of the parish meeting", "Subject: Church roof appeal",
                                    "The appeal has raised half of what is needed."},
                    {"Parish meeting", "Minutes of the parish meeting"}});

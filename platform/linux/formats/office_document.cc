@@ -14,6 +14,7 @@ namespace {
 
 #define KOLP_ODF_TEXT "urn:oasis:names:tc:opendocument:xmlns:text:1.0|"
 #define KOLP_ODF_OFFICE "urn:oasis:names:tc:opendocument:xmlns:office:1.0|"
+#define KOLP_ODF_TABLE "urn:oasis:names:tc:opendocument:xmlns:table:1.0|"
 #define KOLP_OOXML_WORD "http://schemas.openxmlformats.org/wordprocessingml/2006/main|"
 #define KOLP_DUBLIN_CORE "http://purl.org/dc/elements/1.1/|"
 
@@ -28,6 +29,9 @@ constexpr ElementRole openDocumentRoles[] = {
     {KOLP_ODF_TEXT "tab", TextRole::tab},
     {KOLP_ODF_TEXT "line-break", TextRole::lineBreak},
     {KOLP_ODF_TEXT "s", TextRole::spaces},
+    {KOLP_ODF_TABLE "table-row", TextRole::tableRow},
+    {KOLP_ODF_TABLE "table-cell", TextRole::tableCell},
+    {KOLP_ODF_TABLE "covered-table-cell", TextRole::tableCell},  // under a cell merged across it
     {KOLP_ODF_TEXT "note", TextRole::leftOut},              // footnotes and endnotes
     {KOLP_ODF_OFFICE "annotation", TextRole::leftOut},      // comments
     {KOLP_ODF_TEXT "tracked-changes", TextRole::leftOut},   // what deleted changes took out
@@ -46,6 +50,8 @@ constexpr ElementRole officeOpenXmlRoles[] = {
     {KOLP_OOXML_WORD "tab", TextRole::tab},
     {KOLP_OOXML_WORD "br", TextRole::lineBreak},
     {KOLP_OOXML_WORD "cr", TextRole::lineBreak},
+    {KOLP_OOXML_WORD "tr", TextRole::tableRow},
+    {KOLP_OOXML_WORD "tc", TextRole::tableCell},
     {KOLP_OOXML_WORD "pPr", TextRole::leftOut},
     {KOLP_OOXML_WORD "del", TextRole::leftOut},
     {KOLP_OOXML_WORD "moveFrom", TextRole::leftOut},
@@ -120,6 +126,7 @@ const TextDialect officeOpenXmlText{officeOpenXmlRoles, false, false, {}};
 
 #undef KOLP_ODF_TEXT
 #undef KOLP_ODF_OFFICE
+#undef KOLP_ODF_TABLE
 #undef KOLP_OOXML_WORD
 #undef KOLP_DUBLIN_CORE
 

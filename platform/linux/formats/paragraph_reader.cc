@@ -3,15 +3,22 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/linux/formats/document_limits.h"
+#include "base/text_ops.h"
 
 namespace kolp {
 
-TextRole ParagraphReader::roleOf(std::string_view name) const {
+namespace {
+
+// A line holds one byte more than a line keeps, which tells whether its last character is whole.
+constexpr std::size_t lineBytesHeld = maxLineLength + 1;
+
+}  // namespace
+
+const ElementRole* ParagraphReader::roleOf(std::string_view name) const {
   for (const ElementRole& element : dialect_.roles) {
-    if (element.name == name) return element.role;
+    if (element.name == name) return &element;
   }
-  return TextRole::other;
+  return nullptr;
 }
 
 void ParagraphReader::start(std::string_view name, const char** attributes) {
@@ -19,7 +26,8 @@ void ParagraphReader::start(std::string_view name, const char** attributes) {
     ++leftOutDepth_;
     return;
   }
-  switch (roleOf(name)) {
+  const ElementRole* element = roleOf(name);
+  switch (element == nullptr ? TextRole::other : element->role) {
     case TextRole::other:
       break;
     case TextRole::body:
@@ -38,16 +46,26 @@ void ParagraphReader::start(std::string_view name, const char** attributes) {
       if (inParagraph()) append(" ");
       break;
     case TextRole::lineBreak:
-      if (inParagraph()) endLine();
+      if (inRow() && inParagraph()) appendSeparator(" ");
+      else if (inParagraph()) endLine();
       break;
     case TextRole::spaces: {
       std::string_view count = xmlAttribute(attributes, dialect_.spaceCount);
       std::size_t blanks = 1;
       std::from_chars(count.data(), count.data() + count.size(), blanks);
-      // No line keeps more than the text does.
-      if (inParagraph()) append(std::string(std::min(blanks, documentTextBytesKept), ' '));
+      // No line holds more than a line keeps.
+      if (inParagraph()) append(std::string(std::min(blanks, lineBytesHeld), ' '));
       break;
     }
+    case TextRole::character:
+      if (inParagraph()) append(element->text);
+      break;
+    case TextRole::tableRow:
+      if (bodyDepth_ > 0) startRow();
+      break;
+    case TextRole::tableCell:
+      if (inRow()) startCell();
+      break;
   }
 }
 
@@ -56,7 +74,8 @@ void ParagraphReader::end(std::string_view name) {
     --leftOutDepth_;
     return;
   }
-  switch (roleOf(name)) {
+  const ElementRole* element = roleOf(name);
+  switch (element == nullptr ? TextRole::other : element->role) {
     case TextRole::body:
       --bodyDepth_;
       break;
@@ -65,6 +84,9 @@ void ParagraphReader::end(std::string_view name) {
       break;
     case TextRole::text:
       --textDepth_;
+      break;
+    case TextRole::tableRow:
+      if (inRow() && --rowDepth_ == 0) endLine();
       break;
     default:
       break;
@@ -86,8 +108,14 @@ void ParagraphReader::text(std::string_view utf8) {
   }
 }
 
-// A paragraph inside another ends the outer one's line so far.
+// A paragraph inside another ends the outer one's line so far; inside a table row, the
+// paragraphs of a cell go on one after the other, a blank between them.
 void ParagraphReader::startParagraph() {
+  if (inRow()) {
+    if (!line_.empty() && line_.back() != '\t' && line_.back() != ' ') appendSeparator(" ");
+    paragraphs_.push_back(false);
+    return;
+  }
   if (inParagraph()) {
     if (!line_.empty()) endLine();
     paragraphs_.back() = true;
@@ -101,9 +129,27 @@ void ParagraphReader::startParagraph() {
 void ParagraphReader::endParagraph() {
   const bool heldOthers = paragraphs_.back();
   paragraphs_.pop_back();
+  if (inRow()) return;
   if (!line_.empty() || !heldOthers) endLine();
   line_.clear();
   blankBefore_ = true;
+}
+
+// A row inside a paragraph (in its text box) ends the paragraph's line so far, as a paragraph
+// inside it does; a row inside a row goes on with the outer one's line.
+void ParagraphReader::startRow() {
+  if (rowDepth_++ > 0) return;
+  if (inParagraph()) {
+    if (!line_.empty()) endLine();
+    paragraphs_.back() = true;
+  }
+  line_.clear();
+  blankBefore_ = true;
+}
+
+// Each cell but the first of a row begins with a tab.
+void ParagraphReader::startCell() {
+  if (!line_.empty()) appendSeparator("\t");
 }
 
 void ParagraphReader::endLine() {
@@ -112,9 +158,15 @@ void ParagraphReader::endLine() {
   blankBefore_ = true;
 }
 
+// A separator the reader puts between the parts of a row: white space after it collapses.
+void ParagraphReader::appendSeparator(std::string_view separator) {
+  append(separator);
+  blankBefore_ = true;
+}
+
 void ParagraphReader::append(std::string_view utf8) {
-  if (line_.size() >= documentTextBytesKept) return;
-  line_.append(utf8.substr(0, documentTextBytesKept - line_.size()));
+  if (line_.size() >= lineBytesHeld) return;
+  line_.append(utf8.substr(0, lineBytesHeld - line_.size()));
   blankBefore_ = false;
 }
 

@@ -71,10 +71,29 @@ INSTANTIATE_TEST_SUITE_P(
                                "<text:list-item><text:list><text:list-item><text:p>two</text:p>"
                                "</text:list-item></text:list></text:list-item></text:list>",
                  {"one", "two"}},
-        BodyCase{"table cells", "<table:table><table:table-row><table:table-cell><text:p>a</text:p>"
-                                "</table:table-cell><table:table-cell><text:p>b</text:p></table:table-cell>"
-                                "</table:table-row></table:table>",
-                 {"a", "b"}},
+        BodyCase{"a table row is a line, its cells joined by a tab",
+                 "<table:table><table:table-row><table:table-cell><text:p>To:</text:p></table:table-cell>"
+                 "<table:table-cell><text:p>the clerk</text:p></table:table-cell></table:table-row>"
+                 "<table:table-row><table:table-cell><text:p>Subject:</text:p></table:table-cell>"
+                 "<table:table-cell><text:p>Bell tower</text:p></table:table-cell></table:table-row>"
+                 "</table:table><text:p>after</text:p>",
+                 {"To:\tthe clerk", "Subject:\tBell tower", "after"}},
+        BodyCase{"a cell's paragraphs and line breaks are blanks in the row's line",
+                 "<table:table><table:table-row><table:table-cell><text:p>a</text:p><text:p> b</text:p>"
+                 "</table:table-cell><table:covered-table-cell/><table:table-cell><text:p>c<text:line-break/>d"
+                 "</text:p></table:table-cell></table:table-row></table:table>",
+                 {"a b\t\tc d"}},
+        BodyCase{"a table inside a cell goes on with the row",
+                 "<table:table><table:table-row><table:table-cell><table:table><table:table-row><table:table-cell>"
+                 "<text:p>a</text:p></table:table-cell><table:table-cell><text:p>b</text:p></table:table-cell>"
+                 "</table:table-row></table:table></table:table-cell><table:table-cell><text:p>c</text:p>"
+                 "</table:table-cell></table:table-row></table:table>",
+                 {"a\tb\tc"}},
+        BodyCase{"a row in a text box ends the paragraph's line so far",
+                 "<text:p>before<draw:frame><draw:text-box><table:table><table:table-row><table:table-cell>"
+                 "<text:p>a</text:p></table:table-cell><table:table-cell><text:p>b</text:p></table:table-cell>"
+                 "</table:table-row></table:table></draw:text-box></draw:frame>after</text:p>",
+                 {"before", "a\tb", "after"}},
         BodyCase{"a footnote is left out",
                  "<text:p>a<text:note><text:note-citation>1</text:note-citation><text:note-body>"
                  "<text:p>Subject: note</text:p></text:note-body></text:note>b</text:p>",
@@ -127,10 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "<w:moveFrom><w:r><w:t>moved</w:t></w:r></w:moveFrom>"
                  "<w:ins><w:r><w:t>inserted</w:t></w:r></w:ins></w:p>",
                  {"inserted"}},
-        BodyCase{"table cells",
-                 "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>b</w:t>"
-                 "</w:r></w:p></w:tc></w:tr></w:tbl>",
-                 {"a", "b"}},
+        BodyCase{"a table row is a line, its cells joined by a tab",
+                 "<w:tbl><w:tr><w:trPr/><w:tc><w:tcPr/><w:p><w:r><w:t>Subject:</w:t></w:r></w:p></w:tc><w:tc>"
+                 "<w:p><w:r><w:t>Bell</w:t><w:br/><w:t>tower</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>",
+                 {"Subject:\tBell tower", ""}},
         BodyCase{"a text box given twice counts once",
                  "<w:p><w:r><w:t>before</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">"
                  "<w:drawing><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r></w:p></w:txbxContent></w:drawing>"
@@ -150,12 +169,10 @@ TEST(ParagraphReader, KeepsTwentyLinesAndStopsTheParse) {
   EXPECT_EQ(lines.back(), "line 20");
 }
 
-TEST(ParagraphReader, KeepsNoMoreBlanksThanTheTextHolds) {
+TEST(ParagraphReader, KeepsNoMoreBlanksThanALineHolds) {
   std::vector<std::string> lines =
-      linesOf(openDocumentText, openDocument("<text:p>a<text:s text:c=\"4000000000\"/>b</text:p>"));
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_LT(lines[0].size(), 5120u);
-  EXPECT_EQ(lines[0].find_first_not_of(' ', 1), std::string::npos);
+      linesOf(openDocumentText, openDocument("<text:p>a<text:s text:c=\"4000000000\"/>b</text:p><text:p>c</text:p>"));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a" + std::string(254, ' '), "c"}));
 }
 
 // What comes before a fault of the member is kept: the XML that is malformed, declares a DTD
