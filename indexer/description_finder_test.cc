@@ -189,6 +189,10 @@ TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTit
       // describes it.
       {"linebreak.odt", {"Grant for the grist mill roof"}},
       {"linebreak.docx", {"Grant for the grist mill roof"}},
+      // What the author hid is not the text.
+      {"hidden.odt", {"Visible words"}},
+      {"hiddenruns.docx", {"Visible words"}},
+      {"hidden.docx", {"Visible words", "hidden by a field"}},
       // An empty description goes before one that says something.
       {"emptyfirst.odt", {"", "Slates for the wheel house"}},
 #ifdef KOLP_PDF

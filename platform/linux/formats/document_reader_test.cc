@@ -118,6 +118,18 @@ std::vector<DocumentCase> wordProcessorCases() {
     // all in the file, and none of them is the text.
     cases.push_back({"excluded." + e, {"Notes", "Subject: in the body"}, {}});
   }
+  // What the author hid is left out: by styles, a section and fields in the OpenDocument text;
+  // LibreOffice's Office Open XML version hides by w:vanish, and shows the section and the
+  // hidden paragraph, which that format has no words for. Ruby readings are left out, and
+  // the hyphen that does not break and the optional one stand as the formats write them.
+  cases.push_back({"hidden.odt", {"Subject: Visible words", "Also by a text style", "Reference number 7",
+                                  "Kanji\u6f22\u5b57 end", "Phone 555\u20110142, Jahres\u00adbericht"}, {}});
+  cases.push_back({"hidden.docx", {"Subject: Visible words", "Also by a text style", "", "In a hidden section", "",
+                                   "Subject: hidden by a field", "Reference number 7", "Kanji\u6f22\u5b57 end",
+                                   "Phone 555-0142, Jahresbericht"}, {}});
+  // python-docx's hidden runs, and the marks put in through its XML.
+  cases.push_back({"hiddenruns.docx", {"Subject: Visible words", "Also by a character style",
+                                       "Phone 555-0142 Jahresbericht ?"}, {}});
   cases.push_back({"emptyfirst.odt", {"Subject:", "Dear members,", "Subject: Slates for the wheel house"},
                    {"", "Letter to the mill trust"}});
   cases.push_back({"pandoc.docx", {"Minutes of the parish meeting", "Subject: Church roof appeal",

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/formats/hidden_text.h"
 #include "platform/linux/formats/paragraph_reader.h"
 #include "platform/linux/formats/property_reader.h"
 #include "platform/linux/formats/xml_stream.h"
@@ -35,6 +36,7 @@ constexpr ElementRole openDocumentRoles[] = {
     {KOLP_ODF_TEXT "note", TextRole::leftOut},              // footnotes and endnotes
     {KOLP_ODF_OFFICE "annotation", TextRole::leftOut},      // comments
     {KOLP_ODF_TEXT "tracked-changes", TextRole::leftOut},   // what deleted changes took out
+    {KOLP_ODF_TEXT "ruby-text", TextRole::leftOut},         // the reading above its base
     // The name and description of a picture are not text.
     {"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0|title", TextRole::leftOut},
     {"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0|desc", TextRole::leftOut},
@@ -42,7 +44,10 @@ constexpr ElementRole openDocumentRoles[] = {
 
 // Office Open XML: the text of the w:t elements of the paragraphs of w:body. Deleted and
 // moved-away runs are left out, and so are paragraph properties (whose tab stops are w:tab
-// too) and the second version of content that the file gives in two (mc:Fallback).
+// too), the second version of content that the file gives in two (mc:Fallback) and the
+// reading of ruby text (w:rt; its base stays). A hyphen that does not break is a hyphen, an
+// optional one (w:softHyphen) nothing, and a character of a symbol font (w:sym), which has
+// no Unicode of its own, one that stands for what has no spelling.
 constexpr ElementRole officeOpenXmlRoles[] = {
     {KOLP_OOXML_WORD "body", TextRole::body},
     {KOLP_OOXML_WORD "p", TextRole::paragraph},
@@ -55,6 +60,9 @@ constexpr ElementRole officeOpenXmlRoles[] = {
     {KOLP_OOXML_WORD "pPr", TextRole::leftOut},
     {KOLP_OOXML_WORD "del", TextRole::leftOut},
     {KOLP_OOXML_WORD "moveFrom", TextRole::leftOut},
+    {KOLP_OOXML_WORD "rt", TextRole::leftOut},
+    {KOLP_OOXML_WORD "noBreakHyphen", TextRole::character, "-"},
+    {KOLP_OOXML_WORD "sym", TextRole::character, "?"},
     {"http://schemas.openxmlformats.org/markup-compatibility/2006|Fallback", TextRole::leftOut},
 };
 
@@ -69,6 +77,7 @@ constexpr std::string_view mainPartTypes[] = {
     "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
 };
 constexpr std::string_view corePropertiesType = "application/vnd.openxmlformats-package.core-properties+xml";
+constexpr std::string_view stylesType = "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml";
 
 // Streams a member through the parse of a handler, which may end it early.
 void parseMember(ZipArchive& archive, const std::string& name, XmlHandler& handler) {
@@ -110,13 +119,15 @@ class ContentTypes : public XmlHandler {
       if (type == main && mainPart.empty()) mainPart = part;
     }
     if (type == corePropertiesType && coreProperties.empty()) coreProperties = part;
+    if (type == stylesType && styles.empty()) styles = part;
   }
   void end(std::string_view) override {}
   void text(std::string_view) override {}
-  bool done() const override { return !mainPart.empty() && !coreProperties.empty(); }
+  bool done() const override { return !mainPart.empty() && !coreProperties.empty() && !styles.empty(); }
 
   std::string mainPart;
   std::string coreProperties;
+  std::string styles;
 };
 
 }  // namespace
@@ -132,7 +143,9 @@ const TextDialect officeOpenXmlText{officeOpenXmlRoles, false, false, {}};
 
 bool readOfficeDocument(ZipArchive& archive, DocumentText& text) {
   if (isOpenDocumentText(archive)) {
-    ParagraphReader body(openDocumentText, text);
+    OpenDocumentHiddenText hidden;
+    parseMember(archive, "styles.xml", hidden);
+    ParagraphReader body(openDocumentText, text, &hidden);
     parseMember(archive, "content.xml", body);
     readProperties(archive, "meta.xml", text);
     return true;
@@ -140,7 +153,9 @@ bool readOfficeDocument(ZipArchive& archive, DocumentText& text) {
   ContentTypes parts;
   parseMember(archive, "[Content_Types].xml", parts);
   if (parts.mainPart.empty()) return false;
-  ParagraphReader body(officeOpenXmlText, text);
+  OfficeOpenXmlHiddenText hidden;
+  parseMember(archive, parts.styles.empty() ? "word/styles.xml" : parts.styles, hidden);
+  ParagraphReader body(officeOpenXmlText, text, &hidden);
   parseMember(archive, parts.mainPart, body);
   readProperties(archive, parts.coreProperties.empty() ? "docProps/core.xml" : parts.coreProperties, text);
   return true;

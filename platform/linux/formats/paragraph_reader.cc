@@ -22,6 +22,16 @@ const ElementRole* ParagraphReader::roleOf(std::string_view name) const {
 }
 
 void ParagraphReader::start(std::string_view name, const char** attributes) {
+  if (hidden_ != nullptr) hidden_->start(name, attributes);
+  take(name, attributes);
+}
+
+void ParagraphReader::end(std::string_view name) {
+  takeEnd(name);
+  if (hidden_ != nullptr) hidden_->end(name);
+}
+
+void ParagraphReader::take(std::string_view name, const char** attributes) {
   if (leftOutDepth_ > 0) {
     ++leftOutDepth_;
     return;
@@ -43,22 +53,23 @@ void ParagraphReader::start(std::string_view name, const char** attributes) {
       ++textDepth_;
       break;
     case TextRole::tab:
-      if (inParagraph()) append(" ");
+      if (inParagraph() && shown()) append(" ");
       break;
     case TextRole::lineBreak:
-      if (inRow() && inParagraph()) appendSeparator(" ");
-      else if (inParagraph()) endLine();
+      if (!inParagraph() || !shown()) break;
+      if (inRow()) appendSeparator(" ");
+      else endLine();
       break;
     case TextRole::spaces: {
       std::string_view count = xmlAttribute(attributes, dialect_.spaceCount);
       std::size_t blanks = 1;
       std::from_chars(count.data(), count.data() + count.size(), blanks);
       // No line holds more than a line keeps.
-      if (inParagraph()) append(std::string(std::min(blanks, lineBytesHeld), ' '));
+      if (inParagraph() && shown()) append(std::string(std::min(blanks, lineBytesHeld), ' '));
       break;
     }
     case TextRole::character:
-      if (inParagraph()) append(element->text);
+      if (inParagraph() && shown()) append(element->text);
       break;
     case TextRole::tableRow:
       if (bodyDepth_ > 0) startRow();
@@ -69,7 +80,7 @@ void ParagraphReader::start(std::string_view name, const char** attributes) {
   }
 }
 
-void ParagraphReader::end(std::string_view name) {
+void ParagraphReader::takeEnd(std::string_view name) {
   if (leftOutDepth_ > 0) {
     --leftOutDepth_;
     return;
@@ -86,7 +97,9 @@ void ParagraphReader::end(std::string_view name) {
       --textDepth_;
       break;
     case TextRole::tableRow:
-      if (inRow() && --rowDepth_ == 0) endLine();
+      if (!inRow() || --rowDepth_ > 0) break;
+      if (rowHidden_) line_.clear();
+      else endLine();
       break;
     default:
       break;
@@ -94,7 +107,7 @@ void ParagraphReader::end(std::string_view name) {
 }
 
 void ParagraphReader::text(std::string_view utf8) {
-  if (leftOutDepth_ > 0 || !inParagraph()) return;
+  if (leftOutDepth_ > 0 || !inParagraph() || !shown()) return;
   if (!dialect_.paragraphDataIsText && textDepth_ == 0) return;
   if (!dialect_.collapsesWhiteSpace) {
     append(utf8);
@@ -125,12 +138,14 @@ void ParagraphReader::startParagraph() {
   blankBefore_ = true;
 }
 
-// A paragraph is a line, even an empty one, unless it only held others and nothing after them.
+// A paragraph is a line, even an empty one, unless it only held others and nothing after them,
+// or is hidden whole.
 void ParagraphReader::endParagraph() {
   const bool heldOthers = paragraphs_.back();
   paragraphs_.pop_back();
   if (inRow()) return;
-  if (!line_.empty() || !heldOthers) endLine();
+  const bool hiddenWhole = hidden_ != nullptr && hidden_->paragraphHidden();
+  if (!hiddenWhole && (!line_.empty() || !heldOthers)) endLine();
   line_.clear();
   blankBefore_ = true;
 }
@@ -139,6 +154,7 @@ void ParagraphReader::endParagraph() {
 // inside it does; a row inside a row goes on with the outer one's line.
 void ParagraphReader::startRow() {
   if (rowDepth_++ > 0) return;
+  rowHidden_ = !shown();
   if (inParagraph()) {
     if (!line_.empty()) endLine();
     paragraphs_.back() = true;

@@ -4,7 +4,8 @@
 // table row is one line, as a reader sees it across the page: its cells joined by a tab, the
 // paragraphs of a cell by a blank, and a line break inside it a blank too. A paragraph inside
 // another (the text box of a frame) ends the line of the outer one so far and gives lines of
-// its own. What the dialect leaves out (notes, comments, deleted changes) gives nothing.
+// its own. What the dialect leaves out (notes, comments, deleted changes) gives nothing, and
+// so does what its author hid (hidden_text.h): a paragraph hidden whole gives no line.
 
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/linux/formats/document_text.h"
+#include "platform/linux/formats/hidden_text.h"
 #include "platform/linux/formats/xml_stream.h"
 
 namespace kolp {
@@ -49,7 +51,9 @@ struct TextDialect {
 
 class ParagraphReader : public XmlHandler {
  public:
-  ParagraphReader(const TextDialect& dialect, DocumentText& text) : dialect_(dialect), text_(text) {}
+  // `hidden`, when given, tells what of the member is hidden; it sees every element.
+  ParagraphReader(const TextDialect& dialect, DocumentText& text, HiddenText* hidden = nullptr)
+      : dialect_(dialect), text_(text), hidden_(hidden) {}
   void start(std::string_view name, const char** attributes) override;
   void end(std::string_view name) override;
   void text(std::string_view utf8) override;
@@ -57,6 +61,9 @@ class ParagraphReader : public XmlHandler {
 
  private:
   const ElementRole* roleOf(std::string_view name) const;
+  void take(std::string_view name, const char** attributes);
+  void takeEnd(std::string_view name);
+  bool shown() const { return hidden_ == nullptr || !hidden_->hidden(); }
   void startParagraph();
   void endParagraph();
   void endLine();
@@ -69,10 +76,12 @@ class ParagraphReader : public XmlHandler {
 
   const TextDialect& dialect_;
   DocumentText& text_;
+  HiddenText* hidden_;
   int bodyDepth_ = 0;
   int leftOutDepth_ = 0;  // inside an element left out, and how deep
   int textDepth_ = 0;
   int rowDepth_ = 0;  // inside a table row, and how deep: all of it is one line
+  bool rowHidden_ = false;  // the row began hidden: it gives no line
   // The paragraphs open now, the innermost last: whether a paragraph inside it gave lines.
   std::vector<bool> paragraphs_;
   std::string line_;
