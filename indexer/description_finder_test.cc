@@ -199,6 +199,11 @@ TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTit
       {"xmp.pdf", {"Grant for the grist mill roof"}},
       {"notext.pdf", {"Site plan of the mill"}},
       {"encrypted.pdf", {}},
+      {"memo.pdf", {"Bell tower repairs"}},
+      {"tabstop.pdf", {"Tab stop aligned subject"}},
+      {"kerning.pdf", {"Kerning in a bold keyword"}},
+      {"hidden.pdf", {"Visible words"}},
+      {"docinfo.pdf", {"Cafe \"quoted\" - dash EUR 5"}},
 #endif
   };
   for (const auto& c : cases) {

@@ -102,6 +102,7 @@ std::vector<DocumentCase> wordProcessorCases() {
                                     "Subject: Bell tower repairs\tPage 1 of 2", "The tower is closed until May."}, {}});
     cases.push_back({"list." + e, {"For the fete", "Bring the chairs", "Subject: Jobs for the church fete",
                                    "Book the band"}, {}});
+    cases.push_back({"tabstop." + e, withLetterhead({"Subject: Tab stop aligned subject", "Dear members,"}), {}});
     cases.push_back({"memo." + e, {"Parish council", "To:\tthe bell ringers", "From:\tthe clerk",
                                    "Subject:\tBell tower repairs", "The tower is closed until May."}, {}});
     cases.push_back({"linebreak." + e, {"Subject:", "Roof repairs after a line break", "Dear members,"},
@@ -141,15 +142,30 @@ std::vector<DocumentCase> wordProcessorCases() {
 INSTANTIATE_TEST_SUITE_P(WordProcessors, RealDocument, ::testing::ValuesIn(wordProcessorCases()));
 
 #ifdef KOLP_PDF
-// A PDF's lines are those poppler finds on its pages in reading order: the cells of a table
-// column by column, the blocks apart by an empty line, a list item after its bullet (which
-// LibreOffice's symbol font puts in the private use area).
+// A PDF's lines are the words poppler finds on one baseline, left to right: a table's row is
+// one line, and so is a subject set off by a tab stop far to the right; a list item comes
+// after its bullet (which LibreOffice's symbol font puts in the private use area).
 std::vector<DocumentCase> pdfCases() {
   std::vector<DocumentCase> cases = casesOf("pdf");
-  cases.push_back({"table.pdf", {"Parish council", "From: the clerk", "Subject: Bell tower repairs",
-                                 "The tower is closed until May.", "", "To: the bell ringers", "Page 1 of 2"}, {}});
+  cases.push_back({"table.pdf", {"Parish council", "From: the clerk To: the bell ringers",
+                                 "Subject: Bell tower repairs Page 1 of 2", "The tower is closed until May."}, {}});
+  cases.push_back({"memo.pdf", {"Parish council", "To: the bell ringers", "From: the clerk",
+                                "Subject: Bell tower repairs", "The tower is closed until May."}, {}});
+  cases.push_back({"tabstop.pdf", withLetterhead({"Subject: Tab stop aligned subject", "Dear members,"}), {}});
   cases.push_back({"list.pdf", {"For the fete", "\uf095 Bring the chairs", "\uf095 Subject: Jobs for the church fete",
                                 "\uf095 Book the band"}, {}});
+  // pdflatex's bitmap fonts set the bold "Sub" and "ject:" a kerning apart: one word.
+  cases.push_back({"kerning.pdf", {"Fenwick Mill Trust", "Subject: Kerning in a bold keyword",
+                                   "Dear members, the AVA and WAVE quotes came in."}, {}});
+  // What the author hid is not in the PDF; the ruby reading stands above its base, a line of
+  // its own.
+  cases.push_back({"hidden.pdf", {"Subject: Visible words", "Also by a text style", "Reference number 7",
+                                  "\u304b\u3093\u3058", "Kanji \u6f22\u5b57 end", "Phone 555-0142, Jahresbericht"}, {}});
+  // Ghostscript's document information in PDFDocEncoding, its quotes, dash and euro sign bytes
+  // of their own; LibreOffice's in UTF-16, a no-break space among its characters.
+  const std::string pdfDocText = "Caf\u00e9 \u201cquoted\u201d \u2014 dash \u20ac 5";
+  cases.push_back({"docinfo.pdf", {"Dear members,"}, {pdfDocText, pdfDocText}});
+  cases.push_back({"nbsptitle.pdf", {"Dear members,"}, {"", "Objet\u00a0: r\u00e9union du comit\u00e9"}});
   // Encrypted so that only changes are restricted: it opens without a password.
   cases.push_back({"restricted.pdf", casesOf("pdf")[0].lines, {}});
   // Its subject and title only in the XMP metadata.
