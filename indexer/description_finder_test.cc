@@ -193,6 +193,10 @@ TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTit
       {"hidden.odt", {"Visible words"}},
       {"hiddenruns.docx", {"Visible words"}},
       {"hidden.docx", {"Visible words", "hidden by a field"}},
+      {"strict.docx", {"Roof repairs for the grist mill"}},
+      {"deftype.docx", {"Roof repairs for the grist mill"}},
+      {"template.dotm", {"Roof repairs for the grist mill"}},
+      {"truncstored.docx", {"Roof repairs for the grist mill"}},
       // An empty description goes before one that says something.
       {"emptyfirst.odt", {"", "Slates for the wheel house"}},
 #ifdef KOLP_PDF

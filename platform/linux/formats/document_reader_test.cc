@@ -131,6 +131,11 @@ std::vector<DocumentCase> wordProcessorCases() {
   // python-docx's hidden runs, and the marks put in through its XML.
   cases.push_back({"hiddenruns.docx", {"Subject: Visible words", "Also by a character style",
                                        "Phone 555-0142 Jahresbericht ?"}, {}});
+  // Packages as other producers write them: in Strict Office Open XML's namespaces, the main
+  // part typed only by the .xml extension's default type, a macro-enabled template.
+  for (const char* name : {"strict.docx", "deftype.docx", "template.dotm"}) {
+    cases.push_back({name, casesOf("docx")[0].lines, {}});
+  }
   cases.push_back({"emptyfirst.odt", {"Subject:", "Dear members,", "Subject: Slates for the wheel house"},
                    {"", "Letter to the mill trust"}});
   cases.push_back({"pandoc.docx", {"Minutes of the parish meeting", "Subject: Church roof appeal",
@@ -193,10 +198,36 @@ TEST(BrokenDocument, GivesWhatCouldBeRead) {
   EXPECT_EQ(linesOf(*entity), Lines{});
 }
 
-TEST(BrokenDocument, ReadsAsItsBytesWhenItsLibraryCannotReadIt) {
-  for (const char* name : {"truncated.odt", "truncated.docx", "wrongtype.odt"}) {
-    EXPECT_FALSE(textOfFixture(name).has_value()) << name;
+// Cut short, an archive has lost its directory: its members are read from their own headers,
+// as far as the file goes. What says it is a document gives what could be read of it, never
+// its bytes: the half of a letter whose members are stored would read as its raw XML.
+TEST(BrokenDocument, GivesWhatCouldBeReadOfAnArchiveCutShort) {
+  const Lines subjectLetter = casesOf("docx")[0].lines;
+  for (const char* name : {"truncstored.docx", "truncated.docx"}) {
+    std::optional<ConvertedText> text = textOfFixture(name);
+    ASSERT_TRUE(text.has_value()) << name;
+    EXPECT_EQ(linesOf(*text), subjectLetter) << name;
   }
+  // Only its mimetype, meta.xml and settings.xml are left: no text, no properties.
+  std::optional<ConvertedText> odt = textOfFixture("truncated.odt");
+  ASSERT_TRUE(odt.has_value());
+  EXPECT_EQ(*odt, (ConvertedText{"\xef\xbb\xbf", {}}));
+  // Without its directory, the ZIP bomb's member still gives no more than its limit.
+  const std::string bomb = fixture("bomb.odt");
+  const std::string bombCut = bomb.substr(0, bomb.rfind("PK\x01\x02"));
+  MemoryBytes bombBytes(bombCut);
+  std::optional<ConvertedText> bombText = convertedText(bombBytes);
+  ASSERT_TRUE(bombText.has_value());
+  EXPECT_EQ(linesOf(*bombText), Lines{"Subject: before the bomb"});
+}
+
+TEST(BrokenDocument, ReadsAsItsBytesWhenItSaysNoDocument) {
+  EXPECT_FALSE(textOfFixture("wrongtype.odt").has_value());
+  // A plain archive cut short, its memo's member found by its header, is still no document.
+  const std::string plain = fixture("plain.zip");
+  const std::string cut = plain.substr(0, plain.find("PK\x01\x02"));
+  MemoryBytes bytes(cut);
+  EXPECT_FALSE(convertedText(bytes).has_value());
 #ifdef KOLP_PDF
   EXPECT_FALSE(textOfFixture("truncated.pdf").has_value());
 #endif

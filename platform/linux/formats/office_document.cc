@@ -1,8 +1,12 @@
 #include "platform/linux/formats/office_document.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/formats/hidden_text.h"
 #include "platform/linux/formats/paragraph_reader.h"
@@ -75,14 +79,36 @@ constexpr std::string_view mainPartTypes[] = {
     "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
     "application/vnd.ms-word.document.macroEnabled.main+xml",
     "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+    "application/vnd.ms-word.template.macroEnabledTemplate.main+xml",
 };
 constexpr std::string_view corePropertiesType = "application/vnd.openxmlformats-package.core-properties+xml";
 constexpr std::string_view stylesType = "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml";
 
-// Streams a member through the parse of a handler, which may end it early.
-void parseMember(ZipArchive& archive, const std::string& name, XmlHandler& handler) {
-  XmlStream stream(handler);
-  archive.read(name.c_str(), [&](std::string_view piece, bool last) { return stream.feed(piece, last); });
+// Strict Office Open XML names the same things as the transitional version, in namespaces of
+// its own: its names are read as the transitional ones.
+constexpr NamespaceAlias strictNamespaces[] = {
+    {"http://purl.oclc.org/ooxml/wordprocessingml/main", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
+    {"http://purl.oclc.org/ooxml/officeDocument/relationships",
+     "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+    {"http://purl.oclc.org/ooxml/officeDocument/math", "http://schemas.openxmlformats.org/officeDocument/2006/math"},
+    {"http://purl.oclc.org/ooxml/drawingml/main", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+    {"http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing",
+     "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
+    {"http://purl.oclc.org/ooxml/drawingml/picture", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+};
+
+// The relationship of a package to its main part, in either version.
+constexpr std::string_view mainPartRelationships[] = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument",
+};
+
+// Streams a member through the parse of a handler, which may end it early; false when there
+// is no such member.
+bool parseMember(ZipArchive& archive, const std::string& name, XmlHandler& handler,
+                 std::span<const NamespaceAlias> aliases = {}) {
+  XmlStream stream(handler, aliases);
+  return archive.read(name.c_str(), [&](std::string_view piece, bool last) { return stream.feed(piece, last); });
 }
 
 void readProperties(ZipArchive& archive, const std::string& member, DocumentText& text) {
@@ -106,29 +132,101 @@ bool isOpenDocumentText(ZipArchive& archive) {
   return false;
 }
 
-// The parts [Content_Types].xml names: the main part of a word-processing document and the
-// core properties, as members of the archive (their names without the leading slash).
+bool isMainPartType(std::string_view type) {
+  return std::find(std::begin(mainPartTypes), std::end(mainPartTypes), type) != std::end(mainPartTypes);
+}
+
+// A part's name as a member of the archive: without the leading slash of a part name.
+std::string memberName(std::string_view part) {
+  if (part.starts_with('/')) part.remove_prefix(1);
+  return std::string(part);
+}
+
+bool sameExtension(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The types [Content_Types].xml gives: the parts it names one by one (the main part of a
+// word-processing document, the core properties and the styles, as members of the archive),
+// and the types it gives by extension.
 class ContentTypes : public XmlHandler {
  public:
   void start(std::string_view name, const char** attributes) override {
-    if (name != "http://schemas.openxmlformats.org/package/2006/content-types|Override") return;
-    std::string_view part = xmlAttribute(attributes, "PartName");
-    std::string_view type = xmlAttribute(attributes, "ContentType");
-    if (part.starts_with('/')) part.remove_prefix(1);
-    for (std::string_view main : mainPartTypes) {
-      if (type == main && mainPart.empty()) mainPart = part;
+    const std::string_view type = xmlAttribute(attributes, "ContentType");
+    if (name == "http://schemas.openxmlformats.org/package/2006/content-types|Default") {
+      defaults_.emplace_back(xmlAttribute(attributes, "Extension"), type);
+      return;
     }
+    if (name != "http://schemas.openxmlformats.org/package/2006/content-types|Override") return;
+    const std::string part = memberName(xmlAttribute(attributes, "PartName"));
+    overrides_.emplace_back(part, type);
+    if (isMainPartType(type) && mainPart.empty()) mainPart = part;
     if (type == corePropertiesType && coreProperties.empty()) coreProperties = part;
     if (type == stylesType && styles.empty()) styles = part;
   }
   void end(std::string_view) override {}
   void text(std::string_view) override {}
-  bool done() const override { return !mainPart.empty() && !coreProperties.empty() && !styles.empty(); }
+  bool done() const override { return false; }
+
+  // The type of a member: the one named for it, else the one of its extension.
+  std::string_view typeOf(std::string_view member) const {
+    for (const auto& [part, type] : overrides_) {
+      if (part == member) return type;
+    }
+    const std::size_t dot = member.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? "" : member.substr(dot + 1);
+    for (const auto& [given, type] : defaults_) {
+      if (sameExtension(given, extension)) return type;
+    }
+    return {};
+  }
 
   std::string mainPart;
   std::string coreProperties;
   std::string styles;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> overrides_;
+  std::vector<std::pair<std::string, std::string>> defaults_;
 };
+
+// The package's own relationships (_rels/.rels): the part it names as its main part.
+class PackageRelationships : public XmlHandler {
+ public:
+  void start(std::string_view name, const char** attributes) override {
+    if (name != "http://schemas.openxmlformats.org/package/2006/relationships|Relationship" || !mainPart.empty()) {
+      return;
+    }
+    const std::string_view type = xmlAttribute(attributes, "Type");
+    if (std::find(std::begin(mainPartRelationships), std::end(mainPartRelationships), type) ==
+        std::end(mainPartRelationships)) {
+      return;
+    }
+    std::string_view target = xmlAttribute(attributes, "Target");
+    if (target.starts_with("./")) target.remove_prefix(2);
+    mainPart = memberName(target);
+  }
+  void end(std::string_view) override {}
+  void text(std::string_view) override {}
+  bool done() const override { return !mainPart.empty(); }
+
+  std::string mainPart;
+};
+
+// The main part of a word-processing document: the part [Content_Types].xml names with such a
+// type, or else the package's main part when its type, named or by its extension, is such a
+// type; nothing for any other package. An archive cut short may have lost its
+// [Content_Types].xml, which most producers write last: then the package's main part is
+// taken, to be read as a word-processing document's body only if it holds one.
+std::string mainPartOf(ZipArchive& archive, const ContentTypes& types, bool typesRead) {
+  if (!types.mainPart.empty()) return types.mainPart;
+  PackageRelationships relationships;
+  parseMember(archive, "_rels/.rels", relationships);
+  if (typesRead && !isMainPartType(types.typeOf(relationships.mainPart))) return {};
+  return relationships.mainPart;
+}
 
 }  // namespace
 
@@ -151,12 +249,14 @@ bool readOfficeDocument(ZipArchive& archive, DocumentText& text) {
     return true;
   }
   ContentTypes parts;
-  parseMember(archive, "[Content_Types].xml", parts);
-  if (parts.mainPart.empty()) return false;
+  const bool typesRead = parseMember(archive, "[Content_Types].xml", parts);
+  const std::string mainPart = mainPartOf(archive, parts, typesRead);
+  if (mainPart.empty()) return false;
   OfficeOpenXmlHiddenText hidden;
-  parseMember(archive, parts.styles.empty() ? "word/styles.xml" : parts.styles, hidden);
+  parseMember(archive, parts.styles.empty() ? "word/styles.xml" : parts.styles, hidden, strictNamespaces);
   ParagraphReader body(officeOpenXmlText, text, &hidden);
-  parseMember(archive, parts.mainPart, body);
+  parseMember(archive, mainPart, body, strictNamespaces);
+  if (!typesRead && !body.readBody()) return false;
   readProperties(archive, parts.coreProperties.empty() ? "docProps/core.xml" : parts.coreProperties, text);
   return true;
 }

@@ -42,6 +42,7 @@ void ParagraphReader::take(std::string_view name, const char** attributes) {
       break;
     case TextRole::body:
       ++bodyDepth_;
+      bodySeen_ = true;
       break;
     case TextRole::leftOut:
       leftOutDepth_ = 1;

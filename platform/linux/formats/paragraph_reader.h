@@ -58,6 +58,8 @@ class ParagraphReader : public XmlHandler {
   void end(std::string_view name) override;
   void text(std::string_view utf8) override;
   bool done() const override { return text_.full(); }
+  // True once the member's body has begun: the member is a body of the dialect.
+  bool readBody() const { return bodySeen_; }
 
  private:
   const ElementRole* roleOf(std::string_view name) const;
@@ -78,6 +80,7 @@ class ParagraphReader : public XmlHandler {
   DocumentText& text_;
   HiddenText* hidden_;
   int bodyDepth_ = 0;
+  bool bodySeen_ = false;
   int leftOutDepth_ = 0;  // inside an element left out, and how deep
   int textDepth_ = 0;
   int rowDepth_ = 0;  // inside a table row, and how deep: all of it is one line
