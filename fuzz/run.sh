@@ -11,18 +11,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-15}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass document_readers)
+[ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass document_readers web_page)
 
 # The longest input each target is given: a name needs few bytes, a directory more, a
 # document three of the 4 KiB read-aheads, so that lines meet their ends, and a word
 # processor's document or a PDF as much as the real ones it is seeded with.
 declare -A maxLength=([read_line]=12288 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192
-                      [document_readers]=20480)
+                      [document_readers]=20480 [web_page]=20480)
 # The directories of testdata/ whose documents seed a target besides its own seeds.
 declare -A documentSeeds=([read_line]="pc-documents lf-documents")
 # Seeds kept elsewhere as well: the real documents of the readers' tests, but the one that is
-# made to keep its reader busy for long and the ZIP bomb, which are larger than the inputs.
-declare -A moreSeeds=([document_readers]="$root/platform/linux/documents/testdata")
+# made to keep its reader busy for long and the ZIP bomb, which are larger than the inputs; of
+# them, the web pages alone for the web page reader.
+declare -A moreSeeds=([document_readers]="$root/platform/linux/documents/testdata"
+                      [web_page]="$root/platform/linux/documents/testdata")
+declare -A seedNames=([document_readers]='*' [web_page]='*.html')
 
 "$root/scripts/install-deps"
 build="$root/build/fuzz"
@@ -40,8 +43,8 @@ for target in "${targets[@]}"; do
     cp "$root/testdata/$documents/"* "$work/corpus/"
   done
   if [ -n "${moreSeeds[$target]:-}" ]; then
-    find "${moreSeeds[$target]}" -maxdepth 1 -type f -size -"${maxLength[$target]}"c ! -name slow.pdf \
-      -exec cp {} "$work/corpus/" \;
+    find "${moreSeeds[$target]}" -maxdepth 1 -type f -name "${seedNames[$target]}" -size -"${maxLength[$target]}"c \
+      ! -name slow.pdf -exec cp {} "$work/corpus/" \;
   fi
   "$build/fuzz/${target}_fuzzer" "$work/corpus" -max_total_time="$seconds" \
     -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

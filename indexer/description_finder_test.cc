@@ -197,6 +197,11 @@ TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTit
       {"deftype.docx", {"Roof repairs for the grist mill"}},
       {"template.dotm", {"Roof repairs for the grist mill"}},
       {"truncstored.docx", {"Roof repairs for the grist mill"}},
+      // Web pages: a Subject: line, else the title.
+      {"page.html", {"Church roof appeal"}},
+      {"title.html", {"Letter to the mill trust"}},
+      {"memo.html", {"Bell tower repairs"}},
+      {"scripts.html", {"Set   as   typed", "Bell tower repairs"}},
       // An empty description goes before one that says something.
       {"emptyfirst.odt", {"", "Slates for the wheel house"}},
 #ifdef KOLP_PDF

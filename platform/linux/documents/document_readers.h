@@ -1,11 +1,12 @@
 #pragma once
-// How the Linux files read a document's text. Archives and PDFs are read in reader processes
-// of their own: a broken or hostile document may keep a library busy, take its memory or
+// How the Linux files read a document's text. Archives, PDFs and web pages are read in reader
+// processes of their own: a broken or hostile document may keep a library busy, take its memory or
 // crash it, and in a reader process that costs nothing but that document. A reader process
 // runs the program kolp-reader, started afresh (never a copy of this process, whose threads
 // may hold locks), and serves one document after another, each handed over as the open file;
 // one that has not answered within maxDocumentReadTime is killed, and the document reads as
-// its own bytes, as every archive and PDF does when the reader program is not installed.
+// its own bytes, as every archive, PDF and web page does when the reader program is not
+// installed.
 // UTF-16 texts are converted here, which takes no library but the C library's.
 
 #include <sys/types.h>

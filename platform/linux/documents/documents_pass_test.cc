@@ -42,6 +42,7 @@ const std::vector<Listed>& directoryOfLetters() {
       {"MEMO", "TXT", nullptr, "\xef\xbb\xbf..Notepad memo\r\n"},
       {"NEITHER", "ODT", "neither.odt", ""},
       {"NOTES", "TXT", nullptr, std::string("\xff\xfe.\0.\0U\0n\0i\0c\0o\0d\0e\0\r\0\n\0", 20)},
+      {"PAGE", "HTM", "page.html", ""},
       {"PLAIN", "ZIP", "plain.zip", ""},
       {"PROPS", "DOC", "properties.docx", ""},
 #ifdef KOLP_PDF
@@ -67,6 +68,7 @@ const char* const expectedEntries =
     "MAC     .TXT:cafe resume\r\n"
     "MEMO    .TXT:Notepad memo\r\n"
     "NOTES   .TXT:Unicode\r\n"
+    "PAGE    .HTM:Church roof appeal\r\n"
     "PLAIN   .ZIP:in a plain archive\r\n"
     "PROPS   .DOC:Visite du comite - etat des lieux, toiture et charpente du moulin\r\n"
     "SUBJECT .ODT:Roof repairs for the grist mill\r\n"
@@ -114,6 +116,7 @@ TEST(DocumentsPass, GivesTheEntriesOfLettersPdfsAndTextsOfOtherSystems) {
       "MAC     .TXT:cafe resume\r\n"
       "MEMO    .TXT:Notepad memo\r\n"
       "NOTES   .TXT:Unicode\r\n"
+      "PAGE    .HTM:Church roof appeal\r\n"
       "PLAIN   .ZIP:in a plain archive\r\n"
       "PROPS   .DOC:Visite du comite - etat des lieux, toiture et charpente du moulin\r\n"
       "SUBJECT .ODT:Roof repairs for the grist mill\r\n";

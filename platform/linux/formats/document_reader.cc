@@ -1,5 +1,6 @@
 #include "platform/linux/formats/document_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "platform/linux/formats/document_text.h"
 #include "platform/linux/formats/office_document.h"
 #include "platform/linux/formats/utf16_text.h"
+#include "platform/linux/formats/web_page.h"
 #include "platform/linux/formats/zip_archive.h"
 
 namespace kolp {
@@ -29,6 +31,7 @@ DocumentKind documentKind(std::span<const std::uint8_t> start) {
   if (beginsWith(start, "%PDF-")) return DocumentKind::pdf;
   if (beginsWith(start, "PK\x03\x04")) return DocumentKind::zipArchive;
   if (beginsWith(start, "\xFF\xFE") || beginsWith(start, "\xFE\xFF")) return DocumentKind::utf16Text;
+  if (isWebPageStart(start.first(std::min(start.size(), kindBytes)))) return DocumentKind::webPage;
   return DocumentKind::none;
 }
 
@@ -38,7 +41,7 @@ std::optional<ConvertedText> convertedText(DocumentBytes& bytes) {
 }
 
 std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
-  std::array<std::uint8_t, 8> start{};
+  std::array<std::uint8_t, kindBytes> start{};
   std::optional<std::size_t> got = file.readAt(0, start);
   if (!got) return std::nullopt;
   BudgetedBytes bytes(file, maxDocumentFileBytes);
@@ -57,6 +60,8 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
       std::unique_ptr<ZipArchive> archive = ZipArchive::open(bytes);
       return fromDocument(archive && readOfficeDocument(*archive, text), text);
     }
+    case DocumentKind::webPage:
+      return fromDocument(readWebPage(bytes, text), text);
   }
   return std::nullopt;
 }

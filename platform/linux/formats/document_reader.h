@@ -2,7 +2,8 @@
 // Which files read as the text of the document they hold, told by their first bytes and never
 // by their name, and that text. A file read so serves its text in place of its bytes: UTF-8,
 // after a UTF-8 byte-order mark. Every other file, and every such file that its library
-// cannot read, reads as its own bytes.
+// cannot read (but an archive that says it holds a word processor's document), reads as its
+// own bytes.
 
 #include <cstdint>
 #include <optional>
@@ -20,9 +21,13 @@ enum class DocumentKind {
   utf16Text,   // begins with a UTF-16 byte-order mark
   pdf,         // begins with %PDF-
   zipArchive,  // begins as a ZIP archive: an OpenDocument text or an Office Open XML document, perhaps
+  webPage,     // begins as a web page (web_page.h)
 };
 
-// The kind of file that begins with these bytes (its first 4 KiB, or all of a shorter one).
+constexpr std::size_t kindBytes = 1024;
+
+// The kind of file that begins with these bytes (its first 4 KiB, or all of a shorter one; a
+// web page is told by its first kindBytes).
 DocumentKind documentKind(std::span<const std::uint8_t> start);
 
 // What a document's file reads as, and what the document says of itself.

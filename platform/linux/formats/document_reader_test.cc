@@ -185,6 +185,25 @@ std::vector<DocumentCase> pdfCases() {
 INSTANTIATE_TEST_SUITE_P(Pdfs, RealDocument, ::testing::ValuesIn(pdfCases()));
 #endif
 
+// Web pages as a browser shows them: pandoc's pages, LibreOffice's export of the letters
+// (which writes what it hid as display: none, and shows its hidden section and fields).
+std::vector<DocumentCase> webPageCases() {
+  return {
+      {"page.html", {"Minutes of the parish meeting", "Subject: Church roof appeal",
+                     "The appeal has raised half of what is needed."}, {"", "Minutes of the parish meeting"}},
+      {"scripts.html", {"Notice board", "Fenwick Mill Trust", "The Old Granary", "Subject:   Set   as   typed",
+                        "second line", "To:\tthe bell ringers", "Subject:\tBell tower repairs"}, {"", "Notice board"}},
+      {"title.html", withLetterhead({"Dear members,", "Thank you for your letter."}), {"", "Letter to the mill trust"}},
+      {"memo.html", {"Parish council", "To:\tthe bell ringers", "From:\tthe clerk", "Subject:\tBell tower repairs",
+                     "The tower is closed until May."}, {}},
+      {"hidden.html", {"Subject: Visible words", "Also by a text style", "In a hidden section",
+                       "Subject: hidden by a field", "Reference secret number 7", "Kanji\u6f22\u5b57 end",
+                       "Phone 555\u20110142, Jahres\u00adbericht"}, {}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(WebPages, RealDocument, ::testing::ValuesIn(webPageCases()));
+
 // Broken archives: what could be read, or the file's own bytes when its library cannot read it.
 TEST(BrokenDocument, GivesWhatCouldBeRead) {
   // 100 MB of blanks in a paragraph that never ends: the member is read no further than its
@@ -251,6 +270,7 @@ TEST(DocumentKind, IsToldByTheFirstBytes) {
   EXPECT_EQ(kindOf("PK\x03\x04\x14\x00"), DocumentKind::zipArchive);
   EXPECT_EQ(kindOf("\xff\xfe.\x00"), DocumentKind::utf16Text);
   EXPECT_EQ(kindOf("\xfe\xff\x00."), DocumentKind::utf16Text);
+  EXPECT_EQ(kindOf("\xef\xbb\xbf\n<!DOCTYPE html>"), DocumentKind::webPage);
   for (std::string_view other : {"", "%PDF", " %PDF-1.6", "PK\x05\x06", "\xef\xbb\xbf..memo", "\xff", "Subject: x"}) {
     EXPECT_EQ(kindOf(other), DocumentKind::none) << other;
   }

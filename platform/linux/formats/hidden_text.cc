@@ -6,6 +6,7 @@ namespace {
 
 #define KOLP_ODF_TEXT "urn:oasis:names:tc:opendocument:xmlns:text:1.0|"
 #define KOLP_ODF_STYLE "urn:oasis:names:tc:opendocument:xmlns:style:1.0|"
+#define KOLP_ODF_OFFICE "urn:oasis:names:tc:opendocument:xmlns:office:1.0|"
 #define KOLP_OOXML_WORD "http://schemas.openxmlformats.org/wordprocessingml/2006/main|"
 
 // How many styles deep a style may be based on another: more is a loop, or made to hurt.
@@ -80,6 +81,7 @@ void OpenDocumentHiddenText::start(std::string_view name, const char** attribute
 
 void OpenDocumentHiddenText::end(std::string_view name) {
   if (name == KOLP_ODF_STYLE "style") inStyle_ = false;
+  if (name == KOLP_ODF_OFFICE "styles") commonStylesRead_ = true;
   if (!open_.empty()) open_.pop_back();
 }
 
@@ -163,6 +165,7 @@ bool OfficeOpenXmlHiddenText::paragraphHidden() const {
 
 #undef KOLP_ODF_TEXT
 #undef KOLP_ODF_STYLE
+#undef KOLP_ODF_OFFICE
 #undef KOLP_OOXML_WORD
 
 }  // namespace kolp

@@ -60,6 +60,9 @@ class OpenDocumentHiddenText : public HiddenText {
   void end(std::string_view name) override;
   bool hidden() const override { return !open_.empty() && open_.back().hidden; }
   bool paragraphHidden() const override;
+  // Read of styles.xml, done once its common styles are had: its automatic styles and master
+  // pages are those of headers and footers.
+  bool done() const override { return commonStylesRead_; }
 
  private:
   struct Open {
@@ -69,6 +72,7 @@ class OpenDocumentHiddenText : public HiddenText {
   };
   StyleTable styles_;
   bool inStyle_ = false;
+  bool commonStylesRead_ = false;
   std::vector<Open> open_;  // every element open in the member, the innermost last
 };
 

@@ -85,7 +85,7 @@ struct PlacedWord {
   double top = 0;
   double bottom = 0;
   double characterWidth = 0;  // its width over its characters
-  std::string utf8;
+  poppler::ustring text;
 };
 
 PlacedWord placed(const poppler::text_box& box) {
@@ -98,9 +98,8 @@ PlacedWord placed(const poppler::text_box& box) {
     case 2: word.left = -r.right(), word.right = -r.left(), word.top = -r.bottom(), word.bottom = -r.top(); break;
     default: word.left = -r.bottom(), word.right = -r.top(), word.top = r.left(), word.bottom = r.right(); break;
   }
-  const poppler::ustring text = box.text();
-  word.characterWidth = (word.right - word.left) / static_cast<double>(std::max<std::size_t>(text.size(), 1));
-  word.utf8 = utf8Of(text);
+  word.text = box.text();
+  word.characterWidth = (word.right - word.left) / static_cast<double>(std::max<std::size_t>(word.text.size(), 1));
   return word;
 }
 
@@ -117,16 +116,18 @@ bool onOneLine(const PlacedWord& line, const PlacedWord& word) {
 // while the blank between words is half a character or more on every page of the tests.
 constexpr double blankGap = 0.3;
 
+// The line's text, made UTF-8 once (poppler converts each string through a conversion of its
+// own), no longer than a line keeps.
 std::string lineText(std::vector<PlacedWord>& words) {
   std::stable_sort(words.begin(), words.end(), [](const PlacedWord& a, const PlacedWord& b) { return a.left < b.left; });
-  std::string line;
+  poppler::ustring line;
   for (std::size_t i = 0; i < words.size() && line.size() <= static_cast<std::size_t>(maxLineLength); ++i) {
     if (i > 0 && words[i].left - words[i - 1].right > blankGap * std::min(words[i - 1].characterWidth, words[i].characterWidth)) {
-      line += ' ';
+      line.push_back(u' ');
     }
-    line += words[i].utf8;
+    line += words[i].text;
   }
-  return line;
+  return utf8Of(line);
 }
 
 // A page's lines as a reader sees them: the words on one line, whichever of poppler's blocks
