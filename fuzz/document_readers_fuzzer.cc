@@ -46,10 +46,10 @@ void checkText(const ConvertedText& text, DocumentKind kind) {
   require(lines.find('\r') == std::string_view::npos, "a document's lines hold no CR");
   std::size_t count = 0;
   while (!lines.empty()) {
+    // A line ends at its line feed, or where it fills 255 bytes, as a line read ends it.
     const std::size_t end = lines.find('\n');
-    require(end != std::string_view::npos || lines.size() == 255, "each line ends with a line feed or fills 255 bytes");
-    require(end == std::string_view::npos || end < 255, "a line ended by a line feed is shorter than 255 bytes");
-    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    require(end < 255 || lines.size() >= 255, "each line ends with a line feed or fills 255 bytes");
+    lines.remove_prefix(end < 255 ? end + 1 : 255);
     ++count;
   }
   require(count <= 20, "a document keeps at most twenty lines");
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   MemoryBytes memory(bytes);
   const std::optional<ConvertedText> text = convertedText(memory);
-  const DocumentKind kind = documentKind(std::span(data, size).first(std::min<std::size_t>(size, 8)));
+  const DocumentKind kind = documentKind(std::span(data, size).first(std::min(size, kindBytes)));
   if (text) {
     require(kind != DocumentKind::none, "only a file told by its first bytes reads as a text");
     checkText(*text, kind);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/text_ops.h"
+#include "base/utf8_text.h"
 #include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
@@ -37,6 +38,19 @@ Part partOf(std::string_view name) {
   if (std::find(std::begin(leftOut), std::end(leftOut), name) != std::end(leftOut)) return Part::leftOut;
   if (std::find(std::begin(blocks), std::end(blocks), name) != std::end(blocks)) return Part::block;
   return Part::inline_;
+}
+
+// libxml2 may hand on bytes it could not convert from the encoding a page names as they are:
+// each that is no part of a well-formed character becomes U+FFFD, which the ASCII spelling
+// makes a "?", so that the page's text is UTF-8 throughout.
+std::string wellFormed(std::string_view utf8) {
+  std::string made;
+  while (!utf8.empty()) {
+    const Utf8Character c = firstUtf8Character(utf8);
+    made += c.kind == Utf8Character::Kind::valid ? utf8.substr(0, c.length) : std::string_view("\xEF\xBF\xBD");
+    utf8.remove_prefix(c.length);
+  }
+  return made;
 }
 
 bool isHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -159,7 +173,7 @@ class PageReader {
   void endLine() {
     // A line ends without the blank that collapsed white space left at its end.
     if (preDepth_ == 0 && !line_.empty() && line_.back() == ' ') line_.pop_back();
-    text_.addLine(line_);
+    text_.addLine(wellFormed(line_));
     line_.clear();
     blankBefore_ = true;
     if (text_.full()) stop();
@@ -208,6 +222,7 @@ void onCharacters(void* context, const xmlChar* text, int length) {
 }
 // A broken page is read as far as the parser takes it; its complaints go nowhere.
 void ignoreError(void*, xmlErrorPtr) {}
+void ignoreMessage(void*, const char*, ...) {}
 
 bool beginsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -234,6 +249,7 @@ bool isWebPageStart(std::span<const std::uint8_t> start) {
 bool readWebPage(DocumentBytes& bytes, DocumentText& text) {
   static const bool initialised = (xmlInitParser(), true);
   (void)initialised;
+  xmlSetGenericErrorFunc(nullptr, ignoreMessage);
   PageReader reader(text);
   htmlSAXHandler sax{};
   sax.startElement = onStart;
@@ -261,8 +277,9 @@ bool readWebPage(DocumentBytes& bytes, DocumentText& text) {
     if (last || parser->disableSAX != 0) break;
   }
   reader.finish();
-  text.setTitle(reader.title().ends_with(' ') ? std::string_view(reader.title()).substr(0, reader.title().size() - 1)
-                                              : std::string_view(reader.title()));
+  std::string title = wellFormed(reader.title());
+  if (title.ends_with(' ')) title.pop_back();
+  text.setTitle(title);
   htmlFreeParserCtxt(parser);
   return true;
 }
