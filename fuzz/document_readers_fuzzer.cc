@@ -4,12 +4,12 @@
 //
 // Checked for every input: an e-mail reads as its first 64 KiB with as many line feeds and CRs
 // as they hold, no properties, and the UTF-8 decision of its own first 4 KiB; any other file
-// that reads as a text serves a UTF-8 byte-order mark and then
-// well-formed UTF-8 (so the program reads it as UTF-8); a document's text (any but a UTF-16 text)
-// holds at most twenty lines of at most 5,120 bytes in all, each ended by a line feed, and no
-// CR; its properties are well-formed UTF-8 of at most 1,024 bytes each, and a UTF-16 text has
-// none; a text file read from those bytes reads to its end with every line at most 255
-// characters, within one line per byte served.
+// that reads as a text serves a UTF-8 byte-order mark and then well-formed UTF-8 (so the
+// program reads it as UTF-8); a document's text (any but a UTF-16 text) holds at most twenty
+// lines, each ended by a line feed or 255 bytes long, and no CR; its properties are
+// well-formed UTF-8 of at most 1,024 bytes each, and a UTF-16 text has none; a text file read
+// from those bytes reads to its end with every line at most 255 characters, within one line
+// per byte served.
 
 #include <algorithm>
 #include <cstddef>
@@ -54,13 +54,17 @@ void checkText(const ConvertedText& text, DocumentKind kind) {
     require(text.properties == DocumentProperties{}, "a UTF-16 text has no properties");
     return;
   }
-  const std::string_view lines = std::string_view(text.bytes).substr(mark.size());
-  std::size_t count = 0;
-  for (char c : lines) count += c == '\n';
-  require(count <= 20, "a document keeps at most twenty lines");
-  require(lines.size() <= 20 * 256, "a document keeps at most 5,120 bytes");
-  require(lines.empty() || lines.back() == '\n', "each line ends with a line feed");
+  std::string_view lines = std::string_view(text.bytes).substr(mark.size());
   require(lines.find('\r') == std::string_view::npos, "a document's lines hold no CR");
+  std::size_t count = 0;
+  while (!lines.empty()) {
+    // A line ends at its line feed, or where it fills 255 bytes, as a line read ends it.
+    const std::size_t end = lines.find('\n');
+    require(end < 255 || lines.size() >= 255, "each line ends with a line feed or fills 255 bytes");
+    lines.remove_prefix(end < 255 ? end + 1 : 255);
+    ++count;
+  }
+  require(count <= 20, "a document keeps at most twenty lines");
 }
 
 // The file read line by line as the program reads a document.

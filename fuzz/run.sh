@@ -12,13 +12,14 @@ seconds=${1:-15}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass document_readers
-                                     rtf_document earlier_aliases old_documents)
+                                     rtf_document earlier_aliases old_documents web_page)
 
 # The longest input each target is given: a name needs few bytes, a directory more, a
 # document three of the 4 KiB read-aheads, so that lines meet their ends, and a word
 # processor's document or a PDF as much as the real ones it is seeded with.
 declare -A maxLength=([read_line]=12288 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192
-                      [document_readers]=20480 [rtf_document]=40960 [earlier_aliases]=8192 [old_documents]=65536)
+                      [document_readers]=20480 [rtf_document]=40960 [earlier_aliases]=8192 [old_documents]=65536
+                      [web_page]=20480)
 # The largest single allocation a target may make, in MiB, where it is not the RSS limit: the
 # librevenge libraries reserve what a length field of a broken document says (libwpd 3.5 GB for
 # a mutant of a WordPerfect 6 file) and never touch it, which costs no memory (11 MB resident
@@ -31,8 +32,9 @@ declare -A documentSeeds=([read_line]="pc-documents lf-documents" [rtf_document]
 # for long and those larger than the inputs (the ZIP bomb among them).
 declare -A moreSeeds=([document_readers]="$root/platform/linux/documents/testdata"
                       [rtf_document]="$root/platform/linux/documents/testdata"
-                      [old_documents]="$root/platform/linux/documents/testdata")
-declare -A moreSeedNames=([rtf_document]="*.rtf")
+                      [old_documents]="$root/platform/linux/documents/testdata"
+                      [web_page]="$root/platform/linux/documents/testdata")
+declare -A moreSeedNames=([rtf_document]="*.rtf" [web_page]="*.html")
 
 "$root/scripts/install-deps"
 build="$root/build/fuzz"

@@ -35,7 +35,8 @@ CASES = {
     "title": ["Letter to the mill trust"],            # the title property
     "neither": [],
     "several": ["Slates for the wheel house", "Timber for the sluice gate", "Paint for the railings"],
-    "table": ["Bell tower repairs"],
+    "table": ["Bell tower repairs Page 1 of 2"],     # a table row is one line
+    "memo": ["Bell tower repairs"],                   # the subject beside its cell
     "list": ["Jobs for the church fete"],
     "accents": ["Reunion du comite - roof repairs"],
 }

@@ -55,6 +55,7 @@ const std::vector<Listed>& directoryOfLetters() {
       {"NOTES", "TXT", nullptr, std::string("\xff\xfe.\0.\0U\0n\0i\0c\0o\0d\0e\0\r\0\n\0", 20)},
       {"OLDBOMB", "ZAB", "bomb.zabw", ""},
       {"OOO1", "SXW", "openoffice.sxw", ""},
+      {"PAGE", "HTM", "page.html", ""},
       {"PAGEBOMB", "PAG", "bomb.pages", ""},
       {"PAGES", "PAG", "pages4-file.pages", ""},
       {"PANDOC", "RTF", "pandoc.rtf", ""},
@@ -94,6 +95,7 @@ const char* const expectedEntries =
     "MEMO    .TXT:Notepad memo\r\n"
     "NOTES   .TXT:Unicode\r\n"
     "OOO1    .SXW:Slates for the wheel house\r\n"
+    "PAGE    .HTM:Church roof appeal\r\n"
     "PAGES   .PAG:Metadata test\r\n"
     "PANDOC  .RTF:Repairs to the bell tower roof, urgent\r\n"
     "PATCH   .TXT:[PATCH] Reunion du comite : budget 2027, devis recus pour la son\r\n"
@@ -150,6 +152,7 @@ TEST(DocumentsPass, GivesTheEntriesOfLettersPdfsAndTextsOfOtherSystems) {
       "MEMO    .TXT:Notepad memo\r\n"
       "NOTES   .TXT:Unicode\r\n"
       "OOO1    .SXW:Slates for the wheel house\r\n"
+      "PAGE    .HTM:Church roof appeal\r\n"
       "PAGES   .PAG:Metadata test\r\n"
       "PANDOC  .RTF:Repairs to the bell tower roof, urgent\r\n"
       "PATCH   .TXT:[PATCH] Reunion du comite : budget 2027, devis recus pour la son\r\n"

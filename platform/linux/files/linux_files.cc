@@ -387,9 +387,9 @@ class LinuxReadFile : public LinuxOpenFile {
   bool endSeen_ = false;
 };
 
-// A file whose first chunk shows a word processor's document, a PDF or a UTF-16 text reads as
-// its text, when its library can read it (document_readers.h), which reads all of it it needs:
-// `whole` is set then. Any other file reads as its bytes.
+// A file whose first chunk shows a word processor's document, a PDF, a web page or a UTF-16
+// text reads as its text, when its library can read it (document_readers.h), which reads all
+// of it it needs: `whole` is set then. Any other file reads as its bytes.
 std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents, bool& whole) {
   if (std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->chunkRead())) {
     whole = true;

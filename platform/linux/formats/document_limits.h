@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/text_ops.h"
+
 namespace kolp {
 
 // Bytes read of a document's file: an archive is read no further, and a PDF, and a document
@@ -36,9 +38,11 @@ constexpr std::size_t utf16TextBytes = 64u << 10;
 constexpr std::size_t mailTextBytes = 64u << 10;
 
 // The text kept of a document: what the description search can read of it, its first twenty
-// lines, each at most 255 bytes and its line end.
+// lines, each at most 255 bytes (maxLineLength) and its line end.
 constexpr int documentLinesKept = 20;
-constexpr std::size_t documentTextBytesKept = documentLinesKept * 256;
+// Bytes of one line a reader holds while it makes the line: one more than a line keeps, so
+// that the cut of a longer line is made once, where the line is kept (DocumentText).
+constexpr std::size_t lineBytesHeld = maxLineLength + 1;
 // Bytes kept of a property: far more than a description shows.
 constexpr std::size_t propertyBytesKept = 1024;
 

@@ -1,5 +1,6 @@
 #include "platform/linux/formats/document_reader.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/file_chunk.h"
@@ -13,6 +14,7 @@
 #include "platform/linux/formats/revenge_document.h"
 #include "platform/linux/formats/revenge_signatures.h"
 #include "platform/linux/formats/utf16_text.h"
+#include "platform/linux/formats/web_page.h"
 #include "platform/linux/formats/zip_archive.h"
 
 namespace kolp {
@@ -62,6 +64,7 @@ DocumentKind documentKind(std::span<const std::uint8_t> start) {
   if (isMacWordProcessorStart(start)) return DocumentKind::macWordProcessor;
   if (isGzipStart(start)) return DocumentKind::gzip;
   if (isAbiWordStart(start)) return DocumentKind::abiWord;
+  if (isWebPageStart(start.first(std::min(start.size(), kindBytes)))) return DocumentKind::webPage;
   const std::string_view text(reinterpret_cast<const char*>(start.data()), start.size());
   if (!subjectFieldsToDecode(text).empty()) return DocumentKind::mail;
   // Last: the test of a file without a signature, which any other kind would have.
@@ -115,6 +118,8 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
     case DocumentKind::macWordProcessor:
     case DocumentKind::abiWord:
       return fromDocument(readFlatDocument(kind, bytes, text), text);
+    case DocumentKind::webPage:
+      return fromDocument(readWebPage(bytes, text), text);
   }
   return std::nullopt;
 }

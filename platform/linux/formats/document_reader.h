@@ -2,7 +2,8 @@
 // Which files read as the text of the document they hold, told by their first bytes and never
 // by their name, and that text. A file read so serves its text in place of its bytes: UTF-8,
 // after a UTF-8 byte-order mark. Every other file, and every such file that its library
-// cannot read, reads as its own bytes.
+// cannot read (but an archive that says it holds a word processor's document), reads as its
+// own bytes.
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,7 @@ enum class DocumentKind {
   pdf,         // begins with %PDF-
   zipArchive,  // begins as a ZIP archive: an OpenDocument, OpenOffice.org 1 or Office Open XML
                // text, or a Pages document, perhaps
+  webPage,     // begins as a web page (web_page.h)
   mail,        // begins with an e-mail's header whose Subject is to be decoded (mail_header.h)
   rtf,         // begins with {\rtf: a document in the Rich Text Format, whatever its name
   ole2,        // an OLE2 compound file: a Works or StarOffice document, perhaps
@@ -34,8 +36,12 @@ enum class DocumentKind {
   unmarkedWordPerfect,  // perhaps a WordPerfect 4.2 or Macintosh 1 document, which have no signature
 };
 
+// How many of the first bytes tell a web page.
+constexpr std::size_t kindBytes = 1024;
+
 // The kind of file that begins with these bytes (its first 4 KiB, or all of a shorter one),
-// as revenge_signatures.h tells the old word processors' documents.
+// as revenge_signatures.h tells the old word processors' documents; a web page is told by
+// its first kindBytes.
 DocumentKind documentKind(std::span<const std::uint8_t> start);
 
 // What a document's file reads as, and what the document says of itself.

@@ -1,5 +1,6 @@
 #include "platform/linux/formats/document_text.h"
 
+#include "base/text_ops.h"
 #include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
@@ -11,9 +12,7 @@ std::string_view utf8Prefix(std::string_view utf8, std::size_t count) {
   return utf8.substr(0, count);
 }
 
-bool DocumentText::full() const {
-  return lines_.size() >= static_cast<std::size_t>(documentLinesKept) || bytes_ >= documentTextBytesKept;
-}
+bool DocumentText::full() const { return lines_.size() >= static_cast<std::size_t>(documentLinesKept); }
 
 void DocumentText::addLine(std::string_view utf8) {
   std::size_t end = utf8.find_first_of("\r\n");
@@ -27,11 +26,7 @@ void DocumentText::addLine(std::string_view utf8) {
 }
 
 void DocumentText::keepLine(std::string_view line) {
-  if (full()) return;
-  std::string_view kept = utf8Prefix(line, documentTextBytesKept - bytes_ - 1);
-  lines_.emplace_back(kept);
-  bytes_ += kept.size() + 1;
-  if (kept.size() < line.size()) bytes_ = documentTextBytesKept;
+  if (!full()) lines_.emplace_back(utf8Prefix(line, maxLineLength));
 }
 
 void DocumentText::setSubject(std::string_view utf8) {
@@ -46,7 +41,7 @@ std::string documentFileText(const DocumentText& text) {
   std::string bytes = "\xEF\xBB\xBF";
   for (const std::string& line : text.lines()) {
     bytes += line;
-    bytes += '\n';
+    if (line.size() < static_cast<std::size_t>(maxLineLength)) bytes += '\n';
   }
   return bytes;
 }

@@ -9,8 +9,9 @@
 //   - an Office Open XML word-processing document: its [Content_Types].xml names a main part
 //     of a document, a macro-enabled document or a template; the text is that part's body,
 //     the properties those of its core properties (docProps/core.xml).
-// Notes, comments, headers, footers and deleted tracked changes are not part of the text:
-// the members that hold them are never read, and those held in the body are left out.
+// Notes, comments, headers, footers, deleted tracked changes, ruby readings and what the author
+// hid (hidden_text.h, after the styles of styles.xml) are not part of the text: the members
+// that hold them are never read, and those held in the body are left out.
 
 #include "platform/linux/formats/document_text.h"
 #include "platform/linux/formats/paragraph_reader.h"

@@ -20,6 +20,7 @@
 #include "platform/linux/formats/revenge_signatures.h"
 #include "platform/linux/formats/revenge_text.h"
 #include "platform/linux/formats/zip_package.h"
+#include "testing/document_lines.h"
 #include "testing/fixtures.h"
 #include "testing/temp_directory.h"
 
@@ -36,16 +37,7 @@ FileStart startOf(const std::string& bytes) {
   return FileStart(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::min<std::size_t>(bytes.size(), 4096));
 }
 
-Lines linesOf(const ConvertedText& text) {
-  Lines lines;
-  std::string_view rest = std::string_view(text.bytes).substr(3);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    lines.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  }
-  return lines;
-}
+Lines linesOf(const ConvertedText& text) { return documentLines(text.bytes); }
 
 struct OldDocument {
   std::string name;
@@ -126,11 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
         OldDocument{"Pages_5.pages", DocumentKind::zipArchive, {"A5 page."}, {}},
         // libetonyek gives the title of a Pages document as its subject.
         OldDocument{"pages4-file.pages", DocumentKind::zipArchive, {}, {"Metadata test", ""}},
-        // OpenOffice.org 1: one with no mimetype member, told by its manifest, and one with it.
+        // OpenOffice.org 1: one with no mimetype member, told by its manifest, and one with it,
+        // whose table row is one line.
         OldDocument{"testStarOffice-6.0-writer.sxw", DocumentKind::zipArchive,
                     {"", "Example Text\u00a0\u2014 Marginalia (the previous paragraph is Heading 1)"}, {}},
         OldDocument{"openoffice.sxw", DocumentKind::zipArchive,
-                    {"Fenwick Mill Trust", "Dear   members,", "Slates and timber", "cell one", "cell two"},
+                    {"Fenwick Mill Trust", "Dear   members,", "Slates and timber", "cell one\tcell two"},
                     {"Slates for the wheel house", "Letter to the mill trust"}, "Subject: a"}));
 
 // The text stops at the twenty lines the search reads, in each library's long documents.

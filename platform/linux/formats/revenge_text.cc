@@ -176,8 +176,8 @@ void TextCollector::closeTableCell() {
 }
 
 void TextCollector::append(std::string_view utf8) {
-  if (leftOut() || line_.size() >= documentTextBytesKept) return;
-  line_.append(utf8.substr(0, documentTextBytesKept - line_.size()));
+  if (leftOut() || line_.size() >= lineBytesHeld) return;
+  line_.append(utf8.substr(0, lineBytesHeld - line_.size()));
 }
 
 void TextCollector::endLine() {

@@ -188,7 +188,7 @@ class Parser {
 
   // The text being made, and how much of it is kept.
   std::string& out() { return inBody() ? line_ : property_; }
-  std::size_t room() { return inBody() ? documentTextBytesKept : propertyBytesKept; }
+  std::size_t room() { return inBody() ? lineBytesHeld : propertyBytesKept; }
 
   // The first byte of the file opens the document's group; the group that closes it ends it.
   void openGroup() {

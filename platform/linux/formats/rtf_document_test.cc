@@ -58,7 +58,9 @@ TEST(RtfDocument, ReadsRealFilesInTheCodePagesOfTheirFonts) {
   EXPECT_EQ(czech[0], "\u010cl\u00e1nek t\u00fddne");
   EXPECT_EQ(czech[1], "\u010c\u00e1st svitku s textem Knihy Izaj\u00e1\u0161");
   EXPECT_TRUE(czech[2].starts_with("Svitky od Mrtv\u00e9ho mo\u0159e jsou starov\u011bk\u00e9 \u017eidovsk\u00e9"));
-  EXPECT_TRUE(czech[2].ends_with("na\u0161eho letopo\u010dtu."));
+  // A long paragraph is one line, cut at the end of a character within its 255 bytes.
+  EXPECT_LE(czech[2].size(), 255u);
+  EXPECT_GT(czech[2].size(), 250u);
 }
 
 struct Case {
@@ -187,8 +189,8 @@ TEST(RtfDocument, ReadsWithinItsBounds) {
   EXPECT_EQ(linesOf("{\\rtf1 a\\par {\\pict\\bin99999999999 b}c}"), Lines{"a"});
 
   const Lines oneLong = linesOf("{\\rtf1 Subject: " + std::string(1000000, 'x') + "\\par b\\par}");
-  ASSERT_EQ(oneLong.size(), 1u);
-  EXPECT_EQ(oneLong[0].size(), 20u * 256 - 1);
+  // However long, a paragraph is one line of 255 bytes; the next one follows it.
+  EXPECT_EQ(oneLong, (Lines{"Subject: " + std::string(246, 'x'), "b"}));
 
   std::string endless = "{\\rtf1 ";
   while (endless.size() < (8u << 20)) endless += "{\\b Paragraph}\\par ";

@@ -8,6 +8,7 @@
 // or expanded.
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace kolp {
@@ -27,9 +28,16 @@ class XmlHandler {
 // The value of an attribute (by its full name), or nothing.
 std::string_view xmlAttribute(const char** attributes, std::string_view name);
 
+// A namespace whose names reach the handler as those of another: a format's two versions that
+// name the same things in two namespaces are read as one.
+struct NamespaceAlias {
+  std::string_view uri;
+  std::string_view readAs;
+};
+
 class XmlStream {
  public:
-  explicit XmlStream(XmlHandler& handler);
+  explicit XmlStream(XmlHandler& handler, std::span<const NamespaceAlias> aliases = {});
   ~XmlStream();
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
@@ -44,6 +52,6 @@ class XmlStream {
 };
 
 // A whole member held in memory, parsed for a handler.
-void parseXml(std::string_view member, XmlHandler& handler);
+void parseXml(std::string_view member, XmlHandler& handler, std::span<const NamespaceAlias> aliases = {});
 
 }  // namespace kolp
