@@ -58,9 +58,11 @@ struct Ended {
 
 // One run on this host's files and clock, with the screen, the keys and the printer given
 // (the terminal's, or what stands in for them) and `state` as the run's ProgramState.
+// `endDescriptor` turns readable when a signal asks the run to end: the documents' readers
+// are not waited for then.
 kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, kolp::PrinterPort& printer,
-                         kolp::ProgramState& state) {
-  kolp::LinuxFiles disk;
+                         kolp::ProgramState& state, int endDescriptor) {
+  kolp::LinuxFiles disk(".", endDescriptor);
   // The documents the index pass will open are read ahead on a few threads, foretold from
   // DIRLIST by the pass's own rules, which the forecast reads through the disk's own files;
   // the workers also make the note of each document's search that its first chunk gives.
@@ -118,7 +120,7 @@ int runAtTerminal() {
     std::unique_ptr<kolp::PrinterPort> printer = kolp::portFor(
         std::move(printerChoice), [&terminal] { return terminal.endRequested(); }, std::move(defaultDestination));
     kolp::ProgramState state;
-    ended.outcome = runWith(terminal, terminal, *printer, state);
+    ended.outcome = runWith(terminal, terminal, *printer, state, terminal.endDescriptor());
     ended.signal = terminal.endSignal();
   }
   return statusAfter(ended);
@@ -140,7 +142,7 @@ int runInBatch(const std::string& label) {
     kolp::DecliningKeyboard keyboard;
     kolp::ProgressDisplay display(state, label, progressLineKind());
     kolp::NoPrinterPort printer;
-    ended.outcome = runWith(display, keyboard, printer, state);
+    ended.outcome = runWith(display, keyboard, printer, state, keyboard.endDescriptor());
     ended.signal = keyboard.endSignal();
   }
   if (ended.outcome.end == kolp::EndKind::normal) {

@@ -89,6 +89,10 @@ void runIndexPass(ProgramState& state, Runtime& rt) {
   for (;;) {
     rt.atStep(2200);  // end test of the listing; at its end the catalog is complete
     if (rt.files.atEnd(listingFile)) {
+      // An end asked for while the last document was read ends the run before the catalog is
+      // complete: the host gives up the documents it is reading then, and one given up would
+      // stand in the catalog as its bytes.
+      rt.console.endWhenAsked();
       finishCatalog(rt);
       return;
     }

@@ -12,11 +12,19 @@ term_during_slow_pdf, hup_during_slow_pdf: kolp ended by SIGTERM, or by the term
   hang-up, while its reader process reads a PDF that keeps it busy for many seconds: the run
   ends within the document's time limit and a second, as a break does, with CATALOG closed
   complete, and neither kolp nor a reader process is left.
+slow_pdfs_term, slow_pdfs_hup, slow_pdfs_int, slow_pdfs_quit, slow_pdfs_term_one_after_the_other:
+  kolp --batch over thirty PDFs that each keep a reader busy past the time limit, with the
+  read-ahead (and without it), ended by the signal two seconds in: it ends within a second
+  with status 128 + N, the earlier CATALOG as it was and the line that says so, and no reader
+  process left.
+slow_pdfs_at_terminal: the same PDFs at a terminal: the count of listing lines on the screen
+  moves while they are read, and Ctrl-\ ends the run within a second (status 131).
 """
 
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -163,10 +171,150 @@ def check_during_slow_pdf(options, signal_number):
         shutil.rmtree(work, ignore_errors=True)
 
 
+SLOW_PDFS = 30
+EARLIER_CATALOG = b"..the catalog of an earlier run\r\n\x1a"
+LEFT = "kolp: CATALOG left as it was: the run ended before the new catalog was complete (%s)\n"
+
+
+def slow_directory(options):
+    """A.TXT, then thirty PDFs that each keep a reader busy for many seconds, and the catalog
+    of an earlier run."""
+    work = tempfile.mkdtemp(prefix="kolp-slow-pdfs-")
+    with open(os.path.join(work, "A.TXT"), "wb") as out:
+        out.write(b"..a\r\n")
+    listing = [b"A        TXT        5  12-24-26  10:00a"]
+    for k in range(1, SLOW_PDFS + 1):
+        name = "SLOW%02d" % k
+        shutil.copy(os.path.join(options.testdata, "slow.pdf"), os.path.join(work, name + ".PDF"))
+        listing.append(b"%-8s PDF     7974  12-24-26  10:01a" % name.encode())
+    with open(os.path.join(work, "DIRLIST"), "wb") as out:
+        out.write(b"\r\n".join(listing) + b"\r\n\x1a")
+    with open(os.path.join(work, "CATALOG"), "wb") as out:
+        out.write(EARLIER_CATALOG)
+    return work
+
+
+def busy_readers(pid):
+    """The reader processes of kolp that are reading one of the slow PDFs now."""
+    return [child for child in children(pid)
+            if any(reading(child, "SLOW%02d.PDF" % k) for k in range(1, SLOW_PDFS + 1))]
+
+
+def wait_until(condition, what, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.01)
+    raise CheckFailed("timed out waiting for %s" % what)
+
+
+def expect_catalog_as_it_was(work, what):
+    with open(os.path.join(work, "CATALOG"), "rb") as f:
+        expect(f.read() == EARLIER_CATALOG, "%s: CATALOG is not the earlier one" % what)
+    hidden = [name for name in os.listdir(work) if name.startswith(".")]
+    expect(hidden == [], "%s: left %r" % (what, hidden))
+
+
+def check_slow_pdfs_ended(options, number, read_ahead=True):
+    name = signal.Signals(number).name
+    work = slow_directory(options)
+    try:
+        environment = dict(os.environ)
+        environment.pop("KOLP_READ_AHEAD", None)
+        if not read_ahead:
+            environment["KOLP_READ_AHEAD"] = "0"
+        child = subprocess.Popen([options.kolp, "--batch"], cwd=work, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
+        try:
+            started = time.monotonic()
+            wait_until(lambda: busy_readers(child.pid), "a reader process to read a slow PDF")
+            time.sleep(max(0.0, started + 2.0 - time.monotonic()))
+            readers = busy_readers(child.pid)
+            expect(readers, "no reader busy with a slow PDF two seconds in")
+            sent = time.monotonic()
+            child.send_signal(number)
+            out, err = child.communicate(timeout=120)
+            took = time.monotonic() - sent
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+        print("%s %.2f s into the run, %d reader processes busy: kolp ended %.3f s later"
+              % (name, sent - started, len(readers), took))
+        expect(took < TIME_LIMIT, "kolp ended %.2f s after the %s" % (took, name))
+        expect(child.returncode == 128 + number, "status %d after the %s" % (child.returncode, name))
+        expect(out == b"", "the count line %r: the pass was over" % out)
+        expect(err.decode() == LEFT % name, "standard error: %r" % err)
+        expect_catalog_as_it_was(work, name)
+        for reader in readers:
+            expect(gone(reader), "the reader process %d is still there" % reader)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def lines_counted(rows):
+    """The count of listing lines the pass screen shows, or None before it shows one."""
+    text = rows[4].strip()
+    if not text.endswith("Directory File Lines Processed"):
+        return None
+    return int(text.split()[0])
+
+
+def check_slow_pdfs_at_terminal(options):
+    work = slow_directory(options)
+    try:
+        with Pane([options.kolp], cwd=work) as pane:
+            pid = pane.pid()
+            answer_the_questions(pane)
+            pane.wait_for(lambda: lines_counted(pane.rows()) is not None, "the count of listing lines")
+            # Five seconds of the pass: each slow PDF is given up after a second, and the
+            # count moves with each.
+            changes = []
+            last = lines_counted(pane.rows())
+            since = time.monotonic()
+            while time.monotonic() < since + 5:
+                count = lines_counted(pane.rows())
+                if count is not None and count != last:
+                    changes.append((time.monotonic(), count))
+                    last = count
+                time.sleep(0.05)
+            moments = [since] + [moment for moment, _ in changes]
+            stillest = max(later - earlier for earlier, later in zip(moments, moments[1:] + [time.monotonic()]))
+            print("the count moved %d times in 5 s, to %r; at most %.2f s without a move"
+                  % (len(changes), [count for _, count in changes], stillest))
+            expect(len(changes) >= 3, "the count moved %d times in five seconds" % len(changes))
+            expect(stillest < 2.0, "the count stood still for %.2f s" % stillest)
+            readers = busy_readers(pid)
+            expect(readers, "no reader busy with a slow PDF")
+            start = time.monotonic()
+            pane.run_tmux("send-keys", "-t", "check", "C-\\")
+            while time.monotonic() < start + 3 and not gone(pid):
+                time.sleep(0.005)
+            took = time.monotonic() - start
+            print("Ctrl-\\ with %d reader processes busy: kolp ended %.3f s later" % (len(readers), took))
+            expect(took < TIME_LIMIT, "kolp still ran %.2f s after Ctrl-\\" % took)
+            pane.expect_given_back(status=128 + signal.SIGQUIT)
+            expect(any("*Break*" in row for row in pane.rows()), "no *Break* on the screen")
+            lines = [line.rstrip() for line in pane.joined_text().splitlines()]
+            expect(LEFT.strip() % "SIGQUIT" in lines, "no line on standard error:\n%s" % "\n".join(lines))
+            for reader in readers:
+                expect(gone(reader), "the reader process %d is still there" % reader)
+        expect_catalog_as_it_was(work, "Ctrl-\\")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 CHECKS = {
     "letters": check_letters,
     "term_during_slow_pdf": lambda options: check_during_slow_pdf(options, signal.SIGTERM),
     "hup_during_slow_pdf": lambda options: check_during_slow_pdf(options, None),
+    "slow_pdfs_term": lambda options: check_slow_pdfs_ended(options, signal.SIGTERM),
+    "slow_pdfs_hup": lambda options: check_slow_pdfs_ended(options, signal.SIGHUP),
+    "slow_pdfs_int": lambda options: check_slow_pdfs_ended(options, signal.SIGINT),
+    "slow_pdfs_quit": lambda options: check_slow_pdfs_ended(options, signal.SIGQUIT),
+    "slow_pdfs_term_one_after_the_other": lambda options: check_slow_pdfs_ended(options, signal.SIGTERM, False),
+    "slow_pdfs_at_terminal": check_slow_pdfs_at_terminal,
 }
 
 

@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -132,18 +134,23 @@ int receiveDescriptor(int socket) {
   return fd;
 }
 
-enum class Received { all, timedOut, ended };
+enum class Received { all, timedOut, ended, interrupted };
 
-// Fills `room` from the socket before the deadline.
-Received receiveAll(int socket, std::span<char> room, Clock::time_point deadline) {
+// Descriptors that end a wait for a reader when they turn readable (-1 for none): the end
+// request's and the give-up of the documents.
+using Interrupts = std::array<int, 2>;
+
+// Fills `room` from the socket before the deadline, unless an interrupt comes first.
+Received receiveAll(int socket, std::span<char> room, Clock::time_point deadline, const Interrupts& interrupts) {
   while (!room.empty()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return Received::timedOut;
-    pollfd ready{socket, POLLIN, 0};
-    int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;  // a signal is taken by the pass afterwards
+    pollfd ready[] = {{socket, POLLIN, 0}, {interrupts[0], POLLIN, 0}, {interrupts[1], POLLIN, 0}};
+    int polled = ::poll(ready, std::size(ready), static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;  // an end request makes its descriptor readable
     if (polled == 0) return Received::timedOut;
     if (polled < 0) return Received::ended;
+    if (ready[1].revents != 0 || ready[2].revents != 0) return Received::interrupted;
     ssize_t got = ::read(socket, room.data(), room.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return Received::ended;
@@ -228,8 +235,8 @@ int serveDocuments() {
 class DocumentReaders::Process {
  public:
   // The process answered; it had ended, or ended before it answered; it gave no answer in
-  // time, or one that makes no sense.
-  enum class Outcome { answered, ended, failed };
+  // time, or one that makes no sense; the wait was interrupted.
+  enum class Outcome { answered, ended, failed, interrupted };
 
   // A new reader process, or nothing when the host will not make one.
   static std::unique_ptr<Process> start(const std::string& program) {
@@ -256,15 +263,19 @@ class DocumentReaders::Process {
 
   // Hands the file over and waits for what it reads as. After anything but an answer the
   // process is of no more use.
-  Outcome read(int fd, std::optional<ConvertedText>& text) {
+  Outcome read(int fd, std::optional<ConvertedText>& text, const Interrupts& interrupts) {
     if (!sendDescriptor(socket_, fd)) return Outcome::ended;
     const Clock::time_point deadline = Clock::now() + maxDocumentReadTime;
     std::uint32_t length = 0;
-    Received received = receiveAll(socket_, std::span(reinterpret_cast<char*>(&length), sizeof length), deadline);
+    Received received =
+        receiveAll(socket_, std::span(reinterpret_cast<char*>(&length), sizeof length), deadline, interrupts);
+    if (received == Received::interrupted) return Outcome::interrupted;
     if (received == Received::ended) return Outcome::ended;
     if (received == Received::timedOut || length > longestAnswer) return Outcome::failed;
     std::string fields(length, '\0');
-    if (receiveAll(socket_, fields, deadline) != Received::all || !fieldsOf(fields, text)) return Outcome::failed;
+    received = receiveAll(socket_, fields, deadline, interrupts);
+    if (received == Received::interrupted) return Outcome::interrupted;
+    if (received != Received::all || !fieldsOf(fields, text)) return Outcome::failed;
     return Outcome::answered;
   }
 
@@ -274,8 +285,13 @@ class DocumentReaders::Process {
   int socket_;
 };
 
-DocumentReaders::DocumentReaders() : program_(readerProgram()) {}
-DocumentReaders::~DocumentReaders() = default;
+DocumentReaders::DocumentReaders(int endDescriptor)
+    : program_(readerProgram()), endDescriptor_(endDescriptor), giveUp_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+DocumentReaders::~DocumentReaders() {
+  idle_.clear();
+  if (giveUp_ >= 0) ::close(giveUp_);
+}
 
 int DocumentReaders::processesStarted() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -292,11 +308,24 @@ std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std
   return convertedText(bytes);
 }
 
+void DocumentReaders::giveUp() {
+  const eventfd_t one = 1;
+  if (giveUp_ >= 0 && ::write(giveUp_, &one, sizeof one) < 0) {
+    // A counter that cannot take one more has been written already.
+  }
+}
+
+bool DocumentReaders::givenUp() const {
+  pollfd ends[] = {{giveUp_, POLLIN, 0}, {endDescriptor_, POLLIN, 0}};
+  return ::poll(ends, std::size(ends), 0) > 0;
+}
+
 // An idle reader process may have ended meanwhile (the terminal's hang-up reaches it too), or
 // end before it answers: then a new one is started for the document, once. One that gave no
-// answer in time is not tried again.
+// answer in time, or whose wait was interrupted, is not tried again.
 std::optional<ConvertedText> DocumentReaders::readInProcess(int fd) {
   for (int attempt = 0; attempt < 2; ++attempt) {
+    if (givenUp()) return std::nullopt;
     std::unique_ptr<Process> process = takeIdle();
     if (!process) {
       if (!program_) return std::nullopt;
@@ -306,12 +335,12 @@ std::optional<ConvertedText> DocumentReaders::readInProcess(int fd) {
       ++started_;
     }
     std::optional<ConvertedText> text;
-    const Process::Outcome outcome = process->read(fd, text);
+    const Process::Outcome outcome = process->read(fd, text, {endDescriptor_, giveUp_});
     if (outcome == Process::Outcome::answered) {
       giveBack(std::move(process));
       return text;
     }
-    if (outcome == Process::Outcome::failed) return std::nullopt;
+    if (outcome != Process::Outcome::ended) return std::nullopt;  // the process is killed here
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +168,41 @@ TEST(DocumentReaders, ReplaceAProcessThatEndedAndLeaveNoneBehind) {
   }
   EXPECT_EQ(children(), before);
 }
+
+#ifdef KOLP_PDF
+// A wait on a busy reader ends as soon as the run is asked to end (the end descriptor turns
+// readable) or the documents are given up, long before the document's time limit: the reader
+// is killed and reaped, the document reads as its bytes, and no document is handed to a
+// reader afterwards.
+TEST(DocumentReaders, EndTheWaitOnABusyReaderAtTheEndRequestOrTheGiveUp) {
+  for (const bool endRequest : {true, false}) {
+    SCOPED_TRACE(endRequest ? "the end request" : "the give-up");
+    const int end = ::eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(end, 0);
+    {
+      DocumentReaders readers(end);
+      std::thread asker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (endRequest) {
+          EXPECT_EQ(::eventfd_write(end, 1), 0);
+        } else {
+          readers.giveUp();
+        }
+      });
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_FALSE(textThrough(readers, testdata / "slow.pdf").has_value());
+      const auto took = std::chrono::steady_clock::now() - start;
+      asker.join();
+      EXPECT_GE(took, std::chrono::milliseconds(200));
+      EXPECT_LT(took, maxDocumentReadTime) << "the time limit was waited for";
+      EXPECT_EQ(children().size(), 0u) << "the busy reader process is gone";
+      EXPECT_FALSE(textThrough(readers, testdata / "subject.pdf").has_value());
+      EXPECT_EQ(readers.processesStarted(), 1);
+    }
+    ::close(end);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace kolp

@@ -387,10 +387,11 @@ std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, Document
 
 }  // namespace
 
-LinuxFiles::LinuxFiles(const std::string& directory)
-    : directory_(directory), directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
-  if (directoryFd_ < 0) directoryError_ = errno;
-}
+LinuxFiles::LinuxFiles(const std::string& directory, int endDescriptor)
+    : directory_(directory),
+      directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+      directoryError_(directoryFd_ < 0 ? errno : 0),
+      documents_(endDescriptor) {}
 
 std::string LinuxFiles::failureReason() const { return lastFailure_.text(); }
 
@@ -638,6 +639,8 @@ std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
   made.file = readable(std::move(file), documents_, made.whole);
   return made;
 }
+
+void LinuxFiles::giveUp() { documents_.giveUp(); }
 
 std::unique_ptr<DirectoryChanges> LinuxFiles::watchChanges() { return DirectoryChanges::watch(directoryFd_); }
 

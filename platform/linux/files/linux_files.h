@@ -32,7 +32,9 @@ struct FailureNote {
 class LinuxFiles : public VersionedFiles {
  public:
   // The directory is opened once here; if it cannot be, every open reports the drive not ready.
-  explicit LinuxFiles(const std::string& directory = ".");
+  // `endDescriptor`, when it is one, turns readable once the run is asked to end: a
+  // document's reader is not waited for then.
+  explicit LinuxFiles(const std::string& directory = ".", int endDescriptor = -1);
   ~LinuxFiles() override;
   LinuxFiles(const LinuxFiles&) = delete;
   LinuxFiles& operator=(const LinuxFiles&) = delete;
@@ -45,6 +47,8 @@ class LinuxFiles : public VersionedFiles {
   // The open in two halves, safe on several threads.
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override;
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
+  // No reader of a document is waited for from now on (document_readers.h).
+  void giveUp() override;
   std::optional<FileVersion> versionOf(const ShortFileName& name) override;
   std::unique_ptr<DirectoryChanges> watchChanges() override;
 

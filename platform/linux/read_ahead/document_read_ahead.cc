@@ -125,18 +125,33 @@ void DocumentReadAhead::work(std::size_t worker) {
     // Before the first half of any open of the batch looks at a file's status.
     const std::uint64_t begunAt = moment_ ? moment_() : 0;
     for (std::size_t sequence : claimed) started.push_back(reader_.startOpen(slotOf(sequence).name));
+    std::size_t handed = 0;
     for (std::optional<StartedOpen>& opened : started) {
       ready.push_back(opened ? reader_.finishOpen(std::move(*opened)) : std::nullopt);
       if (ready.back()) {
         ready.back()->begunAt = begunAt;
         ready.back()->worker = worker;
       }
+      // While the pass waits, what is ready goes to it at once rather than with the rest of
+      // the batch: a document that keeps its reader busy for a second would otherwise hold
+      // back the pass, and its counts on the screen, for a second for each one of the batch.
+      if (passWaiting_.load(std::memory_order_relaxed)) {
+        lock.lock();
+        handed = handOverReady(claimed, ready, handed);
+        lock.unlock();
+      }
     }
     lock.lock();
-    // The batch is handed over at once: one turn at the lock for all of it.
-    for (std::size_t i = 0; i < claimed.size(); ++i) finish(slotOf(claimed[i]), std::move(ready[i]));
-    if (passWaiting_) documentDone_.notify_all();
+    // Otherwise the batch is handed over at once: one turn at the lock for all of it.
+    handOverReady(claimed, ready, handed);
   }
+}
+
+std::size_t DocumentReadAhead::handOverReady(const std::vector<std::size_t>& claimed,
+                                             std::vector<std::optional<ReadyDocument>>& ready, std::size_t handed) {
+  for (; handed < ready.size(); ++handed) finish(slotOf(claimed[handed]), std::move(ready[handed]));
+  if (passWaiting_) documentDone_.notify_all();
+  return handed;
 }
 
 void DocumentReadAhead::finish(Slot& slot, std::optional<ReadyDocument> ready) {
@@ -225,6 +240,8 @@ void DocumentReadAhead::stop() {
     stopping_ = true;
   }
   workToDo_.notify_all();
+  // A worker waiting on a document's reader would keep the end of the run waiting with it.
+  reader_.giveUp();
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
   std::lock_guard<std::mutex> lock(mutex_);
