@@ -19,6 +19,15 @@ slow_pdfs_term, slow_pdfs_hup, slow_pdfs_int, slow_pdfs_quit, slow_pdfs_term_one
   process left.
 slow_pdfs_at_terminal: the same PDFs at a terminal: the count of listing lines on the screen
   moves while they are read, and Ctrl-\ ends the run within a second (status 131).
+reader_missing, reader_not_executable, reader_ends_at_once, reader_installed: kolp copied to
+  a bin directory of its own, without its reader program beside it or in ../libexec/kolp, with
+  one there that may not be run, one that ends at once (as the real one does when a library
+  it needs has gone), and with the package's layout: all but the last say on standard error,
+  in one line naming the label, the program and where it was looked for, why it could not
+  start; the run goes on with the letter and the PDF read as their bytes, and ends with
+  status 1.
+reader_missing_at_terminal: the same line at a terminal, standing below the screen once the
+  terminal is given back, and status 1.
 """
 
 import os
@@ -305,6 +314,99 @@ def check_slow_pdfs_at_terminal(options):
         shutil.rmtree(work, ignore_errors=True)
 
 
+AS_BYTES = ": word-processor documents and PDFs read as their bytes"
+
+
+def reader_layout(options, how):
+    """A copy of kolp in BASE/bin, and what stands for its reader program (how): nothing, a
+    copy that may not be run, a program that ends at once, or the real one in libexec/kolp.
+    Gives the copy of kolp and the line its run must write, None for none."""
+    base = os.path.realpath(tempfile.mkdtemp(prefix="kolp-reader-"))
+    bin_directory = os.path.join(base, "bin")
+    os.makedirs(bin_directory)
+    kolp = os.path.join(bin_directory, "kolp")
+    shutil.copy(options.kolp, kolp)
+    beside = os.path.join(bin_directory, "kolp-reader")
+    installed = os.path.join(base, "libexec", "kolp", "kolp-reader")
+    real = os.path.join(os.path.dirname(options.kolp), "kolp-reader")
+    if how == "missing":
+        line = "cannot start the reader program, looked for as %s and %s: No such file or directory" % (beside, installed)
+    elif how == "not executable":
+        shutil.copy(real, beside)
+        os.chmod(beside, 0o644)
+        line = "cannot start %s: Permission denied" % beside
+    elif how == "ends at once":
+        with open(beside, "w") as out:
+            out.write("#!/bin/sh\nexit 127\n")
+        os.chmod(beside, 0o755)
+        line = "cannot start %s: it ended before it was ready, with exit status 127" % beside
+    else:
+        os.makedirs(os.path.dirname(installed))
+        shutil.copy(real, installed)
+        line = None
+    return base, kolp, line and line + AS_BYTES
+
+
+def fill_letters(options, work):
+    """A letter, a PDF and a text memo, listed."""
+    shutil.copy(os.path.join(options.testdata, "subject.odt"), os.path.join(work, "LETTER.ODT"))
+    shutil.copy(os.path.join(options.testdata, "title.pdf"), os.path.join(work, "REPORT.PDF"))
+    with open(os.path.join(work, "MEMO.TXT"), "wb") as out:
+        out.write(b"..the memo\r\n")
+    with open(os.path.join(work, "DIRLIST"), "wb") as out:
+        out.write(b"LETTER   ODT     7974  12-24-26  10:00a\r\nMEMO     TXT       12  12-24-26  10:01a\r\n"
+                  b"REPORT   PDF     7974  12-24-26  10:02a\r\n\x1a")
+
+
+READ_ENTRIES = [("LETTER  .ODT", "Roof repairs for the grist mill"), ("MEMO    .TXT", "the memo"),
+                ("REPORT  .PDF", "Letter to the mill trust")]
+
+
+def check_reader(options, how):
+    base, kolp, line = reader_layout(options, how)
+    try:
+        work = os.path.join(base, "letters")
+        os.makedirs(work)
+        fill_letters(options, work)
+        done = subprocess.run([kolp, "--batch", "--label=letters"], cwd=work, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=60)
+        err = done.stderr.decode()
+        if line is None:
+            expect(done.returncode == 0 and err == "", "status %d, standard error %r" % (done.returncode, err))
+            expect(catalog_entries(work) == READ_ENTRIES, "entries %r" % catalog_entries(work))
+            return
+        print(err.strip())
+        expect(done.returncode == 1, "status %d" % done.returncode)
+        expect(err == "kolp: letters: %s\n" % line, "standard error %r, expected %r" % (err, line))
+        expect(done.stdout == b"letters: 3 directory file lines processed, 1 files indexed\n",
+               "the count line %r" % done.stdout)
+        expect(catalog_entries(work) == [("MEMO    .TXT", "the memo")], "entries %r" % catalog_entries(work))
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+def check_reader_missing_at_terminal(options):
+    base, kolp, line = reader_layout(options, "missing")
+    try:
+        work = os.path.join(base, "letters")
+        os.makedirs(work)
+        fill_letters(options, work)
+        with Pane([kolp], cwd=work) as pane:
+            answer_the_questions(pane)
+            pane.wait_for_row(9, " " * 13 + "Print Report from CATALOG Now?")
+            pane.literal("n")
+            pane.expect_given_back(status=1)
+            lines = [text.rstrip() for text in pane.joined_text().splitlines()]
+        expect("kolp: " + line in lines, "no line %r on standard error:\n%s" % (line, "\n".join(lines)))
+        # It stands below what the screen kept: the closing screen, then the line.
+        at = lines.index("kolp: " + line)
+        expect(any("End of File Identification Index Program" in text for text in lines[:at]),
+               "the line does not stand below the closing screen:\n%s" % "\n".join(lines))
+        expect(catalog_entries(work) == [("MEMO    .TXT", "the memo")], "entries %r" % catalog_entries(work))
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
 CHECKS = {
     "letters": check_letters,
     "term_during_slow_pdf": lambda options: check_during_slow_pdf(options, signal.SIGTERM),
@@ -315,6 +417,11 @@ CHECKS = {
     "slow_pdfs_quit": lambda options: check_slow_pdfs_ended(options, signal.SIGQUIT),
     "slow_pdfs_term_one_after_the_other": lambda options: check_slow_pdfs_ended(options, signal.SIGTERM, False),
     "slow_pdfs_at_terminal": check_slow_pdfs_at_terminal,
+    "reader_missing": lambda options: check_reader(options, "missing"),
+    "reader_not_executable": lambda options: check_reader(options, "not executable"),
+    "reader_ends_at_once": lambda options: check_reader(options, "ends at once"),
+    "reader_installed": lambda options: check_reader(options, "installed"),
+    "reader_missing_at_terminal": check_reader_missing_at_terminal,
 }
 
 

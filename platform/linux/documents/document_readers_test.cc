@@ -169,18 +169,72 @@ TEST(DocumentReaders, ReplaceAProcessThatEndedAndLeaveNoneBehind) {
   EXPECT_EQ(children(), before);
 }
 
+// A reader program that cannot be started: missing from both places, there but not
+// executable, or one that ends before it is ready (as the real one does when a library it
+// needs has gone). The first document that needs it tells why, naming the program and where
+// it was looked for; that document and every later one reads as its bytes, the program is not
+// started again, and nothing is left running. A program that can be run is taken before one
+// that cannot, and a run whose documents need no reader tells nothing.
+TEST(DocumentReaders, TellWhyTheReaderProgramCannotStartAndReadTheDocumentsAsTheirBytes) {
+  TempDirectory dir;
+  const std::vector<std::string> installed = readerPlaces();
+  ASSERT_FALSE(installed.empty());
+  ASSERT_EQ(::access(installed[0].c_str(), X_OK), 0) << "the reader program beside the tests";
+  const std::string notExecutable = dir / "kolp-reader";
+  fs::copy_file(installed[0], notExecutable);
+  fs::permissions(notExecutable, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string endsAtOnce = dir / "ends-at-once";
+  writeFile(endsAtOnce, "#!/bin/sh\nexit 127\n");
+  fs::permissions(endsAtOnce, fs::perms::owner_all);
+  const std::string bin = dir / "bin/kolp-reader";
+  const std::string libexec = dir / "libexec/kolp/kolp-reader";
+  const std::string asBytes = ": word-processor documents and PDFs read as their bytes";
+  struct Case {
+    std::vector<std::string> places;
+    std::optional<std::string> trouble;
+  };
+  const Case cases[] = {
+      {{bin, libexec},
+       "cannot start the reader program, looked for as " + bin + " and " + libexec + ": No such file or directory" +
+           asBytes},
+      {{bin, notExecutable}, "cannot start " + notExecutable + ": Permission denied" + asBytes},
+      {{endsAtOnce}, "cannot start " + endsAtOnce + ": it ended before it was ready, with exit status 127" + asBytes},
+      {{notExecutable, installed[0]}, std::nullopt},
+  };
+  const std::set<pid_t> before = children();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.places.back());
+    {
+      DocumentReaders readers(c.places);
+      EXPECT_EQ(textThrough(readers, testdata / "subject.odt").has_value(), !c.trouble);
+      EXPECT_EQ(readers.trouble(), c.trouble);
+      EXPECT_EQ(textThrough(readers, testdata / "subject.docx").has_value(), !c.trouble);
+      EXPECT_LE(readers.processesStarted(), 1) << "a program that failed is not started again";
+      EXPECT_EQ(readers.trouble(), c.trouble) << "told once";
+      if (c.trouble) {
+        EXPECT_EQ(children(), before) << "nothing is left running";
+      }
+    }
+    EXPECT_EQ(children(), before) << "nothing is left running";
+  }
+  DocumentReaders missing(std::vector<std::string>{bin, libexec});
+  writeFile(dir / "NOTEPAD.TXT", std::string("\xff\xfe.\0.\0m\0\r\0\n\0", 12));
+  EXPECT_TRUE(textThrough(missing, dir / "NOTEPAD.TXT").has_value());
+  EXPECT_FALSE(missing.trouble()) << "a UTF-16 text needs no reader";
+}
+
 #ifdef KOLP_PDF
 // A wait on a busy reader ends as soon as the run is asked to end (the end descriptor turns
 // readable) or the documents are given up, long before the document's time limit: the reader
 // is killed and reaped, the document reads as its bytes, and no document is handed to a
-// reader afterwards.
+// reader afterwards. Neither is the reader program's trouble.
 TEST(DocumentReaders, EndTheWaitOnABusyReaderAtTheEndRequestOrTheGiveUp) {
   for (const bool endRequest : {true, false}) {
     SCOPED_TRACE(endRequest ? "the end request" : "the give-up");
     const int end = ::eventfd(0, EFD_CLOEXEC);
     ASSERT_GE(end, 0);
     {
-      DocumentReaders readers(end);
+      DocumentReaders readers(readerPlaces(), end);
       std::thread asker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (endRequest) {
@@ -198,6 +252,7 @@ TEST(DocumentReaders, EndTheWaitOnABusyReaderAtTheEndRequestOrTheGiveUp) {
       EXPECT_EQ(children().size(), 0u) << "the busy reader process is gone";
       EXPECT_FALSE(textThrough(readers, testdata / "subject.pdf").has_value());
       EXPECT_EQ(readers.processesStarted(), 1);
+      EXPECT_FALSE(readers.trouble());
     }
     ::close(end);
   }

@@ -391,7 +391,7 @@ LinuxFiles::LinuxFiles(const std::string& directory, int endDescriptor)
     : directory_(directory),
       directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
       directoryError_(directoryFd_ < 0 ? errno : 0),
-      documents_(endDescriptor) {}
+      documents_(readerPlaces(), endDescriptor) {}
 
 std::string LinuxFiles::failureReason() const { return lastFailure_.text(); }
 

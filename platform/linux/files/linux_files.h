@@ -55,6 +55,10 @@ class LinuxFiles : public VersionedFiles {
   // How often the directory has been scanned for a match without regard to case.
   int directoryScans() const { return directoryScans_; }
 
+  // The words that tell that the reader program of documents could not be started, once a
+  // document needed it (DocumentReaders::trouble); nothing while it could.
+  std::optional<std::string> readerTrouble() const { return documents_.trouble(); }
+
  private:
   // The first half of every open: the entry the name leads to, found by the name rule, and
   // its file opened there. `throughLink` tells that a link led to it; a failure is noted.
