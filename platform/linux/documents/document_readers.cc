@@ -175,6 +175,12 @@ std::string answerFor(DocumentConverter& reader, int fd) {
   }
 }
 
+// Failures of a start that tell of a host with nothing left to start a process with, not of
+// the reader program.
+bool isShortage(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN || error == ENOBUFS;
+}
+
 // The reader program of `places`: the first that can be run, else the first there is, whose
 // start then tells why it cannot be; nothing when there is none.
 std::optional<std::string> chosenProgram(const std::vector<std::string>& places) {
@@ -364,12 +370,13 @@ int DocumentReaders::processesStarted() const {
   return started_;
 }
 
-std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std::uint8_t> start) {
+std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std::uint8_t> start, int& shortage) {
+  shortage = 0;
   const DocumentKind kind = documentKind(start);
   if (kind == DocumentKind::none) return std::nullopt;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (kind != DocumentKind::utf16Text) return readInProcess(fd);
+  if (kind != DocumentKind::utf16Text) return readInProcess(fd, shortage);
   DescriptorBytes bytes(fd, static_cast<std::uint64_t>(info.st_size));
   return convertedText(bytes);
 }
@@ -407,7 +414,7 @@ bool DocumentReaders::givenUp() const {
 // end before it answers: then a new one is started for the document, once. One that gave no
 // answer in time is not tried again. A reader program that cannot be started, or whose
 // process ends before it is ready (a library it needs is missing), is not started again.
-std::optional<ConvertedText> DocumentReaders::readInProcess(int fd) {
+std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortage) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (givenUp()) return std::nullopt;
     std::unique_ptr<Process> process = takeIdle();
@@ -426,7 +433,11 @@ std::optional<ConvertedText> DocumentReaders::readInProcess(int fd) {
       int error = 0;
       process = Process::start(*program, error);
       if (!process) {
-        noteTrouble(*program + ": " + std::strerror(error));
+        if (isShortage(error)) {
+          shortage = error;
+        } else {
+          noteTrouble(*program + ": " + std::strerror(error));
+        }
         return std::nullopt;
       }
       std::lock_guard<std::mutex> lock(mutex_);

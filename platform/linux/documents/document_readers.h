@@ -53,9 +53,11 @@ class DocumentReaders {
   // The text that the open file `fd` reads as, told by its first bytes `start`; nothing when
   // it reads as its own bytes: another kind of file, not a regular file, one its library
   // cannot read (in time), or one no reader read: the reader program cannot be started
-  // (trouble()), or the run is ending. Called by several threads at once, each with a file
-  // of its own.
-  std::optional<ConvertedText> textOf(int fd, std::span<const std::uint8_t> start);
+  // (trouble()), or the run is ending. `shortage` is set to the errno of a host that had no
+  // descriptor, memory or process left to start a reader with (0 otherwise): the document is
+  // not read then, for a reason that is no property of it. Called by several threads at
+  // once, each with a file of its own.
+  std::optional<ConvertedText> textOf(int fd, std::span<const std::uint8_t> start, int& shortage);
 
   // Once the reader program could not be started for a document that needed it, or ended
   // before it was ready: the words that tell so, "cannot start PROGRAM: REASON: word-processor
@@ -72,7 +74,7 @@ class DocumentReaders {
 
  private:
   class Process;
-  std::optional<ConvertedText> readInProcess(int fd);
+  std::optional<ConvertedText> readInProcess(int fd, int& shortage);
   // The reader program to start, nothing once it has failed to start.
   std::optional<std::string> programToStart() const;
   void noteTrouble(const std::string& words);

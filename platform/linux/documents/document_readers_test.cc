@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/linux/formats/document_limits.h"
+#include "testing/descriptors_taken.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {
@@ -60,7 +61,10 @@ std::optional<ConvertedText> textThrough(DocumentReaders& readers, const fs::pat
   EXPECT_GE(fd, 0) << file;
   std::uint8_t start[4096];
   const ssize_t got = ::pread(fd, start, sizeof start, 0);
-  std::optional<ConvertedText> text = readers.textOf(fd, std::span(start, static_cast<std::size_t>(std::max<ssize_t>(got, 0))));
+  int shortage = -1;
+  std::optional<ConvertedText> text =
+      readers.textOf(fd, std::span(start, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), shortage);
+  EXPECT_EQ(shortage, 0) << file;
   ::close(fd);
   return text;
 }
@@ -128,7 +132,9 @@ TEST(DocumentReaders, ReadNothingButRegularFiles) {
   ASSERT_EQ(::write(pipe[1], "%PDF-1.6\n", 9), 9);
   DocumentReaders readers;
   const std::uint8_t start[] = {'%', 'P', 'D', 'F', '-'};
-  EXPECT_FALSE(readers.textOf(pipe[0], start).has_value());
+  int shortage = -1;
+  EXPECT_FALSE(readers.textOf(pipe[0], start, shortage).has_value());
+  EXPECT_EQ(shortage, 0);
   char left[16];
   EXPECT_EQ(::read(pipe[0], left, sizeof left), 9);
   ::close(pipe[0]);
@@ -258,6 +264,27 @@ TEST(DocumentReaders, EndTheWaitOnABusyReaderAtTheEndRequestOrTheGiveUp) {
   }
 }
 #endif
+
+// No descriptor left to start a reader with is a shortage of the host, told apart from a
+// document that reads as its bytes and from a reader program that cannot start; the next
+// document, once descriptors are free again, is read as ever.
+TEST(DocumentReaders, TellAShortageOfDescriptorsApartFromADocumentOfBytes) {
+  DocumentReaders readers;
+  const int fd = ::open((testdata / "subject.odt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::uint8_t start[4096];
+  const ssize_t got = ::pread(fd, start, sizeof start, 0);
+  ASSERT_GT(got, 0);
+  int shortage = 0;
+  {
+    DescriptorsTaken taken;
+    EXPECT_FALSE(readers.textOf(fd, std::span(start, static_cast<std::size_t>(got)), shortage).has_value());
+  }
+  ::close(fd);
+  EXPECT_EQ(shortage, EMFILE);
+  EXPECT_FALSE(readers.trouble());
+  EXPECT_EQ(textThrough(readers, testdata / "subject.odt"), textHere(testdata / "subject.odt"));
+}
 
 }  // namespace
 }  // namespace kolp

@@ -35,6 +35,8 @@ namespace {
 //   - A read-only file system is the write-protected disk, and so is a block write refused.
 //   - No room for data on a block write is the full disk; so is a file grown past its limit.
 //   - A missing device or medium is the drive not ready.
+//   - No descriptor left for the process or the system, or no memory for another open file,
+//     is out of handles on an open or a create: the host's own fault, not the file's.
 //   - Every other fault, EIO included, is a media error.
 struct ErrnoMapping {
   int error;
@@ -49,6 +51,7 @@ constexpr FileFailure writeProtected = FileFailure::writeProtected;
 constexpr FileFailure notReady = FileFailure::notReady;
 constexpr FileFailure diskFull = FileFailure::diskFull;
 constexpr FileFailure mediaError = FileFailure::mediaError;
+constexpr FileFailure outOfHandles = FileFailure::outOfHandles;
 
 // clang-format off
 constexpr ErrnoMapping errnoTable[] = {
@@ -62,8 +65,9 @@ constexpr ErrnoMapping errnoTable[] = {
     {EEXIST,        notFound,      cannotCreate,   mediaError},
     {EACCES,        notFound,      cannotCreate,   writeProtected},
     {EPERM,         notFound,      cannotCreate,   writeProtected},
-    {EMFILE,        cannotCreate,  cannotCreate,   mediaError},
-    {ENFILE,        cannotCreate,  cannotCreate,   mediaError},
+    {EMFILE,        outOfHandles,  outOfHandles,   mediaError},
+    {ENFILE,        outOfHandles,  outOfHandles,   mediaError},
+    {ENOMEM,        outOfHandles,  outOfHandles,   mediaError},
     {ENOSPC,        diskFull,      cannotCreate,   diskFull},
     {EDQUOT,        diskFull,      cannotCreate,   diskFull},
     {EFBIG,         diskFull,      diskFull,       diskFull},
@@ -375,15 +379,20 @@ class LinuxReadFile : public LinuxOpenFile {
 
 // A file whose first chunk shows a word processor's document, a PDF or a UTF-16 text reads as
 // its text, when its library can read it (document_readers.h), which reads all of it it needs:
-// `whole` is set then. Any other file reads as its bytes.
-std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents, bool& whole) {
-  if (std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->chunkRead())) {
+// `whole` is set then. Any other file reads as its bytes. Nothing when the host had nothing
+// left to start a reader of the document with: `shortage` is that errno.
+std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents, bool& whole,
+                                   int& shortage) {
+  if (std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->chunkRead(), shortage)) {
     whole = true;
     return std::make_unique<ConvertedFile>(std::move(file), std::move(*text));
   }
+  if (shortage != 0) return nullptr;
   file->letDescriptorGoIfWhole();
   return file;
 }
+
+bool isShortOfHandles(int error) { return failureFor(error, Access::opening) == FileFailure::outOfHandles; }
 
 }  // namespace
 
@@ -395,9 +404,10 @@ LinuxFiles::LinuxFiles(const std::string& directory, int endDescriptor)
 
 std::string LinuxFiles::failureReason() const { return lastFailure_.text(); }
 
+// A directory that could not be opened for want of a descriptor is there all the same.
 FileFailure LinuxFiles::directoryUnavailable() {
   lastFailure_ = {"cannot open the directory", directory_, directoryError_};
-  return FileFailure::notReady;
+  return isShortOfHandles(directoryError_) ? FileFailure::outOfHandles : FileFailure::notReady;
 }
 
 FileFailure LinuxFiles::cannotCreate(const std::string& entry, int error) {
@@ -428,10 +438,12 @@ HostNameIndex LinuxFiles::scanNames() {
     return entryExists(entry, ignored);
   });
   int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && isShortOfHandles(errno)) scanShortage_ = errno;
   if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
     while (const dirent* entry = ::readdir(dir)) scan.add(entry->d_name);
     ::closedir(dir);
   } else if (fd >= 0) {
+    if (isShortOfHandles(errno)) scanShortage_ = errno;
     ::close(fd);
   }
   return scan.finish();
@@ -500,7 +512,12 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
     return FileFailure::none;
   }
   bool whole = false;
-  file = readable(std::move(opened), documents_, whole);
+  int shortage = 0;
+  file = readable(std::move(opened), documents_, whole, shortage);
+  if (shortage != 0) {
+    lastFailure_ = {"cannot start a reader process for", entry, shortage};
+    return FileFailure::outOfHandles;
+  }
   return FileFailure::none;
 }
 
@@ -531,6 +548,11 @@ FileFailure LinuxFiles::findAndOpen(const ShortFileName& name, StartedOpen& foun
   if (!entry && linkTurnedAway && failure == ENOENT) {
     note = {"cannot open", *linkTurnedAway, 0, "a link to no regular file of this directory"};
     return FileFailure::notFound;
+  }
+  if (!entry && failure == ENOENT && scanShortage_ != 0) {
+    // The scan that would find the name in another letter case could not be made.
+    note = {"cannot read the directory", directory_, scanShortage_};
+    return FileFailure::outOfHandles;
   }
   if (!entry) {
     note = {"cannot open", hostName(name), failure};
@@ -636,7 +658,9 @@ std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
       withFirstChunk(std::move(started), FileIdentity{version.device, version.inode}, version.size, error);
   if (error != 0) return std::nullopt;
   made.whole = file->readWhole();
-  made.file = readable(std::move(file), documents_, made.whole);
+  int shortage = 0;
+  made.file = readable(std::move(file), documents_, made.whole, shortage);
+  if (shortage != 0) return std::nullopt;  // the pass meets it again, and reports it
   return made;
 }
 

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,9 +32,9 @@ struct FailureNote {
 
 class LinuxFiles : public VersionedFiles {
  public:
-  // The directory is opened once here; if it cannot be, every open reports the drive not ready.
-  // `endDescriptor`, when it is one, turns readable once the run is asked to end: a
-  // document's reader is not waited for then.
+  // The directory is opened once here; if it cannot be, every open reports the drive not ready
+  // (or the host out of handles, when that is why). `endDescriptor`, when it is one, turns
+  // readable once the run is asked to end: a document's reader is not waited for then.
   explicit LinuxFiles(const std::string& directory = ".", int endDescriptor = -1);
   ~LinuxFiles() override;
   LinuxFiles(const LinuxFiles&) = delete;
@@ -84,6 +85,8 @@ class LinuxFiles : public VersionedFiles {
   std::once_flag indexMade_;
   std::optional<HostNameIndex> index_;
   int directoryScans_ = 0;  // written within the once-call of indexMade_
+  // Why the scan could not be made, when the host had no descriptor left for it; 0 else.
+  std::atomic<int> scanShortage_{0};
   // Reads the documents that read as their text.
   DocumentReaders documents_;
 };

@@ -396,7 +396,8 @@ TEST(DocumentReadAhead, AFileLetGoIsFreedOnTheThreadOfTheWorkerThatMadeIt) {
 // The window by the limit of open files: a quarter of it, 1,024 documents at most, each worker
 // opening a sixteenth of the window at a time; none under a limit of 8. The soft limit is
 // lowered for each case and put back.
-TEST(DocumentReadAhead, TheWindowTakesAQuarterOfTheLimitOfOpenFiles) {
+// A quarter of what the limit leaves beside the 38 descriptors the rest of the run may hold.
+TEST(DocumentReadAhead, TheWindowTakesAQuarterOfTheLimitOfOpenFilesLeftBesideTheRun) {
   rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   struct Case {
@@ -404,7 +405,8 @@ TEST(DocumentReadAhead, TheWindowTakesAQuarterOfTheLimitOfOpenFiles) {
     std::size_t window;
     std::size_t batch;
   };
-  for (const Case& c : {Case{65536, 1024, 64}, Case{1024, 256, 16}, Case{64, 16, 1}, Case{8, 2, 1}, Case{7, 0, 0}}) {
+  for (const Case& c : {Case{65536, 1024, 64}, Case{1024, 246, 15}, Case{64, 6, 1}, Case{46, 2, 1}, Case{45, 0, 0},
+                        Case{13, 0, 0}, Case{6, 0, 0}}) {
     if (c.limit > saved.rlim_max) continue;
     rlimit lowered = saved;
     lowered.rlim_cur = c.limit;
