@@ -209,13 +209,16 @@ def busy_readers(pid):
             if any(reading(child, "SLOW%02d.PDF" % k) for k in range(1, SLOW_PDFS + 1))]
 
 
-def wait_until(condition, what, seconds=20):
+def wait_for_busy_readers(pid, seconds=20):
+    """The reader processes of kolp busy with a slow PDF, once there are any: between two
+    PDFs there may be a moment with none."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        if condition():
-            return
+        readers = busy_readers(pid)
+        if readers:
+            return readers
         time.sleep(0.01)
-    raise CheckFailed("timed out waiting for %s" % what)
+    raise CheckFailed("timed out waiting for a reader process to read a slow PDF")
 
 
 def expect_catalog_as_it_was(work, what):
@@ -237,10 +240,9 @@ def check_slow_pdfs_ended(options, number, read_ahead=True):
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
         try:
             started = time.monotonic()
-            wait_until(lambda: busy_readers(child.pid), "a reader process to read a slow PDF")
+            wait_for_busy_readers(child.pid)
             time.sleep(max(0.0, started + 2.0 - time.monotonic()))
-            readers = busy_readers(child.pid)
-            expect(readers, "no reader busy with a slow PDF two seconds in")
+            readers = wait_for_busy_readers(child.pid)
             sent = time.monotonic()
             child.send_signal(number)
             out, err = child.communicate(timeout=120)
@@ -294,8 +296,7 @@ def check_slow_pdfs_at_terminal(options):
                   % (len(changes), [count for _, count in changes], stillest))
             expect(len(changes) >= 3, "the count moved %d times in five seconds" % len(changes))
             expect(stillest < 2.0, "the count stood still for %.2f s" % stillest)
-            readers = busy_readers(pid)
-            expect(readers, "no reader busy with a slow PDF")
+            readers = wait_for_busy_readers(pid)
             start = time.monotonic()
             pane.run_tmux("send-keys", "-t", "check", "C-\\")
             while time.monotonic() < start + 3 and not gone(pid):

@@ -149,10 +149,13 @@ void DocumentReadAhead::work(std::size_t worker) {
         ready.back()->begunAt = begunAt;
         ready.back()->worker = worker;
       }
-      // While the pass waits, what is ready goes to it at once rather than with the rest of
-      // the batch: a document that keeps its reader busy for a second would otherwise hold
-      // back the pass, and its counts on the screen, for a second for each one of the batch.
-      if (passWaiting_.load(std::memory_order_relaxed)) {
+      // A document the pass waits for goes to it as soon as it is ready, with those before
+      // it, rather than with the rest of the batch: a document that keeps its reader busy
+      // for a second would otherwise hold back the pass, and its counts on the screen, for a
+      // second for each one of the batch. (The documents of a batch are in the listing's
+      // order.)
+      const std::size_t awaited = awaited_.load(std::memory_order_relaxed);
+      if (awaited >= claimed[handed] && awaited <= claimed[ready.size() - 1]) {
         lock.lock();
         handed = handOverReady(claimed, ready, handed);
         lock.unlock();
@@ -167,7 +170,7 @@ void DocumentReadAhead::work(std::size_t worker) {
 std::size_t DocumentReadAhead::handOverReady(const std::vector<std::size_t>& claimed,
                                              std::vector<std::optional<ReadyDocument>>& ready, std::size_t handed) {
   for (; handed < ready.size(); ++handed) finish(slotOf(claimed[handed]), std::move(ready[handed]));
-  if (passWaiting_) documentDone_.notify_all();
+  if (awaited_ != noneAwaited) documentDone_.notify_all();
   return handed;
 }
 
@@ -224,9 +227,9 @@ std::optional<ReadyDocument> DocumentReadAhead::take(const ShortFileName& name) 
     slot.state = SlotState::free;
     return std::nullopt;
   }
-  passWaiting_ = true;
+  awaited_ = found;
   documentDone_.wait(lock, [&] { return slot.state != SlotState::reading; });
-  passWaiting_ = false;
+  awaited_ = noneAwaited;
   return handOver(slot);
 }
 

@@ -128,9 +128,11 @@ class DocumentReadAhead {
   std::size_t end_ = 0;                // the number the next document expected gets
   std::size_t nextRead_ = 0;  // where the workers look for the next queued document
   int idleWorkers_ = 0;
-  // For a document being read: written under the lock, looked at by the workers without it
-  // between two documents of a batch.
-  std::atomic<bool> passWaiting_{false};
+  // The document the pass waits for while a worker reads it, noneAwaited while it waits for
+  // none: written under the lock, looked at by the workers without it between two documents
+  // of a batch.
+  static constexpr std::size_t noneAwaited = SIZE_MAX;
+  std::atomic<std::size_t> awaited_{noneAwaited};
   bool started_ = false;  // the pass's thread only
   bool stopping_ = false;
 };
