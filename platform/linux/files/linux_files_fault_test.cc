@@ -444,8 +444,9 @@ int limitLeaving(int spare) {
   return limit;
 }
 
-// Under a real limit of open files that leaves the run from none to a dozen descriptors, with
-// the read-ahead off and with one that takes no heed of the limit: each run either catalogs
+// Under a real limit of open files that leaves the run from none to sixteen descriptors, with
+// the read-ahead off and with one that takes no heed of the limit (a window of four, which its
+// workers may fill before the pass creates the catalog, as they do under a sanitizer's pace): each run either catalogs
 // every document, or ends with the fatal report of the open that found no descriptor left
 // and leaves the earlier catalog as it was. None passes a document over without a word.
 TEST(LinuxFilesUnderFaults, RunningOutOfDescriptorsEndsTheRunAndNeverPassesADocumentOver) {
@@ -481,7 +482,7 @@ TEST(LinuxFilesUnderFaults, RunningOutOfDescriptorsEndsTheRunAndNeverPassesADocu
         LinuxFiles linuxFiles(dir.path());
         DocumentForecast forecast(linuxFiles);
         std::optional<ReadAheadFiles> ahead;
-        if (readAhead) ahead.emplace(linuxFiles, [&forecast] { return forecast.next(); }, ReadAheadSettings{4, 16, 4});
+        if (readAhead) ahead.emplace(linuxFiles, [&forecast] { return forecast.next(); }, ReadAheadSettings{4, 4, 2});
         recordRun(ahead ? static_cast<HostFiles&>(*ahead) : linuxFiles, "n", f);
       }
       ::setrlimit(RLIMIT_NOFILE, &saved);
@@ -496,7 +497,7 @@ TEST(LinuxFilesUnderFaults, RunningOutOfDescriptorsEndsTheRunAndNeverPassesADocu
   writeFile(dir / "CATALOG", earlier);
   for (const bool readAhead : {false, true}) {
     int fatal = 0;
-    for (int spare = 0; spare <= 12; ++spare) {
+    for (int spare = 0; spare <= 16; ++spare) {
       SCOPED_TRACE(std::string(readAhead ? "read ahead, " : "") + std::to_string(spare) + " descriptors to spare");
       Findings found = runUnder(spare, readAhead);
       ASSERT_EQ(found.count("died"), 0u) << found["died"];
@@ -517,7 +518,7 @@ TEST(LinuxFilesUnderFaults, RunningOutOfDescriptorsEndsTheRunAndNeverPassesADocu
       EXPECT_EQ(found["left"].find("CATALOG left as it was") != std::string::npos, begun) << found["report"];
     }
     EXPECT_GE(fatal, 3) << "the lowest limits end the run";
-    EXPECT_LT(fatal, 13) << "the highest limit leaves the run room enough";
+    EXPECT_LT(fatal, 17) << "the highest limit leaves the run room enough";
   }
 }
 
