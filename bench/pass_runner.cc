@@ -8,13 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "driver/fixed_texts.h"
+#include "app/pass_files.h"
 #include "base/program_state.h"
-#include "indexer/description_finder.h"
-#include "indexer/document_forecast.h"
+#include "driver/fixed_texts.h"
 #include "indexer/listing_reader.h"
-#include "platform/linux/files/linux_files.h"
-#include "platform/linux/read_ahead/read_ahead_files.h"
 #include "platform/linux/process/system_clock.h"
 #include "runtime/console/console.h"
 #include "runtime/error_trap.h"
@@ -59,14 +56,9 @@ class IdleKeyboard : public Keyboard {
 PassResult runIndexPassHere() {
   DiscardingDisplay display;
   IdleKeyboard keyboard;
-  LinuxFiles disk(".");
-  // The read-ahead as the program sets it up, by the same setting.
-  DocumentForecast forecast(disk);
-  std::optional<ReadAheadFiles> readAhead;
-  if (auto settings = readAheadSettings(std::getenv("KOLP_READ_AHEAD"))) {
-    readAhead.emplace(disk, [&forecast] { return forecast.next(); }, *settings, descriptionNoteOf);
-  }
-  FileSet files(readAhead ? static_cast<HostFiles&>(*readAhead) : disk);
+  // The files as the program composes them, read ahead by the same setting.
+  PassFiles passFiles(programsPassFiles(-1, nullptr));
+  FileSet files(passFiles.files());
   Console console(display, keyboard);
   files.keepAliveWith(console);  // as the program does
   SystemClock clock;

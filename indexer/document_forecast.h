@@ -7,7 +7,7 @@
 //
 // Only a forecast: the pass opens what it opens, and a host that reads the names foretold
 // ahead of it changes nothing by a name foretold wrongly. The forecast knows nothing of such
-// a host: the program hands its names over (driver/main.cc).
+// a host: the program hands its names over (app/pass_files.h).
 
 #include <optional>
 

@@ -6,12 +6,12 @@
 #include <set>
 #include <string>
 
+#include "app/pass_files.h"
 #include "base/utf8_text.h"
 #include "driver/fixed_texts.h"
 #include "indexer/listing_reader.h"
 #include "kolpent/kolpent_host.h"
 #include "kolpent/listing.h"
-#include "platform/linux/files/linux_files.h"
 #include "platform/linux/files/pending_listing.h"
 #include "testing/fixtures.h"
 #include "testing/scripted_keyboard.h"
@@ -27,8 +27,10 @@ namespace fs = std::filesystem;
 // kolpent's own code has made.
 std::string catalogHere(const TempDirectory& dir) {
   ScriptedKeyboard keyboard;
-  LinuxFiles disk(dir.str());
-  RuntimeOn run(disk, keyboard);
+  PassFilesSettings settings;
+  settings.directory = dir.str();
+  PassFiles disk(settings);
+  RuntimeOn run(disk.files(), keyboard);
   run.console.prepare();
   setInitialValues(run.state, run.rt);
   buildFixedTexts(run.state, run.rt);

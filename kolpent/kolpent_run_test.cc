@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/pass_files.h"
 #include "dos_names/long_name_column.h"
 #include "driver/program_driver.h"
 #include "kolpent/kolpent_host.h"
 #include "kolpent/listing.h"
-#include "platform/linux/files/linux_files.h"
 #include "platform/linux/files/pending_listing.h"
 #include "testing/fixed_clock.h"
 #include "testing/recorded_display.h"
@@ -58,7 +58,7 @@ class FillingFile : public HostFile {
 // The directory's Linux files, with the mishap.
 class MishapFiles : public HostFiles {
  public:
-  MishapFiles(LinuxFiles& disk, const Mishap& mishap, std::function<void()> dropListing)
+  MishapFiles(HostFiles& disk, const Mishap& mishap, std::function<void()> dropListing)
       : disk_(disk), mishap_(mishap), dropListing_(std::move(dropListing)) {}
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
     if (hostName(name) != "DIRLIST" && hostName(name) != "CATALOG" && ++opens_ == mishap_.dropListingAfterOpens) {
@@ -76,7 +76,7 @@ class MishapFiles : public HostFiles {
   bool endDue() const { return mishap_.endAfterOpens >= 0 && opens_ >= mishap_.endAfterOpens; }
 
  private:
-  LinuxFiles& disk_;
+  HostFiles& disk_;
   Mishap mishap_;
   std::function<void()> dropListing_;
   int opens_ = 0;
@@ -101,9 +101,11 @@ RunOutcome kolpentRun(const TempDirectory& dir, const Mishap& mishap = {}) {
   EXPECT_EQ(earlier.note, std::nullopt);
   const std::string hidden = writeNewDirlist(dir.str(), dirlistBytes(scanned, earlier.aliases));
   PendingListing listing(dir.str(), hidden);
-  LinuxFiles disk(dir.str());
-  disk.readListingFrom(listing);
-  MishapFiles files(disk, mishap, [&] { fs::remove(dir.path() / hidden); });
+  PassFilesSettings settings;
+  settings.directory = dir.str();
+  settings.listing = &listing;
+  PassFiles disk(settings);
+  MishapFiles files(disk.files(), mishap, [&] { fs::remove(dir.path() / hidden); });
   DecliningKeyboard keyboard(files);
   RecordedDisplay display;
   RecordedPrinter printer;

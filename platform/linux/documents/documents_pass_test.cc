@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/pass_files.h"
 #include "driver/fixed_texts.h"
-#include "indexer/description_finder.h"
-#include "indexer/document_forecast.h"
 #include "indexer/listing_reader.h"
-#include "platform/linux/files/linux_files.h"
-#include "platform/linux/read_ahead/read_ahead_files.h"
 #include "testing/index_pass_harness.h"
 #include "testing/scripted_keyboard.h"
 #include "testing/temp_directory.h"
@@ -121,13 +118,12 @@ void makeDirectory(const TempDirectory& dir) {
 }
 
 std::string catalogOfPass(const TempDirectory& dir, bool readAhead) {
-  LinuxFiles disk(dir.str());
-  DocumentForecast forecast(disk);
-  std::optional<ReadAheadFiles> ahead;
-  if (readAhead) ahead.emplace(disk, [&forecast] { return forecast.next(); }, ReadAheadSettings{4, 16, 4}, descriptionNoteOf);
-  HostFiles& files = ahead ? static_cast<HostFiles&>(*ahead) : disk;
+  PassFilesSettings settings;
+  settings.directory = dir.str();
+  if (readAhead) settings.readAhead = ReadAheadSettings{4, 16, 4};
+  PassFiles files(settings);
   ScriptedKeyboard keyboard;
-  RuntimeOn run(files, keyboard);
+  RuntimeOn run(files.files(), keyboard);
   run.console.prepare();
   setInitialValues(run.state, run.rt);
   buildFixedTexts(run.state, run.rt);

@@ -33,9 +33,8 @@
 #include <string>
 #include <thread>
 
+#include "app/pass_files.h"
 #include "driver/program_driver.h"
-#include "indexer/description_finder.h"
-#include "indexer/document_forecast.h"
 #include "testing/declined_run.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_files.h"
@@ -45,7 +44,6 @@
 #include "testing/scripted_keyboard.h"
 #include "platform/linux/files/linux_files.h"
 #include "platform/linux/process/file_size_limit.h"
-#include "platform/linux/read_ahead/read_ahead_files.h"
 
 namespace kolp {
 namespace {
@@ -170,20 +168,21 @@ void recordDirectory(const std::string& directory, Findings& found) {
 // What a user finds after a run: the fatal report or nothing, whether the closing screen
 // came, and the catalog's bytes.
 // With `readAhead` the program's own Linux files read the documents ahead, as in the program.
-void runProgramIn(const std::string& directory, const std::string& printKeys, Findings& found,
-                  HostFiles* files = nullptr, bool readAhead = false) {
-  LinuxFiles linuxFiles(directory);
-  DocumentForecast forecast(linuxFiles);
-  std::optional<ReadAheadFiles> readAheadFiles;
+// `wrap`, when given, stands between the program and its files, to change the directory under
+// the running pass.
+void runProgramIn(const std::string& directory, const std::string& printKeys, Findings& found, bool readAhead = false,
+                  const std::function<std::unique_ptr<HostFiles>(HostFiles&)>& wrap = nullptr) {
+  PassFilesSettings settings;
+  settings.directory = directory;
   if (readAhead) {
     // Files written in the tick of the clock under way are left to the pass by the workers;
     // these have grown older than that before they are read ahead.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    readAheadFiles.emplace(linuxFiles, [&forecast] { return forecast.next(); }, *readAheadSettings(nullptr),
-                           descriptionNoteOf);
+    settings.readAhead = readAheadSettings(nullptr);
   }
-  HostFiles& programFiles = readAheadFiles ? static_cast<HostFiles&>(*readAheadFiles) : linuxFiles;
-  recordRun(files ? *files : programFiles, printKeys, found);
+  PassFiles programFiles(settings);
+  std::unique_ptr<HostFiles> wrapped = wrap ? wrap(programFiles.files()) : nullptr;
+  recordRun(wrapped ? *wrapped : programFiles.files(), printKeys, found);
   recordDirectory(directory, found);
 }
 
@@ -235,7 +234,7 @@ TEST(LinuxFilesUnderFaults, RealDiskFillingUpLeavesTheEarlierCatalogAndReportsTh
       writeFile(dir / "FILLER", std::string(freeBytes - 4096, 'F'));
       ::statvfs(dir.path().c_str(), &disk);
       f["free"] = std::to_string(disk.f_bavail * disk.f_frsize);
-      runProgramIn(dir.path(), "n", f, nullptr, readAhead);
+      runProgramIn(dir.path(), "n", f, readAhead);
     });
     STOP_IF_REFUSED(found);
     ASSERT_EQ(found.count("died"), 0u) << found["died"];
@@ -276,7 +275,7 @@ TEST(LinuxFilesUnderFaults, ALimitOfFileSizeIsAFullDiskThatKeepsTheEarlierCatalo
         f["died"] = errnoText("setrlimit");
         return;
       }
-      runProgramIn(dir.path(), "n", f, nullptr, readAhead);
+      runProgramIn(dir.path(), "n", f, readAhead);
     });
     ASSERT_EQ(found.count("died"), 0u) << found["died"];
     EXPECT_EQ(found["exit"], "1");
@@ -306,7 +305,7 @@ TEST(LinuxFilesUnderFaults, ReadOnlyDiskIsWriteProtectedAndKeepsTheOldCatalog) {
         f["refused"] = errnoText("remounting read-only");
         return;
       }
-      runProgramIn(dir.path(), "n", f, nullptr, readAhead);
+      runProgramIn(dir.path(), "n", f, readAhead);
     });
     STOP_IF_REFUSED(found);
     ASSERT_EQ(found.count("died"), 0u) << found["died"];
@@ -331,7 +330,7 @@ TEST(LinuxFilesUnderFaults, DirectoryTheUserMayNotWriteTakesNoCatalog) {
         f["died"] = errnoText("setuid");
         return;
       }
-      runProgramIn(dir.path(), "n", f, nullptr, readAhead);
+      runProgramIn(dir.path(), "n", f, readAhead);
     });
     ASSERT_EQ(found.count("died"), 0u) << found["died"];
     EXPECT_EQ(found["report"], "Too many files in line 2190");
@@ -359,7 +358,7 @@ TEST(LinuxFilesUnderFaults, MissingListingAndAListingThatIsADirectoryNameTheFile
 // chosen file: the directory changes under the running pass.
 class ChangingFiles : public HostFiles {
  public:
-  ChangingFiles(LinuxFiles& files, std::string trigger, std::function<void()> change)
+  ChangingFiles(HostFiles& files, std::string trigger, std::function<void()> change)
       : files_(files), trigger_(std::move(trigger)), change_(std::move(change)) {}
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
     FileFailure failure = files_.openForReading(name, file);
@@ -373,7 +372,7 @@ class ChangingFiles : public HostFiles {
   std::string failureReason() const override { return files_.failureReason(); }
 
  private:
-  LinuxFiles& files_;
+  HostFiles& files_;
   std::string trigger_;
   std::function<void()> change_;
 };
@@ -413,9 +412,9 @@ TEST(LinuxFilesUnderFaults, DocumentsThatGoOrChangeAfterTheListingArePassedOverW
       f["died"] = errnoText("setuid");
       return;
     }
-    LinuxFiles linuxFiles(dir.path());
-    ChangingFiles changing(linuxFiles, "first.txt", change);
-    runProgramIn(dir.path(), "n", f, &changing);
+    runProgramIn(dir.path(), "n", f, false, [&](HostFiles& files) {
+      return std::make_unique<ChangingFiles>(files, "first.txt", change);
+    });
   });
   ASSERT_EQ(found.count("died"), 0u) << found["died"];
   EXPECT_EQ(found["exit"], "0");
@@ -479,11 +478,11 @@ TEST(LinuxFilesUnderFaults, RunningOutOfDescriptorsEndsTheRunAndNeverPassesADocu
         ::setrlimit(RLIMIT_NOFILE, &lowered);
       }
       {
-        LinuxFiles linuxFiles(dir.path());
-        DocumentForecast forecast(linuxFiles);
-        std::optional<ReadAheadFiles> ahead;
-        if (readAhead) ahead.emplace(linuxFiles, [&forecast] { return forecast.next(); }, ReadAheadSettings{4, 4, 2});
-        recordRun(ahead ? static_cast<HostFiles&>(*ahead) : linuxFiles, "n", f);
+        PassFilesSettings settings;
+        settings.directory = dir.path();
+        if (readAhead) settings.readAhead = ReadAheadSettings{4, 4, 2};
+        PassFiles files(settings);
+        recordRun(files.files(), "n", f);
       }
       ::setrlimit(RLIMIT_NOFILE, &saved);
       recordDirectory(dir.path(), f);

@@ -15,11 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/pass_files.h"
 #include "driver/program_driver.h"
-#include "indexer/description_finder.h"
-#include "indexer/document_forecast.h"
 #include "platform/linux/files/linux_files.h"
-#include "platform/linux/read_ahead/read_ahead_files.h"
 #include "testing/declined_run.h"
 #include "testing/temp_directory.h"
 
@@ -264,14 +262,11 @@ TEST(ReplacementFile, AWholeRunReplacesTheEarlierCatalogWithoutReadingItAsADocum
               "catalog           4096   4-21-88   9:00a\r\n"
               "LINK     TXT      4096   4-21-88   9:00a\r\n"
               "MEMO     TXT        18   4-21-88   9:00a\r\n\x1a");
-    LinuxFiles disk(dir.path());
-    DocumentForecast forecast(disk);
-    std::optional<ReadAheadFiles> ahead;
-    if (readAhead) {
-      ahead.emplace(disk, [&forecast] { return forecast.next(); }, *readAheadSettings(nullptr), descriptionNoteOf);
-    }
-    HostFiles& files = ahead ? static_cast<HostFiles&>(*ahead) : disk;
-    RunOutcome outcome = runDecliningEverything(files).outcome;
+    PassFilesSettings settings;
+    settings.directory = dir.path();
+    if (readAhead) settings.readAhead = readAheadSettings(nullptr);
+    PassFiles files(settings);
+    RunOutcome outcome = runDecliningEverything(files.files()).outcome;
     EXPECT_EQ(outcome.end, EndKind::normal);
     EXPECT_FALSE(outcome.catalogLeftAsItWas);
     const std::string lines =

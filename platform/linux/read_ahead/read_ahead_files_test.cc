@@ -20,10 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/pass_files.h"
 #include "driver/program_driver.h"
 #include "base/program_state.h"
-#include "indexer/description_finder.h"
-#include "indexer/document_forecast.h"
 #include "testing/numbered.h"
 #include "testing/process_entries.h"
 #include "testing/index_pass_harness.h"
@@ -93,32 +92,15 @@ const Reading programsOwn{readAheadSettings(nullptr), nullptr};
 // A window of a few documents, so that it goes round many times in a small directory.
 const Reading narrowWindow{ReadAheadSettings{3, 6, 2}, nullptr};
 
-// The files of a pass as the program composes them: the Linux files, which the forecast reads
-// DIRLIST through, read ahead unless the reading is sequential, the workers making the note
-// of each document's search.
-class PassFiles {
- public:
-  PassFiles(const std::string& directory, const Reading& reading) : disk_(directory), forecast_(disk_) {
-    VersionedFiles* inner = &disk_;
-    if (reading.watch) {
-      watched_ = reading.watch(disk_);
-      inner = watched_.get();
-    }
-    if (reading.readAhead) {
-      readAhead_.emplace(*inner, [this] { return forecast_.next(); }, *reading.readAhead, descriptionNoteOf);
-    }
-  }
-  HostFiles& files() {
-    if (readAhead_) return *readAhead_;
-    return watched_ ? static_cast<HostFiles&>(*watched_) : disk_;
-  }
-
- private:
-  LinuxFiles disk_;
-  DocumentForecast forecast_;
-  std::unique_ptr<VersionedFiles> watched_;
-  std::optional<ReadAheadFiles> readAhead_;
-};
+// The files of a pass as the program composes them, the Linux files wrapped by the test's own
+// when the reading gives a wrapper.
+PassFilesSettings settingsFor(const std::string& directory, const Reading& reading) {
+  PassFilesSettings settings;
+  settings.directory = directory;
+  settings.readAhead = reading.readAhead;
+  settings.around = reading.watch;
+  return settings;
+}
 
 // A worker leaves a file written in the tick of the clock under way to the pass (its times
 // would not show a second change within the tick), so a test that looks at what the workers
@@ -158,7 +140,7 @@ class PacedKeyboard : public ScriptedKeyboard {
 PassOutcome runPassIn(const std::string& directory, const Reading& reading,
                       std::chrono::microseconds pauseEachLine = std::chrono::microseconds(0),
                       std::function<void()> beforeFirstLine = nullptr) {
-  PassFiles disk(directory, reading);
+  PassFiles disk(settingsFor(directory, reading));
   PacedKeyboard keyboard(pauseEachLine, std::move(beforeFirstLine));
   RuntimeOn run(disk.files(), keyboard);
   runIndexPass(run.state, run.rt);
@@ -451,7 +433,7 @@ struct EndedRun {
 };
 
 EndedRun runProgramIn(const std::string& directory, const Reading& reading, int checksBeforeEnd) {
-  PassFiles disk(directory, reading);
+  PassFiles disk(settingsFor(directory, reading));
   RecordedDisplay display;
   EndingKeyboard keyboard(checksBeforeEnd);
   RecordedPrinter printer;

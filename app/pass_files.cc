@@ -1,0 +1,38 @@
+#include "app/pass_files.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "indexer/description_finder.h"
+
+namespace kolp {
+
+PassFilesSettings programsPassFiles(int endDescriptor, PendingListing* listing) {
+  PassFilesSettings settings;
+  settings.endDescriptor = endDescriptor;
+  settings.listing = listing;
+  settings.readAhead = readAheadSettings(std::getenv("KOLP_READ_AHEAD"));
+  return settings;
+}
+
+// The forecast reads DIRLIST through the Linux files themselves, as the pass reads it, and
+// hands the read-ahead its names as a function: neither the platform's files nor the
+// read-ahead know of listings.
+PassFiles::PassFiles(PassFilesSettings settings) : disk_(settings.directory, settings.endDescriptor), forecast_(disk_) {
+  if (settings.sweepLeftovers) sweep_.emplace(settings.directory, std::vector<std::string>{"CATALOG", "DIRLIST"});
+  if (settings.listing != nullptr) disk_.readListingFrom(*settings.listing);
+  if (settings.around) around_ = settings.around(disk_);
+  VersionedFiles& inner = around_ ? *around_ : static_cast<VersionedFiles&>(disk_);
+  if (settings.readAhead) readAhead_.emplace(inner, [this] { return forecast_.next(); }, *settings.readAhead, descriptionNoteOf);
+}
+
+PassFiles::~PassFiles() { runIsOver(); }
+
+HostFiles& PassFiles::files() {
+  if (readAhead_) return *readAhead_;
+  return around_ ? static_cast<HostFiles&>(*around_) : disk_;
+}
+
+void PassFiles::runIsOver() { readAhead_.reset(); }
+
+}  // namespace kolp

@@ -1,0 +1,68 @@
+#pragma once
+// The files of one index pass over one directory, as the program composes them, written once
+// here for the program, its benchmarks and its whole-run tests: the directory's Linux files,
+// which read a word processor's document, a PDF or a web page as its text; the new listing
+// kolpent hands over, read as DIRLIST; the documents the pass will open, foretold from DIRLIST
+// by the pass's own rules and read ahead on worker threads; and the sweep of what killed runs
+// left beside the catalog and the listing.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/host_files.h"
+#include "platform/linux/files/leftover_sweep.h"
+#include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/pending_listing.h"
+#include "platform/linux/read_ahead/read_ahead_files.h"
+#include "indexer/document_forecast.h"
+
+namespace kolp {
+
+struct PassFilesSettings {
+  std::string directory = ".";
+  // Turns readable once the run is asked to end: a document's reader is not waited for then.
+  int endDescriptor = -1;
+  // The new listing kolpent wrote for this run, which outlives the files; none reads DIRLIST.
+  PendingListing* listing = nullptr;
+  // How the documents are read ahead; none reads them one after the other.
+  std::optional<ReadAheadSettings> readAhead;
+  // What killed runs left beside CATALOG and DIRLIST is swept away beside the run.
+  bool sweepLeftovers = true;
+  // The Linux files as the read-ahead sees them: a test's wrapper, which watches what the
+  // workers open or changes the directory under them; nothing leaves them as they are.
+  std::function<std::unique_ptr<VersionedFiles>(VersionedFiles&)> around;
+};
+
+// The settings of the program's own runs in the current directory: the read-ahead as
+// KOLP_READ_AHEAD says ("0" turns it off), for this machine's processors and limit of open files.
+PassFilesSettings programsPassFiles(int endDescriptor, PendingListing* listing);
+
+class PassFiles {
+ public:
+  explicit PassFiles(PassFilesSettings settings);
+  // Stops and joins the read-ahead's workers, then ends the reader processes.
+  ~PassFiles();
+  PassFiles(const PassFiles&) = delete;
+  PassFiles& operator=(const PassFiles&) = delete;
+
+  // The files the program runs on, until the run is over.
+  HostFiles& files();
+  // The run is over: the read-ahead's workers are stopped and joined, and nothing they read
+  // is left open.
+  void runIsOver();
+  // The words that tell that the reader program of documents could not be started, once a
+  // document needed it; nothing while it could. Complete once the run is over, since the
+  // workers may meet it too.
+  std::optional<std::string> readerTrouble() const { return disk_.readerTrouble(); }
+
+ private:
+  std::optional<LeftoverSweep> sweep_;
+  LinuxFiles disk_;
+  std::unique_ptr<VersionedFiles> around_;  // a test's wrapper of disk_, or nothing
+  DocumentForecast forecast_;
+  std::optional<ReadAheadFiles> readAhead_;
+};
+
+}  // namespace kolp
