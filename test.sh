@@ -19,13 +19,15 @@ for variant in release sanitize; do
   ctest --test-dir "build/$variant" --output-on-failure -j"$jobs" </dev/null
 done
 
-# The read-ahead of documents runs on worker threads: the unit tests and the whole passes and
-# runs on the Linux file layer, built with clang's ThreadSanitizer, which fails a test on any
-# data race it sees.
+# The read-ahead of documents runs on worker threads: every layer's tests and the whole passes
+# and runs on the Linux file layer (tests/runs), built with clang's ThreadSanitizer, which
+# fails a test on any data race it sees.
 echo "== thread sanitizer build and tests"
 CXX=clang++ cmake -S . -B build/tsan -DKOLP_WERROR=ON -DKOLP_THREAD_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/tsan -j"$jobs" --target kolp_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/kolp_tests --gtest_brief=1 </dev/null
+while read -r tests; do
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tests" --gtest_brief=1 </dev/null
+done <build/tsan/test_executables.txt
 
 # The install and the Debian package, built from a Release build as the README says: both
 # programs, both manual pages, the copyright file and the changelog; lintian shows no error.

@@ -19,6 +19,7 @@
 
 #include "base/utf8_text.h"
 #include "fuzz/fuzz_support.h"
+#include "testing/linux_documents.h"
 #include "platform/linux/formats/document_reader.h"
 
 namespace kolp::fuzz {
@@ -70,6 +71,7 @@ void checkText(const ConvertedText& text, DocumentKind kind) {
 // The file read line by line as the program reads a document.
 void readAsTheProgramDoes(const std::string& bytes, std::size_t served) {
   FuzzRuntime f;
+  f.disk.readDocumentsWith(linuxDocumentTexts());
   f.disk.serveBlocksAtOnce(32);
   f.disk.put("DOC.PDF", bytes);
   f.files.openInput(1, "DOC.PDF");

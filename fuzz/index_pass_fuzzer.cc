@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "testing/linux_documents.h"
 #include "indexer/description_cleaner.h"
 #include "indexer/description_finder.h"
 #include "indexer/listing_reader.h"
@@ -177,6 +178,7 @@ struct PassRun {
 };
 
 void runPass(PassRun& run, const std::vector<std::string>& parts, bool noted) {
+  run.f.disk.readDocumentsWith(linuxDocumentTexts());
   if (noted) run.f.disk.holdFirstChunks(descriptionNoteOf);
   run.f.disk.put("DIRLIST", parts[0]);
   run.listing = readListing(run.f.disk);

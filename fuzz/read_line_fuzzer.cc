@@ -99,8 +99,6 @@ void checkNothingLostOrAdded(const std::string& data, const std::string& joined,
 std::vector<std::string> readEveryLine(FuzzRuntime& f, const std::string& data,
                                        int blocksAtOnce) {
   f.disk.serveBlocksAtOnce(blocksAtOnce);
-  // The file's own bytes, also where they would read as a document's text (fuzzed apart).
-  f.disk.readDocumentsAsBytes();
   f.files.openInput(file, "DOC.TXT");
   const TextEncoding encoding = f.files.encoding(file);
   std::vector<std::string> lines;

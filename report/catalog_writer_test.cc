@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "testing/index_pass_harness.h"
+#include "testing/catalog_harness.h"
 
 namespace kolp {
 namespace {
@@ -22,7 +22,7 @@ std::string catalogOf(const std::vector<int>& descriptionLengths) {
   return lines;
 }
 
-void writeEntries(IndexPassHarness& h, const std::vector<int>& descriptionLengths) {
+void writeEntries(CatalogHarness& h, const std::vector<int>& descriptionLengths) {
   for (int length : descriptionLengths) {
     writeCatalogEntry(h.state, h.rt, "MEMO    .TXT", Text(std::string(length, 'D')));
   }
@@ -36,7 +36,7 @@ TEST(CatalogWriter, StartsANewPageStraightAfterTheFiftySixthEntry) {
   } cases[] = {{0, 1, 4}, {55, 1, 59}, {56, 2, 4}, {57, 2, 5}, {112, 3, 4}, {504, 10, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entries);
-    IndexPassHarness h;
+    CatalogHarness h;
     startCatalog(h.state, h.rt);
     // The date was read once when the run started; a run that passes midnight keeps it.
     h.clock.set({4, 23, 1988});
@@ -50,7 +50,7 @@ TEST(CatalogWriter, StartsANewPageStraightAfterTheFiftySixthEntry) {
 }
 
 TEST(CatalogWriter, WritesAHeaderLineOneCharacterLongerFromPageTen) {
-  IndexPassHarness h;
+  CatalogHarness h;
   startCatalog(h.state, h.rt);
   writeEntries(h, std::vector<int>(9 * 56, 0));
   h.files.closeAll();
@@ -67,7 +67,7 @@ TEST(CatalogWriter, WritesAHeaderLineOneCharacterLongerFromPageTen) {
 }
 
 TEST(CatalogWriter, WritesControlCharactersOfADescriptionUnchanged) {
-  IndexPassHarness h;
+  CatalogHarness h;
   startCatalog(h.state, h.rt);
   writeCatalogEntry(h.state, h.rt, "MEMO    .TXT", Text("A\r\nB\x0c\x1a\x7f" "C"));
   writeCatalogEntry(h.state, h.rt, "X.X", "");
@@ -79,7 +79,7 @@ TEST(CatalogWriter, WritesControlCharactersOfADescriptionUnchanged) {
 
 // Names and descriptions wider than the cleaner ever makes are written whole.
 TEST(CatalogWriter, WritesWideEntryLinesWhole) {
-  IndexPassHarness h;
+  CatalogHarness h;
   startCatalog(h.state, h.rt);
   const std::string longName(120, 'N');
   writeCatalogEntry(h.state, h.rt, Text(longName), Text(std::string(200, 'd')));
@@ -92,7 +92,7 @@ TEST(CatalogWriter, WritesWideEntryLinesWhole) {
 }
 
 TEST(CatalogWriter, ShowsTheCountOfIndexedFilesOnRowSeven) {
-  IndexPassHarness h;
+  CatalogHarness h;
   startCatalog(h.state, h.rt);
   writeEntries(h, {10, 20, 30});
   EXPECT_EQ(h.row(7), screenRow(28, "  3 Files Indexed"));
@@ -122,7 +122,7 @@ TEST(CatalogWriter, NamesTheStepWhoseBlockWriteFoundTheDiskFull) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    IndexPassHarness h;
+    CatalogHarness h;
     h.disk.failBlockWrite(c.failingWrite, FileFailure::diskFull);
     startCatalog(h.state, h.rt);
     try {
@@ -139,7 +139,7 @@ TEST(CatalogWriter, NamesTheStepWhoseBlockWriteFoundTheDiskFull) {
 }
 
 TEST(CatalogWriter, KeepsCountingPastThirtyTwoThousandEntries) {
-  IndexPassHarness h;
+  CatalogHarness h;
   startCatalog(h.state, h.rt);
   writeEntries(h, std::vector<int>(32768, 0));
   EXPECT_EQ(h.state.filesIndexed, 32768);

@@ -1,44 +1,21 @@
 #pragma once
-// A whole index pass on the in-memory fakes: a directory of files, a recorded screen, a
-// keyboard with no keys and the date 04-22-1988.
+// A whole index pass on the in-memory fakes, over the run's state as its start leaves it
+// (catalog_harness.h).
 
-#include <gtest/gtest.h>
-
-#include <string>
 #include <utility>
-#include <vector>
 
-#include "testing/test_runtime.h"
+#include "testing/catalog_harness.h"
 
 namespace kolp {
 
-// The four header lines of a page of a catalog made on 04-22-1988.
-std::string pageHeader(int page);
-// The form-feed line that comes before every page after the first.
-inline const std::string formFeedLine = "\x0c\r\n";
-
-// A listing line for a file entry: name and extension in their columns, then size, date, time.
-std::string fileEntry(const std::string& name, const std::string& extension);
-
-// A listing as stored with LF line ends, in the CR LF form the directory command writes.
-std::string withCrLf(const std::string& lfText);
-
-class IndexPassHarness : public TestRuntime {
+class IndexPassHarness : public CatalogHarness {
  public:
-  IndexPassHarness();
-
   // Runs the index pass and then closes every file, as the end of the run does.
   void runPass();
   // Runs the pass, which must end with a run-time error, then closes every file as the
-  // fatal end does (an unfinished catalog is removed). Gives the error's code and the step that was running (0, 0 when the pass
-  // ended without one).
+  // fatal end does (an unfinished catalog is removed). Gives the error's code and the step
+  // that was running (0, 0 when the pass ended without one).
   std::pair<int, StepNumber> runPassToError();
-  // The catalog as written and closed: its lines, the Ctrl-Z, Ctrl-Z bytes to whole blocks.
-  ::testing::AssertionResult catalogIs(const std::string& lines) const;
-  std::string row(int number) const { return rowText(console.frame(), number); }
 };
-
-// A screen row holding a text from a column on, blanks elsewhere.
-std::string screenRow(int column, const std::string& text);
 
 }  // namespace kolp

@@ -9,7 +9,6 @@
 #include "base/utf8_text.h"
 
 #include "platform/host_names.h"
-#include "platform/linux/documents/converted_file.h"
 
 namespace kolp {
 
@@ -228,15 +227,8 @@ FileFailure MemoryFiles::openForReading(const ShortFileName& name,
   auto found = files_.find(target);
   if (found == files_.end()) return FileFailure::notFound;  // missing, or a subdirectory
   auto opened = std::make_unique<MemoryFile>(*this, target, found->second);
-  // A word processor's document, a PDF or a UTF-16 text reads as its text, as on Linux; its
-  // libraries read it here, in the test's own process.
-  MemoryBytes bytes(found->second);
-  if (std::optional<ConvertedText> text = readDocuments_ ? convertedText(bytes) : std::nullopt) {
-    file = std::make_unique<ConvertedFile>(std::move(opened), std::move(*text));
-    return FileFailure::none;
-  }
   opened->holdFirstChunk();
-  file = std::move(opened);
+  file = documentTexts_ ? documentTexts_(std::move(opened), found->second) : std::move(opened);
   return FileFailure::none;
 }
 

@@ -3,10 +3,12 @@
 // read are found by the name rule the Linux files use (exact first, then without regard to
 // case, then by the aliases of long names); a name written is exactly that name. A file
 // created for writing is written under a hidden name of its own beside it (".CATALOG.1") and
-// takes its name when it is kept; let go unkept, it is removed. A document that the Linux
-// files read as its text reads so here too.
+// takes its name when it is kept; let go unkept, it is removed. Every file reads as its own
+// bytes, unless the files are told how the host reads a document as its text.
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +21,10 @@ namespace kolp {
 
 class MemoryFiles : public HostFiles {
  public:
+  // How the host reads a document as its text: the file of these bytes, opened as its bytes,
+  // made the file that reads as its text, or given back as it is.
+  using DocumentTexts = std::function<std::unique_ptr<HostFile>(std::unique_ptr<HostFile> file, const std::string& bytes)>;
+
   // Puts a file (replacing one of that name).
   void put(const std::string& hostName, std::string bytes);
   // Puts a subdirectory: it is listed but cannot be opened as a file.
@@ -45,8 +51,8 @@ class MemoryFiles : public HostFiles {
   // A read of many blocks hands out at most this many (1, the start: one block a read). The
   // blocks before a failing one are handed out, and the failure comes at the read after.
   void serveBlocksAtOnce(int most) { blocksAtOnce_ = most; }
-  // Every file reads as its own bytes, also one that would read as a document's text.
-  void readDocumentsAsBytes() { readDocuments_ = false; }
+  // Documents read as their text from now on, as `texts` makes it.
+  void readDocumentsWith(DocumentTexts texts) { documentTexts_ = std::move(texts); }
   // Files that read as their own bytes hold their first chunk from the open on, as the Linux
   // files do (HostFile::firstChunk): unless a read of its blocks is set to fail, its first
   // read brings the whole chunk, and the file tells its UTF-8 decision and comes with the
@@ -81,7 +87,7 @@ class MemoryFiles : public HostFiles {
   int blockWrites_ = 0;
   int blockReads_ = 0;
   int blocksAtOnce_ = 1;
-  bool readDocuments_ = true;
+  DocumentTexts documentTexts_;
   FileNoteMaker noteMaker_;  // set: the first chunks are held
 };
 

@@ -195,21 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Ky\xc5\x8d", "T\xc5\x8dky\xc5\x8d"}},
         ReadCase{"the same bytes in a PC file", "Ky\xc5\x8d\nna\xefve\r\n\x1a", {"Ky\xc5\x8d\nna\xefve"}}));
 
-// The bytes of UTF-16 text after its byte-order mark, the low byte of each unit first or last.
-std::string utf16(std::u16string_view units, bool lowByteFirst) {
-  std::string bytes = lowByteFirst ? "\xff\xfe" : "\xfe\xff";
-  for (char16_t unit : units) {
-    const char low = static_cast<char>(unit & 0xff);
-    const char high = static_cast<char>(unit >> 8);
-    bytes += lowByteFirst ? std::string{low, high} : std::string{high, low};
-  }
-  return bytes;
-}
-
-// Text files as Windows programs save them: UTF-8 after a byte-order mark (Notepad), UTF-16
-// after its byte-order mark (older Notepad, PowerShell's >), which reads as its UTF-8 with the
-// line ends it has. A mark anywhere but at the start, and UTF-16 that does not convert
-// cleanly, read as they always did.
+// Text files as Windows programs save them: UTF-8 after a byte-order mark (Notepad). A mark
+// anywhere but at the start reads as it always did. (UTF-16 texts are the Linux files' to read
+// as their UTF-8: tests/runs/text_files_of_other_systems_test.cc.)
 INSTANTIATE_TEST_SUITE_P(
     OtherSystems, TextFileReading,
     ::testing::Values(
@@ -217,19 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"only the byte-order mark", "\xef\xbb\xbf\x1a", {}},
         ReadCase{"two byte-order marks", "\xef\xbb\xbf\xef\xbb\xbf" "A\r\n\x1a", {"\xef\xbb\xbf" "A"}},
         ReadCase{"a byte-order mark after the start", "A\r\n\xef\xbb\xbf" "B\r\n\x1a", {"A", "\xef\xbb\xbf" "B"}},
-        ReadCase{"a byte-order mark before a soft line end", "\xef\xbb\xbf" "A\x8d\nB\r\n\x1a", {"A\x8d\nB"}},
-        ReadCase{"UTF-16, the low byte first", utf16(u"..Notepad memo\r\nSubject: caf\u00e9\r\n\x1a", true),
-                 {"..Notepad memo", "Subject: caf\xc3\xa9"}},
-        ReadCase{"UTF-16, the high byte first", utf16(u"..Notepad memo\r\nSubject: caf\u00e9\r\n\x1a", false),
-                 {"..Notepad memo", "Subject: caf\xc3\xa9"}},
-        // Without a Ctrl-Z the zero bytes that complete the last block of the UTF-8 are one
-        // more line, as in any file.
-        ReadCase{"UTF-16 without a Ctrl-Z", utf16(u"one\ntwo\r\n", true), {"one", "two", ""}},
-        ReadCase{"UTF-16 beyond the first plane", utf16(u"\U0001F600 \u2014 \u4e2d\r\n\x1a", true),
-                 {"\xf0\x9f\x98\x80 \xe2\x80\x94 \xe4\xb8\xad"}},
-        ReadCase{"only the UTF-16 byte-order mark", "\xff\xfe", {""}},
-        ReadCase{"UTF-16 with a lone surrogate", "\xff\xfe" "A\0\0\xd8\x1a\0"s, {"\xff\xfe" "A\xd8"}},
-        ReadCase{"UTF-16 cut by its own end", "\xff\xfe" "A\0B"s, {"\xff\xfe" "AB"}}));
+        ReadCase{"a byte-order mark before a soft line end", "\xef\xbb\xbf" "A\x8d\nB\r\n\x1a", {"A\x8d\nB"}}));
+
 
 // Lines of 98 characters and their CR LF, one shorter line at the end, `size` bytes in all
 // (none or at least 2).

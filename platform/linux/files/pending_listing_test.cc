@@ -13,7 +13,7 @@
 
 #include "platform/linux/files/linux_files.h"
 #include "platform/linux/files/replacement_file.h"
-#include "runtime/files/short_file_name.h"
+#include "testing/column_name.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {
@@ -46,7 +46,7 @@ std::string writtenBeside(const TempDirectory& dir, const std::string& bytes) {
 
 std::string readThrough(LinuxFiles& files, const char* name) {
   std::unique_ptr<HostFile> file;
-  if (files.openForReading(*parseShortFileName(Text(name)), file) != FileFailure::none) return "(not found)";
+  if (files.openForReading(dosName(name), file) != FileFailure::none) return "(not found)";
   std::string bytes;
   Block block;
   for (int count = 0; file->readBlocks(block, count) == FileFailure::none && count > 0;) {
@@ -101,7 +101,7 @@ TEST(PendingListing, IsReadAsDirlistUntilItTakesTheName) {
   EXPECT_EQ(readThrough(files, "DIRLIST"), "the new listing\r\n\x1a");
   EXPECT_EQ(readThrough(files, "dirlist"), "the new listing\r\n\x1a");
   EXPECT_EQ(readThrough(files, "C:DIRLIST"), "the new listing\r\n\x1a");
-  EXPECT_TRUE(files.versionOf(*parseShortFileName(Text("DIRLIST"))).has_value());
+  EXPECT_TRUE(files.versionOf(dosName("DIRLIST")).has_value());
   ASSERT_EQ(listing.takeName(), 0);
   EXPECT_EQ(readThrough(files, "DIRLIST"), "the new listing\r\n\x1a");
 
