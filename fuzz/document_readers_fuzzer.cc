@@ -25,15 +25,6 @@
 namespace kolp::fuzz {
 namespace {
 
-bool wellFormed(std::string_view utf8) {
-  while (!utf8.empty()) {
-    const Utf8Character c = firstUtf8Character(utf8);
-    if (c.kind != Utf8Character::Kind::valid) return false;
-    utf8.remove_prefix(c.length);
-  }
-  return true;
-}
-
 void checkMail(const ConvertedText& text, std::string_view file) {
   const std::string_view start = file.substr(0, 64u << 10);
   auto count = [](std::string_view bytes, char c) { return std::count(bytes.begin(), bytes.end(), c); };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8_text.h"
 #include "driver/fixed_texts.h"
 
 namespace kolp::fuzz {
@@ -12,6 +13,15 @@ void require(bool holds, const char* invariant) {
   if (holds) return;
   std::fprintf(stderr, "invariant broken: %s\n", invariant);
   std::abort();
+}
+
+bool wellFormed(std::string_view utf8) {
+  while (!utf8.empty()) {
+    const Utf8Character c = firstUtf8Character(utf8);
+    if (c.kind != Utf8Character::Kind::valid) return false;
+    utf8.remove_prefix(c.length);
+  }
+  return true;
 }
 
 FuzzRuntime::FuzzRuntime() {

@@ -17,6 +17,9 @@ namespace kolp::fuzz {
 // crash. Unlike assert it is never compiled away.
 void require(bool holds, const char* invariant);
 
+// Whether the bytes are well-formed UTF-8 from end to end.
+bool wellFormed(std::string_view utf8);
+
 // A run-time over an in-memory directory, a recorded screen, a keyboard without keys and the
 // date 04-22-1988, with the fixed texts built as at the start of a run.
 struct FuzzRuntime : TestRuntime {

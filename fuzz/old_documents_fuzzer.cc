@@ -22,15 +22,6 @@
 namespace kolp::fuzz {
 namespace {
 
-bool wellFormed(std::string_view utf8) {
-  while (!utf8.empty()) {
-    const Utf8Character c = firstUtf8Character(utf8);
-    if (c.kind != Utf8Character::Kind::valid) return false;
-    utf8.remove_prefix(c.length);
-  }
-  return true;
-}
-
 void checkText(const DocumentText& text) {
   std::size_t bytes = 0;
   require(text.lines().size() <= 20, "a document keeps at most twenty lines");
