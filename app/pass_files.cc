@@ -23,7 +23,8 @@ PassFiles::PassFiles(PassFilesSettings settings) : disk_(settings.directory, set
   if (settings.listing != nullptr) disk_.readListingFrom(*settings.listing);
   if (settings.around) around_ = settings.around(disk_);
   VersionedFiles& inner = around_ ? *around_ : static_cast<VersionedFiles&>(disk_);
-  if (settings.readAhead) readAhead_.emplace(inner, [this] { return forecast_.next(); }, *settings.readAhead, descriptionNoteOf);
+  if (settings.readAhead) readAhead_.emplace(inner, [this] { return forecast_.next(); }, *settings.readAhead, settings.clock,
+                       descriptionNoteOf);
 }
 
 PassFiles::~PassFiles() { runIsOver(); }

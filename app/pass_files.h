@@ -6,6 +6,7 @@
 // by the pass's own rules and read ahead on worker threads; and the sweep of what killed runs
 // left beside the catalog and the listing.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ struct PassFilesSettings {
   PendingListing* listing = nullptr;
   // How the documents are read ahead; none reads them one after the other.
   std::optional<ReadAheadSettings> readAhead;
+  // The time now, which tells how old a document read ahead is when the pass takes it.
+  ReadAheadFiles::Clock clock = [] { return std::chrono::steady_clock::now(); };
   // What killed runs left beside CATALOG and DIRLIST is swept away beside the run.
   bool sweepLeftovers = true;
   // The Linux files as the read-ahead sees them: a test's wrapper, which watches what the

@@ -174,12 +174,7 @@ void runProgramIn(const std::string& directory, const std::string& printKeys, Fi
                   const std::function<std::unique_ptr<HostFiles>(HostFiles&)>& wrap = nullptr) {
   PassFilesSettings settings;
   settings.directory = directory;
-  if (readAhead) {
-    // Files written in the tick of the clock under way are left to the pass by the workers;
-    // these have grown older than that before they are read ahead.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    settings.readAhead = readAheadSettings(nullptr);
-  }
+  if (readAhead) settings.readAhead = readAheadSettings(nullptr);
   PassFiles programFiles(settings);
   std::unique_ptr<HostFiles> wrapped = wrap ? wrap(programFiles.files()) : nullptr;
   recordRun(wrapped ? *wrapped : programFiles.files(), printKeys, found);

@@ -31,6 +31,7 @@
 #include "testing/recorded_display.h"
 #include "testing/recorded_printer.h"
 #include "testing/scripted_keyboard.h"
+#include "testing/settled_files.h"
 #include "testing/temp_directory.h"
 #include "testing/test_runtime.h"
 #include "platform/linux/files/linux_files.h"
@@ -49,13 +50,10 @@ struct ProcessState {
   int threads = processEntries("task");
 };
 
-// The Linux files passed through unchanged, for a test to watch or change what goes on; or
-// with the directory's changes not watched, as on a file system whose files other machines
-// may change, where every document taken is looked up again by its name.
+// The Linux files passed through unchanged, for a test to watch or change what goes on.
 class ForwardingFiles : public VersionedFiles {
  public:
-  explicit ForwardingFiles(VersionedFiles& inner, bool changesWatched = true)
-      : inner_(inner), changesWatched_(changesWatched) {}
+  explicit ForwardingFiles(VersionedFiles& inner) : inner_(inner) {}
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
     return inner_.openForReading(name, file);
   }
@@ -71,26 +69,36 @@ class ForwardingFiles : public VersionedFiles {
     return inner_.finishOpen(std::move(started));
   }
   std::optional<FileVersion> versionOf(const ShortFileName& name) override { return inner_.versionOf(name); }
-  std::unique_ptr<DirectoryChanges> watchChanges() override {
-    return changesWatched_ ? inner_.watchChanges() : nullptr;
-  }
 
  private:
   VersionedFiles& inner_;
-  bool changesWatched_;
 };
 
 // How the files of a pass are read: one document after the other, or read ahead with these
-// settings, the Linux files wrapped by a test's own when it gives a wrapper.
+// settings, the Linux files wrapped by a test's own when it gives a wrapper, on the clock it
+// gives.
 struct Reading {
   std::optional<ReadAheadSettings> readAhead;
   std::function<std::unique_ptr<VersionedFiles>(VersionedFiles&)> watch;
+  ReadAheadFiles::Clock clock = [] { return std::chrono::steady_clock::now(); };
 };
 
 const Reading sequential{std::nullopt, nullptr};
 const Reading programsOwn{readAheadSettings(nullptr), nullptr};
 // A window of a few documents, so that it goes round many times in a small directory.
 const Reading narrowWindow{ReadAheadSettings{3, 6, 2}, nullptr};
+
+// How old the documents the workers read are when the pass takes them: young, on a clock that
+// stands still, or older than a snapshot may be, on one that moves on 200 ms at every look.
+enum class Age { young, old };
+
+ReadAheadFiles::Clock clockOf(Age age) {
+  if (age == Age::young) return [] { return std::chrono::steady_clock::time_point{}; };
+  auto looks = std::make_shared<std::atomic<int>>(0);
+  return [looks] { return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(200) * ++*looks; };
+}
+
+const char* nameOf(Age age) { return age == Age::young ? "taken young" : "taken old"; }
 
 // The files of a pass as the program composes them, the Linux files wrapped by the test's own
 // when the reading gives a wrapper.
@@ -99,13 +107,9 @@ PassFilesSettings settingsFor(const std::string& directory, const Reading& readi
   settings.directory = directory;
   settings.readAhead = reading.readAhead;
   settings.around = reading.watch;
+  settings.clock = reading.clock;
   return settings;
 }
-
-// A worker leaves a file written in the tick of the clock under way to the pass (its times
-// would not show a second change within the tick), so a test that looks at what the workers
-// read lets the files it made grow that old first.
-void letTheFilesSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
 // What a pass leaves: CATALOG's bytes and the two counts on the screen.
 struct PassOutcome {
@@ -484,14 +488,12 @@ class ChangingFiles : public ForwardingFiles {
     std::vector<std::string> openedByPass;  // the names the pass opened itself
     std::vector<std::string> lookedUp;      // the names whose version the pass looked up
   };
-  ChangingFiles(VersionedFiles& inner, Log& log, bool changesWatched)
-      : ForwardingFiles(inner, changesWatched), log_(log) {}
+  ChangingFiles(VersionedFiles& inner, Log& log) : ForwardingFiles(inner), log_(log) {}
 
-  // How the tests read their directory: with the changes watched where the host can, or not.
-  static Reading reading(Log& log, bool changesWatched) {
-    return {ReadAheadSettings{2, 8, 4}, [&log, changesWatched](VersionedFiles& inner) {
-              return std::make_unique<ChangingFiles>(inner, log, changesWatched);
-            }};
+  // How the tests read their directory: the documents taken young or old.
+  static Reading reading(Log& log, Age age) {
+    return {ReadAheadSettings{2, 8, 4},
+            [&log](VersionedFiles& inner) { return std::make_unique<ChangingFiles>(inner, log); }, clockOf(age)};
   }
 
   std::optional<FileVersion> versionOf(const ShortFileName& name) override {
@@ -547,14 +549,21 @@ std::string twoPartDocument(const std::string& head, const std::string& tail) {
   return "Subject: " + head + "\r\n" + std::string(4200, 'f') + "\r\nSubject: " + tail + "\r\n";
 }
 
+// How many times the name is in the list.
+long timesIn(const std::vector<std::string>& names, const std::string& name) {
+  return std::count(names.begin(), names.end(), name);
+}
+
 // A document rewritten in place, one removed and one replaced by a rename after a worker read
-// them, before the pass took them, give the catalog that the pass reading one document after
-// the other gives on the directory as it stands afterwards: nothing of a version the pass did
-// not open, and the first chunk, the UTF-8 decision and the rest of the lines of one version.
-// Where the directory's changes are watched, only the changed names are looked up again.
+// them, before the pass took them. Taken old, they give the catalog that the pass reading one
+// document after the other gives on the directory as it stands afterwards: nothing of a
+// version the pass did not open, and the first chunk, the UTF-8 decision and the rest of the
+// lines of one version; only the documents taken are looked up again, each once. Taken young,
+// each is cataloged as the worker found it, or afresh where the rest of its lines is to be
+// read and its file has changed since: never mixed.
 TEST(ReadAheadPass, DocumentsChangedAfterTheWorkerReadThemAreCatalogedAsTheyStandNow) {
-  for (bool changesWatched : {true, false}) {
-    SCOPED_TRACE(changesWatched ? "changes watched" : "every name looked up");
+  for (Age age : {Age::old, Age::young}) {
+    SCOPED_TRACE(nameOf(age));
     TempDirectory dir{"kolp-read-ahead-pass"};
     const char* listed[] = {"INPLACE", "REMOVED", "RENAMED", "KEPT", "LONGKEPT"};
     std::string listing;
@@ -577,32 +586,45 @@ TEST(ReadAheadPass, DocumentsChangedAfterTheWorkerReadThemAreCatalogedAsTheyStan
     };
     letTheFilesSettle();
     // The pass lingers on each listing line, so that the workers read every document first.
-    PassOutcome ahead =
-        runPassIn(dir.str(), ChangingFiles::reading(log, changesWatched), std::chrono::milliseconds(10));
+    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, age), std::chrono::milliseconds(10));
     EXPECT_EQ(log.changed, (std::vector<std::string>{"INPLACE.TXT", "REMOVED.TXT", "RENAMED.TXT"}));
-    EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
-    EXPECT_NE(ahead.catalog.find("INPLACE .TXT:hed v2"), std::string::npos) << ahead.catalog;
-    EXPECT_NE(ahead.catalog.find("INPLACE .TXT:tal v2"), std::string::npos) << ahead.catalog;
-    EXPECT_EQ(ahead.catalog.find("v1"), std::string::npos) << ahead.catalog;
-    EXPECT_EQ(ahead.catalog.find("REMOVED"), std::string::npos) << ahead.catalog;
-    EXPECT_EQ(ahead.catalog.find("old"), std::string::npos) << ahead.catalog;
-    // The pass opened the changed documents afresh and took the others from the workers.
-    for (const char* name : {"INPLACE.TXT", "REMOVED.TXT", "RENAMED.TXT"}) {
-      EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), name), 1) << name;
-    }
-    for (const char* name : {"KEPT.TXT", "LONGKEPT.TXT"}) {
-      EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), name), 0) << name;
-      EXPECT_EQ(std::count(log.lookedUp.begin(), log.lookedUp.end(), name), changesWatched ? 0 : 1) << name;
+    const std::string& catalog = ahead.catalog;
+    EXPECT_NE(catalog.find("INPLACE .TXT:hed v2"), std::string::npos) << catalog;
+    EXPECT_NE(catalog.find("INPLACE .TXT:tal v2"), std::string::npos) << catalog;
+    EXPECT_EQ(catalog.find("v1"), std::string::npos) << catalog;
+    EXPECT_EQ(timesIn(log.openedByPass, "INPLACE.TXT"), 1);
+    const bool renamedOld = catalog.find("RENAMED .TXT:old head") != std::string::npos &&
+                            catalog.find("RENAMED .TXT:old tail") != std::string::npos;
+    const bool renamedNew = catalog.find("RENAMED .TXT:new head") != std::string::npos &&
+                            catalog.find("RENAMED .TXT:new tail") != std::string::npos;
+    EXPECT_NE(renamedOld, renamedNew) << "one version of the renamed document, whole\n" << catalog;
+    if (age == Age::old) {
+      EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+      EXPECT_EQ(catalog.find("REMOVED"), std::string::npos) << catalog;
+      EXPECT_TRUE(renamedNew) << catalog;
+      // The pass opened the changed documents afresh and took the others from the workers.
+      for (const char* name : {"REMOVED.TXT", "RENAMED.TXT"}) EXPECT_EQ(timesIn(log.openedByPass, name), 1) << name;
+      for (const char* name : {"KEPT.TXT", "LONGKEPT.TXT"}) {
+        EXPECT_EQ(timesIn(log.openedByPass, name), 0) << name;
+        EXPECT_EQ(timesIn(log.lookedUp, name), 1) << name;
+      }
+    } else {
+      EXPECT_NE(catalog.find("REMOVED .TXT:removed after the worker read it"), std::string::npos) << catalog;
+      for (const char* name : {"REMOVED.TXT", "KEPT.TXT", "LONGKEPT.TXT"}) {
+        EXPECT_EQ(timesIn(log.openedByPass, name), 0) << name;
+      }
+      EXPECT_TRUE(log.lookedUp.empty());
     }
   }
 }
 
 // A name that led to nothing when the worker looked is passed over without an open of the
-// pass's own while nothing of its spellings changes; one made meanwhile is cataloged, as the
-// pass reading one document after the other finds it.
+// pass's own while that look is young; once it is older, the pass opens the name itself, and
+// a document made meanwhile is cataloged, as the pass reading one document after the other
+// finds it.
 TEST(ReadAheadPass, ANameNotThereWhenTheWorkerLookedIsCatalogedOnceItIsMade) {
-  for (bool changesWatched : {true, false}) {
-    SCOPED_TRACE(changesWatched ? "changes watched" : "every name looked up");
+  for (Age age : {Age::old, Age::young}) {
+    SCOPED_TRACE(nameOf(age));
     TempDirectory dir{"kolp-read-ahead-pass"};
     std::string listing;
     for (const char* name : {"GONE", "LATE", "ARCHIVE", "MEMO"}) listing += fileEntry(name, "TXT") + "\r\n";
@@ -612,23 +634,31 @@ TEST(ReadAheadPass, ANameNotThereWhenTheWorkerLookedIsCatalogedOnceItIsMade) {
     ChangingFiles::Log log;
     log.afterRead["LATE.TXT"] = [&] { writeFile(dir / "LATE.TXT", "Subject: made after the worker looked\r\n"); };
     letTheFilesSettle();
-    PassOutcome ahead =
-        runPassIn(dir.str(), ChangingFiles::reading(log, changesWatched), std::chrono::milliseconds(10));
+    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, age), std::chrono::milliseconds(10));
     EXPECT_EQ(log.changed, std::vector<std::string>{"LATE.TXT"});
-    EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
-    EXPECT_NE(ahead.catalog.find("LATE    .TXT:made after the worker looked"), std::string::npos) << ahead.catalog;
-    EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), "LATE.TXT"), 1);
-    for (const char* name : {"GONE.TXT", "ARCHIVE.TXT"}) {
-      EXPECT_EQ(std::count(log.openedByPass.begin(), log.openedByPass.end(), name), changesWatched ? 0 : 1) << name;
+    EXPECT_NE(ahead.catalog.find("MEMO    .TXT:a memo"), std::string::npos) << ahead.catalog;
+    const bool lateFound = ahead.catalog.find("LATE    .TXT:made after the worker looked") != std::string::npos;
+    if (age == Age::old) {
+      EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+      EXPECT_TRUE(lateFound) << ahead.catalog;
+      for (const char* name : {"GONE.TXT", "ARCHIVE.TXT", "LATE.TXT"}) {
+        EXPECT_EQ(timesIn(log.openedByPass, name), 1) << name;
+      }
+    } else {
+      EXPECT_FALSE(lateFound) << ahead.catalog;
+      for (const char* name : {"GONE.TXT", "ARCHIVE.TXT", "LATE.TXT"}) {
+        EXPECT_EQ(timesIn(log.openedByPass, name), 0) << name;
+      }
     }
   }
 }
 
 // A long document rewritten in place right after the worker read its first chunk, and taken
-// at once, is opened afresh too: the rest of its lines would come from the new version.
+// at once, is opened afresh however young: the rest of its lines would come from the new
+// version.
 TEST(ReadAheadPass, ALongDocumentRewrittenAsTheWorkerReadItIsNeverMixed) {
-  for (bool changesWatched : {true, false}) {
-    SCOPED_TRACE(changesWatched ? "changes watched" : "every name looked up");
+  for (Age age : {Age::old, Age::young}) {
+    SCOPED_TRACE(nameOf(age));
     TempDirectory dir{"kolp-read-ahead-pass"};
     writeFile(dir / "DIRLIST", fileEntry("INPLACE", "TXT") + "\r\n" + fileEntry("OTHER", "TXT") + "\r\n");
     writeFile(dir / "INPLACE.TXT", twoPartDocument("head v1", "tail v1"));
@@ -638,11 +668,12 @@ TEST(ReadAheadPass, ALongDocumentRewrittenAsTheWorkerReadItIsNeverMixed) {
     letTheFilesSettle();
     // The pass goes on to the document as soon as the worker has read and the test rewritten
     // it, and not before: a document no worker has begun on the pass opens itself.
-    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, changesWatched),
-                                  std::chrono::microseconds(0), [&log] { waitUntilChanged(log, "INPLACE.TXT"); });
+    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, age), std::chrono::microseconds(0),
+                                  [&log] { waitUntilChanged(log, "INPLACE.TXT"); });
     EXPECT_EQ(log.changed, std::vector<std::string>{"INPLACE.TXT"});
     EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
     EXPECT_EQ(ahead.catalog.find("v1"), std::string::npos) << ahead.catalog;
+    EXPECT_EQ(timesIn(log.openedByPass, "INPLACE.TXT"), 1);
   }
 }
 
@@ -650,8 +681,8 @@ TEST(ReadAheadPass, ALongDocumentRewrittenAsTheWorkerReadItIsNeverMixed) {
 // the copy of the old one is not taken for the listed name, which now leads to the report
 // being written, as without the read-ahead.
 TEST(ReadAheadPass, AnOldReportReadAheadIsNotTakenForTheNewOne) {
-  for (bool changesWatched : {true, false}) {
-    SCOPED_TRACE(changesWatched ? "changes watched" : "every name looked up");
+  for (Age age : {Age::old, Age::young}) {
+    SCOPED_TRACE(nameOf(age));
     TempDirectory dir{"kolp-read-ahead-pass"};
     writeFile(dir / "DIRLIST", fileEntry("CATALOG", "") + "\r\n" + fileEntry("MEMO", "TXT") + "\r\n");
     writeFile(dir / "CATALOG", "Subject: the old catalog\r\n\x1a");
@@ -661,7 +692,7 @@ TEST(ReadAheadPass, AnOldReportReadAheadIsNotTakenForTheNewOne) {
     log.afterRead["CATALOG"] = [] {};
     log.beforeCreate = [&log] { waitUntilChanged(log, "CATALOG"); };
     letTheFilesSettle();
-    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, changesWatched));
+    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, age));
     EXPECT_EQ(log.changed, std::vector<std::string>{"CATALOG"});
     EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
     EXPECT_EQ(ahead.catalog.find("old catalog"), std::string::npos) << ahead.catalog;
@@ -669,10 +700,11 @@ TEST(ReadAheadPass, AnOldReportReadAheadIsNotTakenForTheNewOne) {
 }
 
 // A name that leads to another entry since the worker read it (a spelling that comes first
-// by the name rule has appeared) is opened afresh.
+// by the name rule has appeared) is opened afresh once the document is older than a snapshot
+// may be; young, it is taken as the worker found it.
 TEST(ReadAheadPass, ANameThatLeadsToAnotherEntryNowIsOpenedAfresh) {
-  for (bool changesWatched : {true, false}) {
-    SCOPED_TRACE(changesWatched ? "changes watched" : "every name looked up");
+  for (Age age : {Age::old, Age::young}) {
+    SCOPED_TRACE(nameOf(age));
     TempDirectory dir{"kolp-read-ahead-pass"};
     writeFile(dir / "DIRLIST", fileEntry("MEMO", "TXT") + "\r\n" + fileEntry("NOTE", "TXT") + "\r\n");
     writeFile(dir / "memo.txt", "Subject: in small letters\r\n");
@@ -680,11 +712,14 @@ TEST(ReadAheadPass, ANameThatLeadsToAnotherEntryNowIsOpenedAfresh) {
     ChangingFiles::Log log;
     log.afterRead["memo.txt"] = [&] { writeFile(dir / "MEMO.TXT", "Subject: in capitals\r\n"); };
     letTheFilesSettle();
-    PassOutcome ahead =
-        runPassIn(dir.str(), ChangingFiles::reading(log, changesWatched), std::chrono::milliseconds(10));
+    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, age), std::chrono::milliseconds(10));
     EXPECT_EQ(log.changed, std::vector<std::string>{"memo.txt"});
-    EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
-    EXPECT_NE(ahead.catalog.find("MEMO    .TXT:in capitals"), std::string::npos) << ahead.catalog;
+    if (age == Age::old) {
+      EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
+      EXPECT_NE(ahead.catalog.find("MEMO    .TXT:in capitals"), std::string::npos) << ahead.catalog;
+    } else {
+      EXPECT_NE(ahead.catalog.find("MEMO    .TXT:in small letters"), std::string::npos) << ahead.catalog;
+    }
   }
 }
 

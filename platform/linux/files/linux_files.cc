@@ -633,13 +633,13 @@ bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& ope
 
 // The open in two halves, for a worker ahead of the pass. The first half also looks at the
 // status of the open file, which gives its version and leaves anything but a regular file
-// unread: a device or a terminal is read by the pass alone, as without the read-ahead. A
-// failure is left to the pass, unnoted.
+// unread: a device or a terminal is read by the pass alone, as without the read-ahead. A name
+// that leads to no file to read carries the failure the pass's own open would meet, with the
+// host's words for it; any other failure is left to the pass.
 std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
   if (name.device != ShortFileName::Device::none || directoryFd_ < 0) return std::nullopt;
   // A file's times move in the ticks of this clock: a file changed in the tick that is under
-  // way when its status is taken may change again within it and keep its times, so its
-  // version tells nothing of a later change.
+  // way when its status is taken may change again within it and keep its times.
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   StartedOpen found;
@@ -647,22 +647,20 @@ std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
   FailureNote note;
   if (const FileFailure failure = findAndOpen(name, found, throughLink, note); failure != FileFailure::none) {
     if (failure != FileFailure::notFound) return std::nullopt;
-    return StartedOpen{name.hostEntry.empty() ? hostName(name) : name.hostEntry, {}, {}, false, failure, note.text()};
+    return StartedOpen{name.hostEntry.empty() ? hostName(name) : name.hostEntry, {}, {}, true, failure, note.text()};
   }
   struct stat info {};
   if (::fstat(found.file.get(), &info) != 0) return std::nullopt;
   if (!throughLink && (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode))) {
     // What the pass's own read of the first chunk finds (EISDIR, ESPIPE).
     note = {"cannot open", found.entry, 0, "not a regular file"};
-    return StartedOpen{found.entry, {}, {}, false, FileFailure::notFound, note.text()};
+    return StartedOpen{found.entry, {}, {}, true, FileFailure::notFound, note.text()};
   }
   if (!S_ISREG(info.st_mode)) return std::nullopt;
   const timespec& changed = info.st_ctim;
-  if (changed.tv_sec > now.tv_sec || (changed.tv_sec == now.tv_sec && changed.tv_nsec >= now.tv_nsec)) {
-    return std::nullopt;  // changed in the tick under way
-  }
+  found.versionShowsChanges =
+      changed.tv_sec < now.tv_sec || (changed.tv_sec == now.tv_sec && changed.tv_nsec < now.tv_nsec);
   found.version = kolp::versionOf(info);
-  found.onlyName = !throughLink && info.st_nlink == 1;
   // Storage starts on the first chunk now, while the worker opens the next documents of its
   // batch: on a cold cache many documents are then on their way at once.
   ::posix_fadvise(found.file.get(), 0, fileChunkBytes, POSIX_FADV_WILLNEED);
@@ -670,7 +668,7 @@ std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
 }
 
 std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
-  ReadyDocument made{nullptr, started.entry, started.version, started.onlyName};
+  ReadyDocument made{nullptr, started.entry, started.version, started.versionShowsChanges};
   if (started.failure != FileFailure::none) {
     made.failure = started.failure;
     made.failureReason = std::move(started.failureReason);
@@ -682,15 +680,15 @@ std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
       withFirstChunk(std::move(started), FileIdentity{version.device, version.inode}, version.size, error);
   if (error != 0) return std::nullopt;
   made.whole = file->readWhole();
+  made.descriptor = file->descriptor();
   int shortage = 0;
   made.file = readable(std::move(file), documents_, made.whole, shortage);
   if (shortage != 0) return std::nullopt;  // the pass meets it again, and reports it
+  if (made.whole) made.descriptor = -1;
   return made;
 }
 
 void LinuxFiles::giveUp() { documents_.giveUp(); }
-
-std::unique_ptr<DirectoryChanges> LinuxFiles::watchChanges() { return DirectoryChanges::watch(directoryFd_); }
 
 // Where a read of the name leads now, looked up as the open finds it, without opening it: a
 // link leads to the file of this directory it names, and one that leads nowhere else is

@@ -60,7 +60,6 @@ class LinuxFiles : public VersionedFiles {
   // No reader of a document is waited for from now on (document_readers.h).
   void giveUp() override;
   std::optional<FileVersion> versionOf(const ShortFileName& name) override;
-  std::unique_ptr<DirectoryChanges> watchChanges() override;
 
   // How often the directory has been scanned for a match without regard to case.
   int directoryScans() const { return directoryScans_; }

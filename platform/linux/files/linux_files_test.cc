@@ -126,15 +126,11 @@ TEST(LinuxFiles, ADocumentMadeReadyLiesWholeInItsChunkWhenItsLengthSaysSo) {
     std::string bytes(size, 'w');
     writeFile(dir / "DOC.TXT", bytes);
     std::optional<StartedOpen> started = files.startOpen(named("DOC.TXT"));
-    if (!started) {
-      // Written in the clock tick under way: left to the pass. Once the tick is over it is not.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      started = files.startOpen(named("DOC.TXT"));
-    }
     ASSERT_TRUE(started.has_value());
     std::optional<ReadyDocument> ready = files.finishOpen(std::move(*started));
     ASSERT_TRUE(ready.has_value());
     EXPECT_EQ(ready->whole, size <= fileChunkBytes);
+    EXPECT_EQ(ready->descriptor >= 0, size > fileChunkBytes) << "the descriptor the rest is read through";
     const int descriptorsHeld = processEntries("fd");
     EXPECT_EQ(readAllBlocks(*ready->file), bytes);
     ready.reset();

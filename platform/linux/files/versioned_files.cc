@@ -23,6 +23,12 @@ FileVersion versionOf(const struct stat& info) {
   return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
+std::optional<FileVersion> versionThrough(int descriptor) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) return std::nullopt;
+  return versionOf(info);
+}
+
 OpenDescriptor& OpenDescriptor::operator=(OpenDescriptor&& other) noexcept {
   if (this != &other) {
     close();

@@ -8,13 +8,13 @@
 #include <sys/types.h>
 #include <time.h>
 
-#include <cstdint>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/host_files.h"
-#include "platform/linux/files/directory_changes.h"
 
 namespace kolp {
 
@@ -50,34 +50,36 @@ class OpenDescriptor {
 };
 
 // The first half of an open made ahead of the pass: the directory entry the name led to,
-// the file opened there, and its version, taken before anything of it was read. `onlyName`
-// tells that the entry is the file's one name (no other link to it, not reached through a
-// symbolic link), so that every change of it is a change of that entry. Or the failure the
-// pass's own open meets there the same way, with the host's words for it (`failure` set,
-// no file): no entry the name leads to, or one that is not a file to read, which lasts
-// while no entry of the name's spellings changes.
+// the file opened there, and its version, taken before anything of it was read.
+// `versionShowsChanges` is false for a file changed in the tick of the file system's clock
+// under way when its status was taken: a second change within that tick would leave it the
+// same size and times, so its version cannot tell a later change. Or the failure the pass's
+// own open meets there the same way, with the host's words for it (`failure` set, no file):
+// no entry the name leads to, or one that is not a file to read.
 struct StartedOpen {
   std::string entry;
   OpenDescriptor file;
   FileVersion version;
-  bool onlyName = false;
+  bool versionShowsChanges = true;
   FileFailure failure = FileFailure::none;
   std::string failureReason{};
 };
 
 // A document made ready ahead of the pass: the file as the open makes it, its first chunk
-// read, and what the first half saw (the entry, the version, whether the entry is its only
-// name, or the failure it met). `whole` tells that the first chunk holds all of it, so that
-// nothing more is read of it from the host. `begunAt` is the moment of the directory's
-// changes (directory_changes.h) at which the worker began the open, and `worker` the number
-// of the worker that made it, both set by the read-ahead.
+// read, and what the first half saw (the entry, the version and whether it shows a later
+// change, or the failure it met). `whole` tells that the first chunk holds all of it, so that
+// nothing more is read of it from the host; otherwise `descriptor` is the open file's, which
+// the rest of it is read from (the file's own, not to be closed). `openedAt` is when the worker
+// began the open, and `worker` the number of the worker that made it, both set by the
+// read-ahead.
 struct ReadyDocument {
   std::unique_ptr<HostFile> file;
   std::string entry{};
   FileVersion version{};
-  bool onlyName = false;
+  bool versionShowsChanges = true;
   bool whole = false;
-  std::uint64_t begunAt = 0;
+  int descriptor = -1;
+  std::chrono::steady_clock::time_point openedAt{};
   std::size_t worker = 0;
   FileFailure failure = FileFailure::none;
   std::string failureReason{};
@@ -96,7 +98,7 @@ class DocumentReader {
   // trusted to show a later change.
   virtual std::optional<StartedOpen> startOpen(const ShortFileName& name) = 0;
   // Reads the first chunk and makes the file that the pass reads on, or hands the failure
-  // on. Nothing when the read fails.
+  // on with the host's words for it. Nothing when the read fails.
   virtual std::optional<ReadyDocument> finishOpen(StartedOpen started) = 0;
   // The documents being made ready are wanted no more (the run ends): the opens under way
   // end as soon as they can, and what is made ready from now on may read as its bytes.
@@ -104,17 +106,17 @@ class DocumentReader {
   virtual void giveUp() {}
 };
 
-// Files that can be opened ahead of the pass on several threads. A failure met ahead of the
-// pass is never noted: it is the pass's to meet again and report when it opens the file
-// itself.
+// Files that can be opened ahead of the pass on several threads, and the versions of their
+// files as they stand now.
 class VersionedFiles : public HostFiles, public DocumentReader {
  public:
   // The version of the file that openForReading would open under this name now; nothing
   // when it would open no regular file.
   virtual std::optional<FileVersion> versionOf(const ShortFileName& name) = 0;
-  // A watch of the changes made in the directory from now on; nothing when the host cannot
-  // show them all that way, and each name must be looked up again instead.
-  virtual std::unique_ptr<DirectoryChanges> watchChanges() = 0;
 };
+
+// The version of the file open under the descriptor, as it stands now; nothing when its
+// status cannot be read.
+std::optional<FileVersion> versionThrough(int descriptor);
 
 }  // namespace kolp

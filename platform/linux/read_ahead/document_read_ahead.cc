@@ -16,13 +16,12 @@ namespace {
 constexpr unsigned maxWorkers = 8;
 
 // The descriptors the rest of the run may hold at once beside the documents read ahead: the
-// standard streams (3), the directory and the watch of its changes (2), DIRLIST for the pass
-// and for its forecast (2), CATALOG written and read back (2), the document the pass opens
+// standard streams (3), the directory (1), DIRLIST for the pass and for its forecast (2), CATALOG written and read back (2), the document the pass opens
 // itself (1), a scan of the directory or of a link's directory (2), the wakes of the terminal,
 // of the end request and of the readers' give-up (4), the printer or its print client's pipes
 // (4), and the socket of a reader process for each worker and the pass, two while one starts
 // (2 * 9).
-constexpr std::size_t descriptorsOfTheRun = 3 + 2 + 2 + 2 + 1 + 2 + 4 + 4 + 2 * (maxWorkers + 1);
+constexpr std::size_t descriptorsOfTheRun = 3 + 1 + 2 + 2 + 1 + 2 + 4 + 4 + 2 * (maxWorkers + 1);
 
 }  // namespace
 
@@ -54,8 +53,8 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
   return settings;
 }
 
-DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader, Moment moment)
-    : settings_(settings), reader_(reader), moment_(std::move(moment)), slots_(std::max<std::size_t>(settings.window, 1)) {
+DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader, Clock clock)
+    : settings_(settings), reader_(reader), clock_(std::move(clock)), slots_(std::max<std::size_t>(settings.window, 1)) {
   settings_.batch = std::max<std::size_t>(settings_.batch, 1);
 }
 
@@ -139,14 +138,15 @@ void DocumentReadAhead::work(std::size_t worker) {
     closeFilesDone(worker);
     started.clear();
     ready.clear();
-    // Before the first half of any open of the batch looks at a file's status.
-    const std::uint64_t begunAt = moment_ ? moment_() : 0;
+    // Before the first half of any open of the batch looks at a file's status: a document is
+    // never taken for younger than it is.
+    const std::chrono::steady_clock::time_point openedAt = clock_();
     for (std::size_t sequence : claimed) started.push_back(reader_.startOpen(slotOf(sequence).name));
     std::size_t handed = 0;
     for (std::optional<StartedOpen>& opened : started) {
       ready.push_back(opened ? reader_.finishOpen(std::move(*opened)) : std::nullopt);
       if (ready.back()) {
-        ready.back()->begunAt = begunAt;
+        ready.back()->openedAt = openedAt;
         ready.back()->worker = worker;
       }
       // A document the pass waits for goes to it as soon as it is ready, with those before

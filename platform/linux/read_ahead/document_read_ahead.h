@@ -12,6 +12,7 @@
 // open.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -41,12 +42,13 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting);
 class DocumentReadAhead {
  public:
   using Settings = ReadAheadSettings;
-  // The moment a worker begins on a document, for ReadyDocument::begunAt.
-  using Moment = std::function<std::uint64_t()>;
+  // The time now, for ReadyDocument::openedAt: asked on the workers' threads.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   // The workers start with the first document expected; `reader`, which makes the documents
-  // ready, stays the caller's and must outlive the read-ahead. `moment` is asked on the
-  // workers' threads; without one, begunAt is 0.
-  DocumentReadAhead(Settings settings, DocumentReader& reader, Moment moment = {});
+  // ready, stays the caller's and must outlive the read-ahead.
+  DocumentReadAhead(Settings settings, DocumentReader& reader, Clock clock = [] {
+    return std::chrono::steady_clock::now();
+  });
   // Stops and joins the workers; whatever was made ready and not taken is closed.
   ~DocumentReadAhead();
   DocumentReadAhead(const DocumentReadAhead&) = delete;
@@ -108,7 +110,7 @@ class DocumentReadAhead {
 
   Settings settings_;
   DocumentReader& reader_;
-  Moment moment_;
+  Clock clock_;
   std::vector<Slot> slots_;
   std::vector<std::thread> workers_;
   mutable std::mutex mutex_;

@@ -24,6 +24,7 @@
 #include "platform/linux/files/linux_files.h"
 #include "testing/column_name.h"
 #include "testing/process_entries.h"
+#include "testing/settled_files.h"
 #include "testing/numbered.h"
 #include "testing/temp_directory.h"
 
@@ -396,7 +397,7 @@ TEST(DocumentReadAhead, AFileLetGoIsFreedOnTheThreadOfTheWorkerThatMadeIt) {
 // The window by the limit of open files: a quarter of it, 1,024 documents at most, each worker
 // opening a sixteenth of the window at a time; none under a limit of 8. The soft limit is
 // lowered for each case and put back.
-// A quarter of what the limit leaves beside the 38 descriptors the rest of the run may hold.
+// A quarter of what the limit leaves beside the 37 descriptors the rest of the run may hold.
 TEST(DocumentReadAhead, TheWindowTakesAQuarterOfTheLimitOfOpenFilesLeftBesideTheRun) {
   rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -405,7 +406,7 @@ TEST(DocumentReadAhead, TheWindowTakesAQuarterOfTheLimitOfOpenFilesLeftBesideThe
     std::size_t window;
     std::size_t batch;
   };
-  for (const Case& c : {Case{65536, 1024, 64}, Case{1024, 246, 15}, Case{64, 6, 1}, Case{46, 2, 1}, Case{45, 0, 0},
+  for (const Case& c : {Case{65536, 1024, 64}, Case{1024, 246, 15}, Case{64, 6, 1}, Case{45, 2, 1}, Case{44, 0, 0},
                         Case{13, 0, 0}, Case{6, 0, 0}}) {
     if (c.limit > saved.rlim_max) continue;
     rlimit lowered = saved;
@@ -444,12 +445,12 @@ class CountedOpens : public DocumentReader {
 };
 
 // The Linux files over a real directory. Its files are made before the test's read-ahead
-// begins, and left alone for longer than the clock's tick, so that their versions can show
-// every later change (a file changed in the tick under way is left to the pass).
+// begins, and left alone until the file system's clock has gone past them, so that their
+// versions can show every later change.
 class DirectoryReadAhead : public ::testing::Test {
  protected:
   std::unique_ptr<DocumentReadAhead> readAheadOf(std::size_t window, std::size_t batch = 4) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    letTheFilesSettle();
     return std::make_unique<DocumentReadAhead>(DocumentReadAhead::Settings{4, window, batch}, reader_);
   }
   // Waits until the workers have begun on that many documents.
@@ -556,24 +557,32 @@ TEST_F(DirectoryReadAhead, ADocumentComesWithTheVersionThatEveryLaterChangeOfThe
   EXPECT_EQ(files_.versionOf(nameInColumns("REMOVED")), std::nullopt);
   EXPECT_EQ(files_.versionOf(nameInColumns("KEPT")), ready[3].version);
   EXPECT_EQ(bytesOf(*ready[0].file), "Subject: as it was\r\n") << "the worker's copy is as it read it";
-  // Only the long document holds its file, whose rest shows the change.
+  // Only the long document holds its file, whose rest shows the change, and its version
+  // through that file shows it too.
+  for (int k = 0; k < 5; ++k) EXPECT_TRUE(ready[k].versionShowsChanges) << entries[k];
   for (int k = 0; k < 4; ++k) EXPECT_TRUE(ready[k].whole) << entries[k];
   EXPECT_FALSE(ready[4].whole);
+  ASSERT_GE(ready[4].descriptor, 0);
+  EXPECT_NE(versionThrough(ready[4].descriptor), ready[4].version);
   EXPECT_EQ(bytesOf(*ready[4].file), std::string(4096, 'l') + std::string(5000 - 4096, 'L'));
 }
 
 // A file changed in the tick of the clock under way may change again within it and keep its
-// times: a worker leaves it to the pass. Tried a few times, since the tick may end between
-// the write and the open.
-TEST_F(DirectoryReadAhead, AFileChangedInTheTickUnderWayIsLeftToThePass) {
-  int leftToPass = 0;
+// times: its version cannot show a later change. Tried a few times, since the tick may end
+// between the write and the open.
+TEST_F(DirectoryReadAhead, AFileChangedInTheTickUnderWayHasAVersionThatCannotShowALaterChange) {
+  int unsure = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     writeFile(directory_ / "FRESH", numbered("Subject: written just now ", attempt));
-    if (!files_.startOpen(nameInColumns("FRESH"))) ++leftToPass;
+    std::optional<StartedOpen> started = files_.startOpen(nameInColumns("FRESH"));
+    ASSERT_TRUE(started);
+    if (!started->versionShowsChanges) ++unsure;
   }
-  EXPECT_GT(leftToPass, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_TRUE(files_.startOpen(nameInColumns("FRESH"))) << "a file left alone for a while is read ahead";
+  EXPECT_GT(unsure, 0);
+  letTheFilesSettle();
+  std::optional<StartedOpen> settled = files_.startOpen(nameInColumns("FRESH"));
+  ASSERT_TRUE(settled);
+  EXPECT_TRUE(settled->versionShowsChanges) << "a file left alone for a while";
 }
 
 TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLeft) {

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/host_names.h"
 
 namespace kolp {
 
@@ -38,16 +37,14 @@ class TakenDocument : public HostFile {
 
 }  // namespace
 
-// The watch begins before any worker does, so it shows every change made after a worker
-// looked at a file.
-ReadAheadFiles::ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings,
+ReadAheadFiles::ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings, Clock clock,
                                FileNoteMaker noteMaker)
     : inner_(inner),
       noting_(inner, std::move(noteMaker)),
       forecast_(std::move(forecast)),
       window_(settings.window),
-      changes_(inner.watchChanges()),
-      readAhead_(settings, noting_, [this] { return changes_ ? changes_->now() : 0; }) {}
+      clock_(std::move(clock)),
+      readAhead_(settings, noting_, clock_) {}
 
 // The note is made of the chunk as the worker read it, so it comes from the version of the
 // file that the take checks.
@@ -66,36 +63,30 @@ FileFailure ReadAheadFiles::openForReading(const ShortFileName& name, std::uniqu
   expectMore();
   failureReason_.reset();
   std::optional<ReadyDocument> ready = readAhead_.take(name);
-  if (ready && ready->failure != FileFailure::none && stillRefused(name, *ready)) {
+  const bool young = ready && clock_() - ready->openedAt < snapshotAge;
+  if (ready && ready->failure != FileFailure::none && young) {
     failureReason_ = std::move(ready->failureReason);
     return ready->failure;
   }
-  if (ready && ready->file && stillCurrent(name, *ready)) {
+  if (ready && ready->file && stillCurrent(name, *ready, young)) {
     file = std::make_unique<TakenDocument>(*ready, readAhead_);
     return FileFailure::none;
   }
   return inner_.openForReading(name, file);
 }
 
-// A name that led to no file to read when the worker looked leads to none still while no
-// spelling of it has changed since; where that cannot be told, the pass opens it itself.
-bool ReadAheadFiles::stillRefused(const ShortFileName& name, const ReadyDocument& refused) {
-  return changes_ && changes_->unchangedSince(refused.begunAt, refused.entry, hostName(name));
-}
-
-// A document rewritten, replaced or removed since the worker began on it, or one that another
-// entry now stands for, is opened afresh, so that the catalog holds what the directory holds
-// now, and the first chunk, the UTF-8 decision and the rest of the lines of a document always
-// come from one version of it. The name must still lead to the file the worker opened, with
-// the size and times it had then. Where the directory's changes are watched and none since
-// the worker began touches a name the document goes by, that holds without a look at the
-// directory: one read of an empty queue, where looking the name up costs a search of the
-// directory (1.5 to 2 microseconds in one of 100,000 names, a third of the pass's whole work
-// on a document; docs/performance.md). Otherwise the name is looked up.
-bool ReadAheadFiles::stillCurrent(const ShortFileName& name, const ReadyDocument& ready) {
-  if (changes_ && ready.onlyName && changes_->unchangedSince(ready.begunAt, ready.entry, hostName(name))) {
-    return true;
-  }
+// A young document whole in its first chunk is taken as the worker read it, at the cost of
+// nothing but the look at the clock; one that goes on past its chunk is looked at through the
+// file the worker opened, whose version must be the one the chunk was read of. An older one
+// must still be the file and version the name leads to: rewritten, replaced, removed, or
+// another entry now standing for it, it is opened afresh, as the pass reading one document
+// after the other would find it. A version taken in the tick of the file system's clock in
+// which the file was changed cannot show a later change, so such a document is taken only
+// young and whole.
+bool ReadAheadFiles::stillCurrent(const ShortFileName& name, const ReadyDocument& ready, bool young) {
+  if (young && ready.whole) return true;
+  if (!ready.versionShowsChanges) return false;
+  if (young) return versionThrough(ready.descriptor) == ready.version;
   return inner_.versionOf(name) == ready.version;
 }
 

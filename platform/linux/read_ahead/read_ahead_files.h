@@ -1,13 +1,17 @@
 #pragma once
 // The files of the index pass with its documents read ahead: the host's files, wrapped. The
 // documents a forecast names are made ready on worker threads by the files' own open (see
-// document_read_ahead.h), in the order the pass will open them; the pass's open of such a
-// name takes the file a worker made while it is still the document the name opens, and
-// opens the document itself otherwise. What a worker could not make ready, and every name
-// not foretold, is opened by the pass itself, exactly as without the read-ahead, so every
-// failure is met and reported by the pass. Everything else goes to the files within
-// unchanged.
+// document_read_ahead.h), in the order the pass will open them. The catalog is a snapshot of
+// a directory that may be changing: a document a worker opened less than snapshotAge ago is
+// taken as it stood then; an older one is taken while its name still leads to the file and
+// version the worker opened, and opened afresh otherwise. The rest of a document longer than
+// its first chunk is read from the file the worker opened, so it is taken only while that
+// file is still the version the worker read the chunk of: never the head of one version with
+// the tail of another. What a worker could not make ready, and every name not foretold, is
+// opened by the pass itself, exactly as without the read-ahead, so every failure is met and
+// reported by the pass. Everything else goes to the files within unchanged.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -28,9 +32,15 @@ class ReadAheadFiles : public HostFiles {
   // else. Asked on the pass's own thread, during the pass's opens.
   using Forecast = std::function<std::optional<ShortFileName>()>;
 
+  // The time now, asked on the pass's thread and the workers'.
+  using Clock = DocumentReadAhead::Clock;
+  // How old a document read ahead may be to be taken as the worker found it.
+  static constexpr std::chrono::milliseconds snapshotAge{100};
+
   // `inner` stays the caller's and must outlive these files. The note of each document is
   // made on the worker that read it; without a note maker, none is made.
-  ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings, FileNoteMaker noteMaker = {});
+  ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings, Clock clock,
+                 FileNoteMaker noteMaker = {});
   // Stops and joins the workers; nothing they made ready is left open.
   ~ReadAheadFiles() override = default;
   ReadAheadFiles(const ReadAheadFiles&) = delete;
@@ -51,10 +61,8 @@ class ReadAheadFiles : public HostFiles {
   }
 
  private:
-  // Whether the file a worker made is still the document the name opens.
-  bool stillCurrent(const ShortFileName& name, const ReadyDocument& ready);
-  // Whether the failure a worker met is still the one the name's open would meet.
-  bool stillRefused(const ShortFileName& name, const ReadyDocument& refused);
+  // Whether the file a worker made is to be taken for the document the name opens now.
+  bool stillCurrent(const ShortFileName& name, const ReadyDocument& ready, bool young);
   // The window topped up with the names foretold next.
   void expectMore();
 
@@ -76,7 +84,7 @@ class ReadAheadFiles : public HostFiles {
   Forecast forecast_;
   std::size_t window_;
   std::vector<ShortFileName> comingNext_;  // foretold, not yet taken by the window
-  std::unique_ptr<DirectoryChanges> changes_;  // nothing where the changes are not watched
+  Clock clock_;
   std::optional<std::string> failureReason_;   // of the last open, when a worker met its failure
   DocumentReadAhead readAhead_;  // last: its workers stop before the rest goes
 };
