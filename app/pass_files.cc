@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "indexer/description_finder.h"
 
 namespace kolp {
 
@@ -16,15 +15,22 @@ PassFilesSettings programsPassFiles(int endDescriptor, PendingListing* listing) 
 }
 
 // The forecast reads DIRLIST through the Linux files themselves, as the pass reads it, and
-// hands the read-ahead its names as a function: neither the platform's files nor the
-// read-ahead know of listings.
+// hands the read-ahead its names through the search stage, which keeps the listing position of
+// each; the workers search each first chunk for the stage. Neither the platform's files nor
+// the read-ahead know of listings or searches.
 PassFiles::PassFiles(PassFilesSettings settings) : disk_(settings.directory, settings.endDescriptor), forecast_(disk_) {
   if (settings.sweepLeftovers) sweep_.emplace(settings.directory, std::vector<std::string>{"CATALOG", "DIRLIST"});
   if (settings.listing != nullptr) disk_.readListingFrom(*settings.listing);
   if (settings.around) around_ = settings.around(disk_);
   VersionedFiles& inner = around_ ? *around_ : static_cast<VersionedFiles&>(disk_);
-  if (settings.readAhead) readAhead_.emplace(inner, [this] { return forecast_.next(); }, *settings.readAhead, settings.clock,
-                       descriptionNoteOf);
+  if (!settings.readAhead) return;
+  searches_.emplace(forecast_, settings.readAhead->window);
+  readAhead_.emplace(
+      inner, [this] { return searches_->next(); }, *settings.readAhead, settings.clock,
+      [this](std::size_t document, std::span<const std::uint8_t> chunk, bool whole) {
+        searches_->search(document, chunk, whole);
+      });
+  searches_->takenThrough(*readAhead_);
 }
 
 PassFiles::~PassFiles() { runIsOver(); }

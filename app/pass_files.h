@@ -3,7 +3,8 @@
 // here for the program, its benchmarks and its whole-run tests: the directory's Linux files,
 // which read a word processor's document, a PDF or a web page as its text; the new listing
 // kolpent hands over, read as DIRLIST; the documents the pass will open, foretold from DIRLIST
-// by the pass's own rules and read ahead on worker threads; and the sweep of what killed runs
+// by the pass's own rules and read ahead on worker threads, which also make the description
+// search of each document's first chunk (search_stage.h); and the sweep of what killed runs
 // left beside the catalog and the listing.
 
 #include <chrono>
@@ -17,7 +18,9 @@
 #include "platform/linux/files/linux_files.h"
 #include "platform/linux/files/pending_listing.h"
 #include "platform/linux/read_ahead/read_ahead_files.h"
+#include "app/search_stage.h"
 #include "indexer/document_forecast.h"
+#include "indexer/listing_reader.h"
 
 namespace kolp {
 
@@ -52,6 +55,9 @@ class PassFiles {
 
   // The files the program runs on, until the run is over.
   HostFiles& files();
+  // The searches the workers made of the documents' first chunks, for the pass to take;
+  // nothing without the read-ahead.
+  SearchesAhead* searches() { return searches_ ? &*searches_ : nullptr; }
   // The run is over: the read-ahead's workers are stopped and joined, and nothing they read
   // is left open.
   void runIsOver();
@@ -65,6 +71,7 @@ class PassFiles {
   LinuxFiles disk_;
   std::unique_ptr<VersionedFiles> around_;  // a test's wrapper of disk_, or nothing
   DocumentForecast forecast_;
+  std::optional<SearchStage> searches_;
   std::optional<ReadAheadFiles> readAhead_;
 };
 

@@ -74,7 +74,7 @@ void runWith(TextDisplay& display, Keyboard& keyboard, PrinterPort& printer,
   PassFiles files(programsPassFiles(endDescriptor, listing));
   SystemClock clock;
   Platform platform{display, keyboard, files.files(), printer, clock};
-  ended.outcome = runProgram(platform, state);
+  ended.outcome = runProgram(platform, state, files.searches());
   files.runIsOver();  // the workers may still have met the reader's trouble
   ended.readerTrouble = files.readerTrouble();
 }

@@ -68,7 +68,7 @@ PassResult runIndexPassHere() {
   console.prepare();
   setInitialValues(state, rt);
   buildFixedTexts(state, rt);
-  runIndexPass(state, rt);
+  runIndexPass(state, rt, passFiles.searches());
   files.closeAll();
   console.flush();
   return {static_cast<int>(state.linesProcessed), state.filesIndexed, display.framesShown};

@@ -16,7 +16,7 @@ namespace kolp {
 namespace {
 
 // The run's steps in their fixed order; the last one ends the run and does not return.
-[[noreturn]] void runSteps(ProgramState& state, Runtime& rt, Printer& printer) {
+[[noreturn]] void runSteps(ProgramState& state, Runtime& rt, Printer& printer, SearchesAhead* searchesAhead) {
   rt.atStep(1000);  // prepare the console and the printer before anything is shown
   rt.console.prepare();
   printer.initPrinter();
@@ -24,7 +24,7 @@ namespace {
   setInitialValues(state, rt);
   buildFixedTexts(state, rt);
   runOpeningDialogue(state, rt);
-  runIndexPass(state, rt);
+  runIndexPass(state, rt, searchesAhead);
   offerPrinting(state, rt, printer);
   showClosingScreen(state, rt);
 }
@@ -38,7 +38,7 @@ RunOutcome runProgram(Platform& platform) {
 
 // The one place where a run ends: a RunError not taken by the trap shows the fatal report,
 // and every end, normal, fatal or break, closes all files through the same end sequence.
-RunOutcome runProgram(Platform& platform, ProgramState& state) {
+RunOutcome runProgram(Platform& platform, ProgramState& state, SearchesAhead* searchesAhead) {
   Console console(platform.display, platform.keyboard);
   FileSet files(platform.files);
   // A long read (one document of many megabytes) keeps the screen current and the run
@@ -51,7 +51,7 @@ RunOutcome runProgram(Platform& platform, ProgramState& state) {
   Printer printer(platform.printer, [&console] { console.endWhenAsked(); });
   RunOutcome outcome;
   try {
-    runSteps(state, rt, printer);
+    runSteps(state, rt, printer, searchesAhead);
   } catch (const RunError& error) {
     showFatalReport(console, error, rt.step);
     outcome.end = EndKind::fatal;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/program_state.h"
+#include "indexer/listing_reader.h"
 #include "platform/platform.h"
 #include "runtime/end/program_end.h"
 
@@ -33,7 +34,9 @@ struct RunOutcome {
 RunOutcome runProgram(Platform& platform);
 // The same run with `state` (as built: every number 0, every text empty) as its ProgramState,
 // so that the host can follow the run's own counts as they grow: batch mode's progress line.
-RunOutcome runProgram(Platform& platform, ProgramState& state);
+// The index pass takes the search of a document from `searchesAhead` where one was made ahead
+// of it (indexer/listing_reader.h).
+RunOutcome runProgram(Platform& platform, ProgramState& state, SearchesAhead* searchesAhead = nullptr);
 
 // The exit status of a run: 1 after a fatal end, so that a caller can tell a failed run
 // from a good one; 0 after the normal end and after a break, which the user chose.

@@ -8,9 +8,9 @@
 // a part, or names DIRLIST or CATALOG itself takes no part (the listing and the report are
 // never replaced); the next line takes it.
 //
-// Checked: no run-time error escapes the pass, and the pass on the notes that the
-// read-ahead's workers make of the documents' first chunks gives the very catalog, counts and
-// screen that the pass reading them gives; CATALOG is whole 128-byte blocks and parses as
+// Checked: no run-time error escapes the pass, and the pass taking the searches of the
+// documents' first chunks made ahead of it (as the read-ahead's workers make them) gives the
+// very catalog, counts and screen that the pass reading the documents gives; CATALOG is whole 128-byte blocks and parses as
 // the page-1 header, then entries "name:description" ending in CR LF, where the name is a
 // candidate name of the listing (in listing order) and the description 0 to 65 codes of at
 // most 127, a form-feed line and the next page header straight after every 56th entry, and
@@ -28,6 +28,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "testing/linux_documents.h"
+#include "testing/memory_searches.h"
 #include "indexer/description_cleaner.h"
 #include "indexer/description_finder.h"
 #include "indexer/listing_reader.h"
@@ -170,21 +171,21 @@ class CatalogParser {
 };
 
 // The pass over the input's directory, its documents read by the pass itself, or searched
-// from the notes that the read-ahead's workers make of their first chunks.
+// ahead of it from their first chunks.
 struct PassRun {
   FuzzRuntime f;
   Listing listing;
   std::string catalog;
 };
 
-void runPass(PassRun& run, const std::vector<std::string>& parts, bool noted) {
+void runPass(PassRun& run, const std::vector<std::string>& parts, bool searchedAhead) {
   run.f.disk.readDocumentsWith(linuxDocumentTexts());
-  if (noted) run.f.disk.holdFirstChunks(descriptionNoteOf);
   run.f.disk.put("DIRLIST", parts[0]);
   run.listing = readListing(run.f.disk);
   putDocuments(run.f.disk, run.listing, parts);
+  MemorySearches searches(run.f.disk);
   try {
-    runIndexPass(run.f.state, run.f.rt);
+    runIndexPass(run.f.state, run.f.rt, searchedAhead ? &searches : nullptr);
     run.f.files.closeAll();
   } catch (const RunError& error) {
     std::fprintf(stderr, "run-time error %d in line %d\n", error.code, run.f.rt.step);
@@ -218,10 +219,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CatalogParser parser(catalog, read.listing.candidateNames, f.state.filesIndexed);
   require(parser.parses(), "the catalog parses into filesIndexed entries of the listed names");
 
-  PassRun noted;
-  runPass(noted, parts, true);
-  require(noted.catalog == catalog, "the notes of the documents' searches give the catalog their lines give");
-  require(noted.f.state.filesIndexed == f.state.filesIndexed && noted.f.console.frame() == f.console.frame(),
-          "the notes give the counts and the screen their lines give");
+  PassRun ahead;
+  runPass(ahead, parts, true);
+  require(ahead.catalog == catalog, "the searches made ahead give the catalog the documents' lines give");
+  require(ahead.f.state.filesIndexed == f.state.filesIndexed && ahead.f.console.frame() == f.console.frame(),
+          "the searches made ahead give the counts and the screen the documents' lines give");
   return 0;
 }

@@ -1,14 +1,10 @@
 #include "indexer/description_finder.h"
 
-#include <algorithm>
-#include <optional>
-#include <string_view>
 #include <utility>
-#include <vector>
 
-#include "base/run_error.h"
 #include "indexer/description_cleaner.h"
 #include "indexer/file_admission.h"
+#include "runtime/files/text_input.h"
 
 namespace kolp {
 
@@ -41,7 +37,7 @@ class SearchSteps {
  public:
   virtual ~SearchSteps() = default;
   virtual void atStep(StepNumber step) = 0;
-  virtual void found(const LineFinding& finding) = 0;
+  virtual void found(int n, const LineFinding& finding) = 0;
 };
 
 // The rule of the search, the one place it is written; true when the lines gave a
@@ -55,60 +51,125 @@ bool searchLines(SearchedLines& lines, SearchSteps& steps) {
     const LineFinding& finding = lines.next(n);
     steps.atStep(7110);  // a comment line
     if (finding.kind == LineFinding::Kind::comment) {
-      steps.found(finding);
+      steps.found(n, finding);
       return true;
     }
     steps.atStep(7120);  // a keyword line
     if (finding.kind == LineFinding::Kind::keyword) {
-      steps.found(finding);
+      steps.found(n, finding);
       found = true;
     }
   }
   return found;
 }
 
-// The lines of an input file as its file set reads them.
+// What line n, just read into the finding, is to the search.
+void tellLine(int n, LineFinding& finding) {
+  const Text& line = finding.line;
+  if (n <= commentLines && line.bytes().starts_with("..")) {
+    finding.kind = LineFinding::Kind::comment;
+    return;
+  }
+  finding.keywordPosition = keywordPosition(line.bytes());
+  finding.kind = finding.keywordPosition > 0 ? LineFinding::Kind::keyword : LineFinding::Kind::none;
+}
+
+// The lines of file 1 as the pass reads them.
 class FileLines : public SearchedLines {
  public:
-  FileLines(FileSet& files, FileNumber number) : files_(files), number_(number) {}
-  bool atEnd() override { return files_.atEnd(number_); }
+  explicit FileLines(FileSet& files) : files_(files) {}
+  bool atEnd() override { return files_.atEnd(documentFile); }
   const LineFinding& next(int n) override {
-    files_.readLine(number_, finding_.line);  // read into again for each line
-    read_ = n;
-    const Text& line = finding_.line;
-    if (n <= commentLines && line.bytes().starts_with("..")) {
-      finding_.kind = LineFinding::Kind::comment;
-    } else {
-      finding_.keywordPosition = keywordPosition(line.bytes());
-      finding_.kind = finding_.keywordPosition > 0 ? LineFinding::Kind::keyword : LineFinding::Kind::none;
-    }
+    files_.readLine(documentFile, finding_.line);  // read into again for each line
+    tellLine(n, finding_);
     return finding_;
   }
-  int linesRead() const { return read_; }
 
  private:
   FileSet& files_;
-  FileNumber number_;
   LineFinding finding_;
-  int read_ = 0;
 };
 
-// The lines as a note of the search tells them.
-class NotedLines : public SearchedLines {
+// The lines of a document's first chunk, read by the rules of text_input.h. A read past the
+// chunk ends the lines; of a document that goes on past it, it spoils the search.
+class ChunkLines : public SearchedLines, public BlockSource {
  public:
-  explicit NotedLines(const DescriptionNote& note) : note_(note) {}
-  bool atEnd() override { return read_ == note_.linesRead; }
+  ChunkLines(std::span<const std::uint8_t> chunk, bool whole) : chunk_(chunk), whole_(whole) {}
+  bool open() { return input_.readFirstBlocks(std::nullopt) == FileFailure::none; }
+  TextEncoding encoding() const { return input_.encoding(); }
+  bool spoiled() const { return spoiled_; }
+  int linesRead() const { return read_; }
+
+  bool atEnd() override {
+    FileFailure failure = FileFailure::none;
+    return input_.atEnd(failure) || failure != FileFailure::none;
+  }
   const LineFinding& next(int n) override {
+    if (input_.readLine(finding_.line) != FileFailure::none) finding_.line = Text();
     read_ = n;
-    if (at_ < note_.findings.size() && note_.findings[at_].first == n) return note_.findings[at_++].second;
-    return plainLine_;
+    tellLine(n, finding_);
+    return finding_;
+  }
+  // The chunk in the first read; after it the end of a whole document, and a failure, which
+  // ends the lines, for one that goes on.
+  FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
+    bytesRead = 0;
+    if (served_) {
+      spoiled_ = spoiled_ || !whole_;
+      return whole_ ? FileFailure::none : FileFailure::mediaError;
+    }
+    served_ = true;
+    std::copy(chunk_.begin(), chunk_.end(), room.begin());
+    bytesRead = static_cast<int>(chunk_.size());
+    return FileFailure::none;
   }
 
  private:
-  const DescriptionNote& note_;
+  std::span<const std::uint8_t> chunk_;
+  bool whole_;
+  TextInput input_{*this};
+  bool served_ = false;
+  bool spoiled_ = false;
+  int read_ = 0;
+  LineFinding finding_;
+};
+
+// The lines as a search made ahead of the pass found them.
+class ReplayedLines : public SearchedLines {
+ public:
+  explicit ReplayedLines(const ChunkSearch& search) : search_(search) {}
+  bool atEnd() override { return read_ == search_.linesRead; }
+  const LineFinding& next(int n) override {
+    read_ = n;
+    if (at_ == search_.found.size() || search_.found[at_].line != n) return plainLine_;
+    const ChunkSearch::Found& found = search_.found[at_++];
+    finding_.kind = found.kind;
+    finding_.keywordPosition = found.keywordPosition;
+    finding_.line.assign(std::string_view(search_.lines).substr(found.start, found.length));
+    return finding_;
+  }
+
+ private:
+  const ChunkSearch& search_;
   int read_ = 0;
   std::size_t at_ = 0;
+  LineFinding finding_;
   const LineFinding plainLine_{};
+};
+
+// The steps of a search made ahead of the pass: what it finds is kept in the search.
+class KeptSteps : public SearchSteps {
+ public:
+  explicit KeptSteps(ChunkSearch& search) : search_(search) {}
+  void atStep(StepNumber) override {}
+  void found(int n, const LineFinding& finding) override {
+    const std::string& line = finding.line.bytes();
+    search_.found.push_back({n, finding.kind, finding.keywordPosition, search_.lines.size(), line.size()});
+    search_.lines += line;
+  }
+
+ private:
+  ChunkSearch& search_;
 };
 
 // The pass's steps: each description found is cleaned and written as a catalog entry. A
@@ -122,7 +183,7 @@ class PassSteps : public SearchSteps {
       : state_(state), rt_(rt), candidateName_(candidateName), encoding_(encoding),
         holdsEmpty_(holdsEmptyDescriptions) {}
   void atStep(StepNumber step) override { rt_.atStep(step); }
-  void found(const LineFinding& finding) override {
+  void found(int, const LineFinding& finding) override {
     if (holdsEmpty_) {
       if (cleanText(foundText(finding), encoding_).empty()) {
         held_.push_back(finding);
@@ -162,84 +223,6 @@ class PassSteps : public SearchSteps {
   std::vector<LineFinding> held_;
 };
 
-// The steps of a search made ahead of the pass: what it finds goes into the note, under the
-// number of the line it was found in.
-class NoteSteps : public SearchSteps {
- public:
-  NoteSteps(DescriptionNote& note, const FileLines& lines) : note_(note), lines_(lines) {}
-  void atStep(StepNumber) override {}
-  void found(const LineFinding& finding) override { note_.findings.emplace_back(lines_.linesRead(), finding); }
-
- private:
-  DescriptionNote& note_;
-  const FileLines& lines_;
-};
-
-// A file set's host of one file, the first chunk of a document, served as the document's
-// host serves it: the first read brings the whole chunk; a chunk shorter than a whole one
-// holds all of the file, and later reads bring nothing, as the open's reads do. A whole
-// chunk may have more after it, which a later read would bring, after the keep-alive of a
-// long read: such a read fails here, and no note is made.
-class FirstChunkFiles : public HostFiles {
- public:
-  FirstChunkFiles(std::span<const std::uint8_t> chunk, bool utf8) : chunk_(chunk), utf8_(utf8) {}
-  FileFailure openForReading(const ShortFileName&, std::unique_ptr<HostFile>& file) override {
-    file = std::make_unique<Chunk>(chunk_, utf8_);
-    return FileFailure::none;
-  }
-  FileFailure createForWriting(const ShortFileName&, std::unique_ptr<HostFile>&) override {
-    return FileFailure::cannotCreate;
-  }
-  bool sameFile(const ShortFileName&, const ShortFileName&) override { return false; }
-
- private:
-  class Chunk : public HostFile {
-   public:
-    Chunk(std::span<const std::uint8_t> bytes, bool utf8) : bytes_(bytes), utf8_(utf8) {}
-    FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
-      bytesRead = 0;
-      if (read_) return bytes_.size() < fileChunkBytes ? FileFailure::none : FileFailure::mediaError;
-      if (room.size() < bytes_.size()) return FileFailure::mediaError;
-      read_ = true;
-      std::copy(bytes_.begin(), bytes_.end(), room.begin());
-      bytesRead = static_cast<int>(bytes_.size());
-      return FileFailure::none;
-    }
-    FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
-    bool sameFileAs(const HostFile&) const override { return false; }
-    std::optional<bool> startIsUtf8Text() const override { return utf8_; }
-
-   private:
-    std::span<const std::uint8_t> bytes_;
-    bool utf8_;
-    bool read_ = false;
-  };
-
-  std::span<const std::uint8_t> chunk_;
-  bool utf8_;
-};
-
-}  // namespace
-
-std::unique_ptr<FileNote> descriptionNoteOf(std::span<const std::uint8_t> firstChunk, bool utf8) {
-  if (firstChunk.size() > fileChunkBytes) return nullptr;
-  FirstChunkFiles host(firstChunk, utf8);
-  FileSet files(host);
-  auto note = std::make_unique<DescriptionNote>();
-  try {
-    files.openInput(documentFile, Text("NOTE"));
-    FileLines lines(files, documentFile);
-    NoteSteps steps(*note, lines);
-    searchLines(lines, steps);
-    note->linesRead = lines.linesRead();
-  } catch (const RunError&) {
-    return nullptr;  // the search reads past the chunk: the pass reads the document itself
-  }
-  return note;
-}
-
-namespace {
-
 // The property that describes a document: its subject, or when that gives nothing, its
 // title; nothing when neither gives a description. Only word processors' documents and PDFs
 // say anything; a text file has no properties.
@@ -253,18 +236,38 @@ std::optional<Text> describingProperty(const DocumentProperties& properties) {
 
 }  // namespace
 
+bool searchFirstChunk(std::span<const std::uint8_t> chunk, bool whole, ChunkSearch& search) {
+  search.linesRead = 0;
+  search.found.clear();
+  search.lines.clear();
+  ChunkLines lines(chunk.first(std::min(chunk.size(), fileChunkBytes)), whole && chunk.size() <= fileChunkBytes);
+  if (!lines.open()) return false;
+  search.encoding = lines.encoding();
+  KeptSteps steps(search);
+  searchLines(lines, steps);
+  search.linesRead = lines.linesRead();
+  return !lines.spoiled();
+}
+
+std::optional<ChunkSearch> searchFirstChunk(std::span<const std::uint8_t> chunk, bool whole) {
+  ChunkSearch search;
+  if (!searchFirstChunk(chunk, whole, search)) return std::nullopt;
+  return search;
+}
+
 // A document whose lines give no description, or only empty ones, is described by what it
 // says of itself.
-void findDescriptions(ProgramState& state, Runtime& rt, const Text& candidateName) {
+void findDescriptions(ProgramState& state, Runtime& rt, const Text& candidateName, const ChunkSearch* searched) {
   // A description of a UTF-8 text is spelled in ASCII before it is cleaned. File 1 is open
   // for input here, so the questions raise nothing.
   const std::optional<Text> property = describingProperty(rt.files.properties(documentFile));
-  PassSteps steps(state, rt, candidateName, rt.files.encoding(documentFile), property.has_value());
-  if (const auto* note = dynamic_cast<const DescriptionNote*>(rt.files.note(documentFile))) {
-    NotedLines lines(*note);
+  const TextEncoding encoding = searched ? searched->encoding : rt.files.encoding(documentFile);
+  PassSteps steps(state, rt, candidateName, encoding, property.has_value());
+  if (searched) {
+    ReplayedLines lines(*searched);
     searchLines(lines, steps);
   } else {
-    FileLines lines(rt.files, documentFile);
+    FileLines lines(rt.files);
     searchLines(lines, steps);
   }
   if (steps.described()) return;

@@ -11,6 +11,7 @@
 
 #include "testing/fixtures.h"
 #include "testing/index_pass_harness.h"
+#include "testing/memory_searches.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {
@@ -37,24 +38,20 @@ struct FinderCase {
   std::vector<std::string> descriptions;
 };
 
-// Each search runs twice: on the lines the pass reads, and on the note of its search that a
-// worker ahead of the pass makes from the document's first chunk, where it makes one.
+// Each search runs twice: on the lines the pass reads, and replayed from the search of the
+// document's first chunk made ahead of the pass, as the read-ahead makes it, where it makes one.
 const bool bothReadings[] = {false, true};
-
-void readWith(IndexPassHarness& h, bool noted) {
-  if (noted) h.disk.holdFirstChunks(descriptionNoteOf);
-}
 
 // The pass over a listing that names MEMO.TXT, the case's document: one entry per
 // description, in order.
 void expectFound(const FinderCase& c, const std::string& listing) {
-  for (bool noted : bothReadings) {
-    SCOPED_TRACE(std::string(c.what) + (noted ? ", from the note" : ", read"));
+  for (bool ahead : bothReadings) {
+    SCOPED_TRACE(std::string(c.what) + (ahead ? ", searched ahead" : ", read"));
     IndexPassHarness h;
-    readWith(h, noted);
+    MemorySearches searches(h.disk);
     h.disk.put("DIRLIST", listing);
     h.disk.put("MEMO.TXT", c.document);
-    h.runPass();
+    h.runPass(ahead ? &searches : nullptr);
     EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
     EXPECT_EQ(h.state.filesIndexed, static_cast<int>(c.descriptions.size()));
   }
@@ -147,13 +144,13 @@ TEST(DescriptionFinder, FindsTheDescriptionsOfRealDocuments) {
       {"MEMO1981.SIG", {}},
   };
   for (const auto& c : cases) {
-    for (bool noted : bothReadings) {
-      SCOPED_TRACE(std::string(c.fixture) + (noted ? ", from the note" : ", read"));
+    for (bool ahead : bothReadings) {
+      SCOPED_TRACE(std::string(c.fixture) + (ahead ? ", searched ahead" : ", read"));
       IndexPassHarness h;
-      readWith(h, noted);
+      MemorySearches searches(h.disk);
       h.disk.put("DIRLIST", "MEMO     TXT\r\n\x1a");
       h.disk.put("MEMO.TXT", fixture(std::string("pc-documents/") + c.fixture));
-      h.runPass();
+      h.runPass(ahead ? &searches : nullptr);
       EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
     }
   }
@@ -197,40 +194,77 @@ std::string lines159(int n) {
 // The text filled out to a whole chunk.
 std::string wholeChunkOf(const std::string& text) { return text + std::string(4096 - text.size(), 'y'); }
 
-// The note of a search made from a document's first chunk: made only where the search reads
-// nothing past the chunk's blocks, so that the pass's own reading would learn no more.
-TEST(DescriptionFinder, NotesASearchFromTheFirstChunkOnlyWhenItReadsNothingPastIt) {
+// The search of a document's first chunk: made only where the search reads nothing past the
+// chunk of a document that goes on past it, so that the pass's own reading would learn no
+// more; a document whole in its chunk is searched to its end.
+TEST(DescriptionFinder, SearchesTheFirstChunkOnlyWhenItReadsNothingPastIt) {
   const struct {
     const char* what;
     std::string chunk;
-    bool noted;
+    bool whole;
+    bool searched;
     int linesRead;
-    std::vector<int> findingLines;
+    std::vector<int> foundLines;
   } cases[] = {
-      {"an empty file", "", true, 0, {}},
+      {"an empty file", "", true, true, 0, {}},
       // The zero bytes that complete its block are one more line.
-      {"a short memo", "To: all\r\nSubject: memo\r\nbody\r\n", true, 4, {2}},
-      {"a comment line ends the search", "text\r\n..comment\r\nSubject: never read\r\n", true, 2, {2}},
-      {"a Ctrl-Z ends the text within a whole chunk",
-       wholeChunkOf("Subject: one\r\n\x1a"), true, 1, {1}},
-      {"twenty lines within a whole chunk", wholeChunkOf("Subject: top\r\n" + lines159(25)), true, 20, {1}},
+      {"a short memo", "To: all\r\nSubject: memo\r\nbody\r\n", true, true, 4, {2}},
+      {"a comment line ends the search", "text\r\n..comment\r\nSubject: never read\r\n", true, true, 2, {2}},
+      {"a Ctrl-Z ends the text within a whole chunk", wholeChunkOf("Subject: one\r\n\x1a"), false, true, 1, {1}},
+      {"twenty lines within a whole chunk", wholeChunkOf("Subject: top\r\n" + lines159(25)), false, true, 20, {1}},
       // Its second line is 2036 bytes long, read as eight lines of at most 255.
-      {"a file of 16 whole blocks, read to its end", "Subject: s\r\n" + std::string(2048 - 12, 'w'), true, 9, {1}},
-      {"a whole chunk read to its end", wholeChunkOf("Subject: s\r\n"), false, 0, {}},
-      {"twenty lines reaching past a whole chunk", std::string(4096, 'v'), false, 0, {}},
-      {"more than a chunk", std::string(4097, 'u'), false, 0, {}},
+      {"a file of 16 whole blocks, read to its end", "Subject: s\r\n" + std::string(2048 - 12, 'w'), true, true, 9,
+       {1}},
+      {"a chunk read to its end, the document going on", wholeChunkOf("Subject: s\r\n"), false, false, 0, {}},
+      {"a document of one chunk read to its end", wholeChunkOf("Subject: s\r\n"), true, true, 18, {1}},
+      {"twenty lines reaching past a chunk, the document going on", std::string(4096, 'v'), false, false, 0, {}},
+      {"more than a chunk", std::string(4097, 'u'), false, false, 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<FileNote> made = descriptionNoteOf(
-        std::span(reinterpret_cast<const std::uint8_t*>(c.chunk.data()), c.chunk.size()), false);
-    ASSERT_EQ(made != nullptr, c.noted);
-    if (!made) continue;
-    const auto& note = dynamic_cast<const DescriptionNote&>(*made);
-    EXPECT_EQ(note.linesRead, c.linesRead);
+    std::optional<ChunkSearch> search =
+        searchFirstChunk(std::span(reinterpret_cast<const std::uint8_t*>(c.chunk.data()), c.chunk.size()), c.whole);
+    ASSERT_EQ(search.has_value(), c.searched);
+    if (!search) continue;
+    EXPECT_EQ(search->linesRead, c.linesRead);
     std::vector<int> lines;
-    for (const auto& [line, finding] : note.findings) lines.push_back(line);
-    EXPECT_EQ(lines, c.findingLines);
+    for (const ChunkSearch::Found& found : search->found) lines.push_back(found.line);
+    EXPECT_EQ(lines, c.foundLines);
+  }
+}
+
+// The search of a first chunk tells a UTF-8 text as the pass's own open tells it from the
+// first blocks, for every start, at the ends of the chunk too.
+TEST(DescriptionFinder, SearchOfTheFirstChunkTellsAUtf8TextAsThePassTellsIt) {
+  const std::string accent = "R\xc3\xa9union du comit\xc3\xa9\n";
+  const std::string euro = "\xe2\x82\xac";
+  auto padded = [](std::string text, std::size_t size) {
+    text.resize(size, 'x');
+    return text;
+  };
+  const std::vector<std::pair<const char*, std::string>> starts = {
+      {"plain ASCII", "Subject: figures\r\n"},
+      {"UTF-8 accents", accent},
+      {"a PC letter", "Caf\x82 au lait\r\n"},
+      {"a UTF-8 character cut by the end of the chunk", padded(accent, 4095) + euro + "after"},
+      {"a file of exactly one chunk", padded(accent, 4096)},
+      {"a character cut by the end of a file shorter than a chunk", padded(accent, 4000) + "\xe2\x82"},
+      {"a character cut by the end of a file of one chunk", padded(accent, 4094) + "\xe2\x82"},
+      {"a Ctrl-Z before the first long character", "memo\r\n\x1a" + accent},
+      {"a byte-order mark alone", "\xef\xbb\xbf"},
+      {"WordStar's soft line ends", "word\x8d\nnext\r\n"},
+  };
+  for (const auto& [what, bytes] : starts) {
+    SCOPED_TRACE(what);
+    MemoryFiles memory;
+    memory.put("DOC.TXT", bytes);
+    FileSet files(memory);
+    files.openInput(1, "DOC.TXT");
+    ChunkSearch search;
+    const std::string chunk = bytes.substr(0, 4096);
+    searchFirstChunk(std::span(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()),
+                     bytes.size() <= 4096, search);
+    EXPECT_EQ(search.encoding, files.encoding(1));
   }
 }
 

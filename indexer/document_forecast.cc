@@ -1,7 +1,9 @@
 #include "indexer/document_forecast.h"
 
-#include "indexer/listing_reader.h"
+#include <utility>
+
 #include "base/run_error.h"
+#include "indexer/listing_reader.h"
 #include "runtime/files/short_file_name.h"
 
 namespace kolp {
@@ -14,7 +16,7 @@ constexpr FileNumber forecastListing = 1;  // of the forecast's own file set
 
 DocumentForecast::DocumentForecast(HostFiles& host) : listing_(host) {}
 
-std::optional<ShortFileName> DocumentForecast::next() {
+std::optional<ForetoldDocument> DocumentForecast::next() {
   // A fault in the listing is not the forecast's to report: the pass meets it at its own step
   // and ends the run there. Until then the forecast is only silent.
   try {
@@ -23,12 +25,14 @@ std::optional<ShortFileName> DocumentForecast::next() {
       ended_ = listing_.tryOpenInput(forecastListing, "DIRLIST") != noRunError;
     }
     while (!ended_ && !listing_.atEnd(forecastListing)) {
+      const std::size_t position = linesRead_;
       std::optional<ListedFile> probed = probedNameOf(listing_.readLine(forecastListing));
+      ++linesRead_;
       if (!probed) continue;
       std::optional<ShortFileName> parsed = parseShortFileName(probed->candidateName, probed->hostEntry);
       // A malformed name or a device name opens nothing.
       if (!parsed || parsed->device != ShortFileName::Device::none) continue;
-      return parsed;
+      return ForetoldDocument{std::move(*parsed), position};
     }
   } catch (const RunError&) {
     // Nothing more is foretold.

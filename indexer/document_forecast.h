@@ -9,12 +9,20 @@
 // ahead of it changes nothing by a name foretold wrongly. The forecast knows nothing of such
 // a host: the program hands its names over (app/pass_files.h).
 
+#include <cstddef>
 #include <optional>
 
 #include "platform/host_files.h"
 #include "runtime/files/text_file.h"
 
 namespace kolp {
+
+// A name the pass will open, and the position in the listing of the line that names it: the
+// number of listing lines before it, as the pass counts them (SearchesAhead).
+struct ForetoldDocument {
+  ShortFileName name;
+  std::size_t position = 0;
+};
 
 class DocumentForecast {
  public:
@@ -25,10 +33,11 @@ class DocumentForecast {
   // The next listed name that the pass will open, in the order it opens them. A listing
   // that cannot be opened or read foretells nothing more: its faults are the pass's to meet
   // and report.
-  std::optional<ShortFileName> next();
+  std::optional<ForetoldDocument> next();
 
  private:
   FileSet listing_;
+  std::size_t linesRead_ = 0;
   bool opened_ = false;
   bool ended_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "testing/index_pass_harness.h"
 #include "testing/test_runtime.h"
 #include "indexer/listing_reader.h"
+#include "runtime/files/short_file_name.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_files.h"
 #include "testing/recorded_display.h"
@@ -43,27 +45,53 @@ class RecordingFiles : public HostFiles {
   MemoryFiles& disk_;
 };
 
-// The names the pass opens after DIRLIST, and the names the forecast gives for the same
-// directory.
+// The positions in the listing at which the pass asks for the search of a document it opened.
+class PositionsAsked : public SearchesAhead {
+ public:
+  const ChunkSearch* searchOf(std::size_t position) override {
+    asked.push_back(position);
+    return nullptr;
+  }
+  std::vector<std::size_t> asked;
+};
+
+// The names the pass opens after DIRLIST and the positions of the documents it searches, and
+// the names and positions the forecast gives for the same directory.
 struct Comparison {
   std::vector<std::string> opened;
+  std::vector<std::size_t> searchedAt;
   std::vector<std::string> foretold;
+  std::vector<std::size_t> positions;
 };
 
 Comparison passAndForecast(MemoryFiles& disk) {
   RecordingFiles recording(disk);
   ScriptedKeyboard keyboard;
   RuntimeOn run(recording, keyboard);
-  runIndexPass(run.state, run.rt);
+  PositionsAsked positions;
+  runIndexPass(run.state, run.rt, &positions);
   run.files.closeAll();
   Comparison result;
   for (const std::string& name : recording.opened) {
     if (name != "DIRLIST    ") result.opened.push_back(name);
   }
+  result.searchedAt = positions.asked;
   disk.remove("CATALOG");
   DocumentForecast forecast(disk);
-  while (std::optional<ShortFileName> name = forecast.next()) result.foretold.push_back(columnsOf(*name));
+  while (std::optional<ForetoldDocument> foretold = forecast.next()) {
+    result.foretold.push_back(columnsOf(foretold->name));
+    result.positions.push_back(foretold->position);
+  }
   return result;
+}
+
+// The lines of DIRLIST as the pass reads them.
+std::vector<Text> listingLines(MemoryFiles& disk) {
+  FileSet files(disk);
+  files.openInput(1, "DIRLIST");
+  std::vector<Text> lines;
+  while (!files.atEnd(1)) lines.push_back(files.readLine(1));
+  return lines;
 }
 
 TEST(DocumentForecast, ForetellsEveryNameThePassOpensInItsOrder) {
@@ -87,6 +115,7 @@ TEST(DocumentForecast, ForetellsEveryNameThePassOpensInItsOrder) {
       fileEntry("MEMO~1", "TXT") + " memo.txt\r\n" + fileEntry("HOLIDA~1", "DAT") + " holiday.dates\r\n" +
           fileEntry("GONE~1", "DOC") + " gone.doc\r\n" + fileEntry("MEMO~1", "TXT") + " the copy\r\n\x1a",
   };
+  std::size_t searched = 0;  // documents the pass searched, in all the listings
   for (const std::string& listing : listings) {
     MemoryFiles disk;
     disk.put("DIRLIST", listing);
@@ -101,7 +130,20 @@ TEST(DocumentForecast, ForetellsEveryNameThePassOpensInItsOrder) {
     // Files passed over by their extension too: the pass opens them before its extension test.
     EXPECT_EQ(seen.foretold, seen.opened) << listing.substr(0, 200);
     EXPECT_FALSE(seen.foretold.empty());
+    // Each position is that of the line naming the document, counted as the pass counts it.
+    const std::vector<Text> lines = listingLines(disk);
+    for (std::size_t k = 0; k < seen.positions.size(); ++k) {
+      ASSERT_LT(seen.positions[k], lines.size());
+      std::optional<ListedFile> listed = probedNameOf(lines[seen.positions[k]]);
+      ASSERT_TRUE(listed) << seen.foretold[k];
+      EXPECT_EQ(columnsOf(*parseShortFileName(listed->candidateName, listed->hostEntry)), seen.foretold[k]);
+    }
+    for (std::size_t position : seen.searchedAt) {
+      EXPECT_NE(std::find(seen.positions.begin(), seen.positions.end(), position), seen.positions.end()) << position;
+    }
+    searched += seen.searchedAt.size();
   }
+  EXPECT_GT(searched, 3u);
 }
 
 TEST(DocumentForecast, AListingThatCannotBeOpenedOrReadForetellsNothingMore) {

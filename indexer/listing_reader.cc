@@ -127,10 +127,10 @@ std::optional<ListedFile> probedNameOf(const Text& listingLine) {
   return listedFileOf(listingLine);
 }
 
-void runIndexPass(ProgramState& state, Runtime& rt) {
+void runIndexPass(ProgramState& state, Runtime& rt, SearchesAhead* searchesAhead) {
   setUpPass(state, rt);
   ListingForm form;
-  for (;;) {
+  for (std::size_t position = 0;; ++position) {
     rt.atStep(2200);  // end test of the listing; at its end the catalog is complete
     if (rt.files.atEnd(listingFile)) {
       // A listing whose lines gave entries all the same (a bare listing of names that fit
@@ -157,7 +157,7 @@ void runIndexPass(ProgramState& state, Runtime& rt) {
     ListedFile listed = listedFileOf(listingLine);
     if (!admitFile(rt, listed)) continue;
     rt.atStep(2270);  // search the admitted document, under the name the listing shows
-    findDescriptions(state, rt, listed.candidateName);
+    findDescriptions(state, rt, listed.candidateName, searchesAhead ? searchesAhead->searchOf(position) : nullptr);
   }
 }
 

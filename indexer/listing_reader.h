@@ -3,10 +3,12 @@
 // screen, and hands every listed file name to admission and the description search, which
 // write CATALOG.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 #include "base/program_state.h"
+#include "indexer/description_finder.h"
 #include "indexer/file_admission.h"
 #include "runtime/runtime.h"
 
@@ -36,12 +38,25 @@ bool isEntryLine(std::string_view listingLine);
 // directory with nothing to show.
 bool isListingFrameLine(std::string_view listingLine);
 
-// Runs the whole index pass. Leaves files 3 and 2 open, and file 1 when the last probe opened
+// The searches of documents' first chunks made ahead of the pass (searchFirstChunk), by the
+// position in the listing of the line that names each document: the number of listing lines
+// read before it.
+class SearchesAhead {
+ public:
+  virtual ~SearchesAhead() = default;
+  // The search of the document the pass has just opened as file 1 for the listing line at
+  // `position`, made of the very bytes that open read; nothing when none was made. Stays
+  // good until the pass opens another file.
+  virtual const ChunkSearch* searchOf(std::size_t position) = 0;
+};
+
+// Runs the whole index pass, taking the search of a document from `searchesAhead` where one
+// was made. Leaves files 3 and 2 open, and file 1 when the last probe opened
 // it; CATALOG, complete, takes its name when it is closed. Raises 53 (no DIRLIST, at 2180), what creating CATALOG raises (2190), disk faults while
 // reading the listing (2200, 2210) or a document (7100), and 61 when CATALOG fills the disk.
 // At the end of the listing it notes in noListingLineUnderstood whether none of its lines
 // was understood: some line was neither an entry line nor a frame line, none was an entry,
 // and the catalog has no entry.
-void runIndexPass(ProgramState& state, Runtime& rt);
+void runIndexPass(ProgramState& state, Runtime& rt, SearchesAhead* searchesAhead = nullptr);
 
 }  // namespace kolp

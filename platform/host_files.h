@@ -4,13 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "base/file_chunk.h"
 
 namespace kolp {
 
@@ -37,18 +35,6 @@ struct DocumentProperties {
   std::string title;
   bool operator==(const DocumentProperties&) const = default;
 };
-
-// What the program made of a document's first chunk on another thread, ahead of the pass
-// that reads the document (HostFile::note): the host keeps it with the file and knows
-// nothing of what it says.
-class FileNote {
- public:
-  virtual ~FileNote() = default;
-};
-
-// How the program makes the note of a document from its first chunk (HostFile::firstChunk)
-// and its UTF-8 decision; nothing when it makes none. Safe on any thread.
-using FileNoteMaker = std::function<std::unique_ptr<FileNote>(std::span<const std::uint8_t> firstChunk, bool utf8)>;
 
 // A host failure in host-neutral terms; the runtime turns each kind into a run-time error code.
 // `outOfHandles`: the host has no file handle (or memory) left to open another file with, a
@@ -81,18 +67,10 @@ class HostFile {
   // The properties of a document that the host reads as its text (a word processor's
   // document, a PDF); none for a file read as its own bytes.
   virtual DocumentProperties properties() const { return {}; }
-  // Whether the file's start is a UTF-8 text, told by isUtf8Text (base/utf8_text.h) from the
-  // first bytes the host read of it, the very bytes the first blocks then bring; nothing when
-  // the host did not tell, and the reader of the blocks tells it from them. The host's
-  // answer lets a file opened on another thread ahead of the pass come told already.
+  // Whether the text the blocks bring is read as UTF-8, for a file the host reads as a text of
+  // its own making (an e-mail with its Subject decoded, whose own first bytes tell it);
+  // nothing for a file read as its own bytes, whose first blocks tell it.
   virtual std::optional<bool> startIsUtf8Text() const { return std::nullopt; }
-  // The first chunk of the file as the open read it, while no block of it has been read yet
-  // and the host still holds it in memory: the very bytes the first readBlocks brings into a
-  // room of fileChunkBytes, all of them, a read that cannot fail; fileChunkBytes long,
-  // shorter only where the file ends. Nothing when the host holds no such chunk.
-  virtual std::optional<std::span<const std::uint8_t>> firstChunk() const { return std::nullopt; }
-  // What the program made of the first chunk ahead of the pass, when it made anything.
-  virtual const FileNote* note() const { return nullptr; }
 };
 
 class HostFiles {

@@ -7,7 +7,7 @@
 
 namespace kolp {
 
-DeclinedRun runDecliningEverything(HostFiles& files) {
+DeclinedRun runDecliningEverything(HostFiles& files, SearchesAhead* searchesAhead) {
   RecordedDisplay display;
   ScriptedKeyboard keyboard;
   keyboard.type("n\r").type("n\r").type("n");
@@ -15,7 +15,8 @@ DeclinedRun runDecliningEverything(HostFiles& files) {
   FixedClock clock;
   Platform platform{display, keyboard, files, printer, clock};
   DeclinedRun run;
-  run.outcome = runProgram(platform);
+  ProgramState state;
+  run.outcome = runProgram(platform, state, searchesAhead);
   run.reachedPrintOffer = keyboard.finished();
   return run;
 }

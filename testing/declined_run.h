@@ -12,6 +12,7 @@ struct DeclinedRun {
   bool reachedPrintOffer = false;  // every key typed was taken
 };
 
-DeclinedRun runDecliningEverything(HostFiles& files);
+// The searches made ahead of the pass, if any, are handed to the run.
+DeclinedRun runDecliningEverything(HostFiles& files, SearchesAhead* searchesAhead = nullptr);
 
 }  // namespace kolp

@@ -4,15 +4,15 @@
 
 namespace kolp {
 
-void IndexPassHarness::runPass() {
-  runIndexPass(state, rt);
+void IndexPassHarness::runPass(SearchesAhead* searchesAhead) {
+  runIndexPass(state, rt, searchesAhead);
   files.closeAll();
 }
 
-std::pair<int, StepNumber> IndexPassHarness::runPassToError() {
+std::pair<int, StepNumber> IndexPassHarness::runPassToError(SearchesAhead* searchesAhead) {
   std::pair<int, StepNumber> raised{0, 0};
   try {
-    runIndexPass(state, rt);
+    runIndexPass(state, rt, searchesAhead);
   } catch (const RunError& error) {
     raised = {error.code, rt.step};
   }

@@ -4,18 +4,20 @@
 
 #include <utility>
 
+#include "indexer/listing_reader.h"
 #include "testing/catalog_harness.h"
 
 namespace kolp {
 
 class IndexPassHarness : public CatalogHarness {
  public:
-  // Runs the index pass and then closes every file, as the end of the run does.
-  void runPass();
+  // Runs the index pass and then closes every file, as the end of the run does; the pass
+  // takes the searches made ahead of it from `searchesAhead`, when given.
+  void runPass(SearchesAhead* searchesAhead = nullptr);
   // Runs the pass, which must end with a run-time error, then closes every file as the
   // fatal end does (an unfinished catalog is removed). Gives the error's code and the step
   // that was running (0, 0 when the pass ended without one).
-  std::pair<int, StepNumber> runPassToError();
+  std::pair<int, StepNumber> runPassToError(SearchesAhead* searchesAhead = nullptr);
 };
 
 }  // namespace kolp

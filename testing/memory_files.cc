@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "base/file_chunk.h"
-#include "base/utf8_text.h"
 
 #include "platform/host_names.h"
 
@@ -27,29 +26,20 @@ class MemoryFile : public HostFile {
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
 
-  // The first chunk held from the open on, with its note, when the files hold first chunks
-  // and no read of its blocks is set to fail.
-  void holdFirstChunk() {
-    if (!owner_.noteMaker_) return;
+  // The first chunk, and whether it is all of the file; nothing when a read of one of its
+  // blocks is set to fail.
+  std::optional<std::string> firstChunk(bool& whole) const {
     for (int block = 0; block < static_cast<int>(fileChunkBytes / blockSize); ++block) {
-      if (faultAt(block)) return;
+      if (faultAt(block)) return std::nullopt;
     }
-    std::span<const std::uint8_t> chunk = heldChunk();
-    utf8Start_ = isUtf8Text(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
-    note_ = owner_.noteMaker_(chunk, *utf8Start_);
+    whole = bytes_.size() <= fileChunkBytes;
+    return bytes_.substr(0, fileChunkBytes);
   }
-  std::optional<std::span<const std::uint8_t>> firstChunk() const override {
-    if (!utf8Start_ || blockIndex_ != 0) return std::nullopt;
-    return heldChunk();
-  }
-  std::optional<bool> startIsUtf8Text() const override { return utf8Start_; }
-  const FileNote* note() const override { return note_.get(); }
 
-  // One block a read unless told to serve more (serveBlocksAtOnce), a held first chunk all
-  // at once; a fault set for a block is met by the read that would begin with it.
+  // One block a read unless told to serve more (serveBlocksAtOnce); a fault set for a block
+  // is met by the read that would begin with it.
   FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
-    int most = std::min(blockIndex_ == 0 && utf8Start_ ? static_cast<int>(fileChunkBytes / blockSize) : owner_.blocksAtOnce_,
-                        static_cast<int>(room.size() / blockSize));
+    int most = std::min(owner_.blocksAtOnce_, static_cast<int>(room.size() / blockSize));
     ++owner_.blockReads_;
     if (std::optional<FileFailure> fault = faultAt(blockIndex_)) return *fault;
     std::size_t count = 0;
@@ -125,18 +115,12 @@ class MemoryFile : public HostFile {
                                  bytes_.size() - static_cast<std::size_t>(startOf(blockIndex)));
   }
 
-  std::span<const std::uint8_t> heldChunk() const {
-    return std::span(reinterpret_cast<const std::uint8_t*>(bytes_.data()), std::min(bytes_.size(), fileChunkBytes));
-  }
-
   MemoryFiles& owner_;
   std::string name_;
   std::string target_;  // written: the name the file is to take
   bool kept_ = false;
   std::string bytes_;
   int blockIndex_ = 0;
-  std::optional<bool> utf8Start_;  // told when the first chunk is held
-  std::unique_ptr<FileNote> note_;
 };
 
 void MemoryFiles::put(const std::string& hostName, std::string bytes) {
@@ -227,9 +211,16 @@ FileFailure MemoryFiles::openForReading(const ShortFileName& name,
   auto found = files_.find(target);
   if (found == files_.end()) return FileFailure::notFound;  // missing, or a subdirectory
   auto opened = std::make_unique<MemoryFile>(*this, target, found->second);
-  opened->holdFirstChunk();
   file = documentTexts_ ? documentTexts_(std::move(opened), found->second) : std::move(opened);
   return FileFailure::none;
+}
+
+std::optional<std::string> MemoryFiles::firstChunkOf(const ShortFileName& name, bool& whole) {
+  std::unique_ptr<HostFile> file;
+  if (openForReading(name, file) != FileFailure::none) return std::nullopt;
+  const auto* asBytes = dynamic_cast<const MemoryFile*>(file.get());
+  if (asBytes == nullptr) return std::nullopt;  // read as a document's text
+  return asBytes->firstChunk(whole);
 }
 
 std::string MemoryFiles::hiddenNameFor(const std::string& target) const {

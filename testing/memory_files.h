@@ -53,11 +53,11 @@ class MemoryFiles : public HostFiles {
   void serveBlocksAtOnce(int most) { blocksAtOnce_ = most; }
   // Documents read as their text from now on, as `texts` makes it.
   void readDocumentsWith(DocumentTexts texts) { documentTexts_ = std::move(texts); }
-  // Files that read as their own bytes hold their first chunk from the open on, as the Linux
-  // files do (HostFile::firstChunk): unless a read of its blocks is set to fail, its first
-  // read brings the whole chunk, and the file tells its UTF-8 decision and comes with the
-  // note that `maker` makes of the chunk.
-  void holdFirstChunks(FileNoteMaker maker) { noteMaker_ = std::move(maker); }
+  // The first chunk (base/file_chunk.h) that a read of the name opens as the file stands
+  // now, and whether it holds all of the file, as the Linux files read it ahead of the pass:
+  // nothing for a name that opens no file, a file read as a document's text, or one a read
+  // of whose first chunk is set to fail.
+  std::optional<std::string> firstChunkOf(const ShortFileName& name, bool& whole);
   int blockWrites() const { return blockWrites_; }
   // Reads made, of one block or of many.
   int blockReads() const { return blockReads_; }
@@ -88,7 +88,6 @@ class MemoryFiles : public HostFiles {
   int blockReads_ = 0;
   int blocksAtOnce_ = 1;
   DocumentTexts documentTexts_;
-  FileNoteMaker noteMaker_;  // set: the first chunks are held
 };
 
 }  // namespace kolp

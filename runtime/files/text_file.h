@@ -11,6 +11,7 @@
 #include "platform/host_files.h"
 #include "base/text_ops.h"
 #include "runtime/end/keep_alive.h"
+#include "runtime/files/text_input.h"
 
 namespace kolp {
 
@@ -20,11 +21,6 @@ using FileNumber = int;
 constexpr int noRunError = 0;
 
 enum class FileMode { input, output };
-
-// How an input file's bytes above 127 are read: as PC codes, where WordStar sets the high bit
-// of a word's last letter and 141 before a line feed is its soft line end, or as the UTF-8 of a
-// text written on Linux. Told once, from the file's start, when it is opened.
-enum class TextEncoding { pc, utf8 };
 
 // One open file with its block buffer.
 class TextFile;
@@ -82,9 +78,6 @@ class FileSet {
   // a PDF that the host reads as its text); empty for a text file. Raises 54 (an output
   // file), 52 (not open).
   DocumentProperties properties(FileNumber n);
-  // What the program made of the first chunk of the input file open under n ahead of the
-  // pass (HostFile::note), or nothing. Raises 54 (an output file), 52 (not open).
-  const FileNote* note(FileNumber n);
   // True when no data byte remains. Raises 54 (an output file), 52 (not open), a disk fault.
   bool atEnd(FileNumber n);
   // Writes the text's bytes unchanged. Raises 54 (an input file), 52 (not open), 61 (disk

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "runtime/files/text_input.h"
 #include "testing/memory_files.h"
 #include "testing/raised_code.h"
 #include "base/run_error.h"
@@ -76,35 +78,51 @@ TEST_P(TextFileReading, GivesTheSameLinesWhenTheHostHandsOutManyBlocksAtOnce) {
   }
 }
 
-// The same lines from a host that holds the first chunk from the open on, as the Linux files
-// do, whose blocks are read only when the first byte is needed.
-TEST_P(TextFileReading, GivesTheSameLinesWhenTheHostHoldsTheFirstChunk) {
+// The bytes of a text in memory, a chunk a read, as a source of blocks for the text input
+// alone.
+class BytesInMemory : public BlockSource {
+ public:
+  explicit BytesInMemory(std::string bytes) : bytes_(std::move(bytes)) {}
+  FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
+    const std::size_t count = std::min(room.size(), bytes_.size() - at_);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), count, room.begin());
+    at_ += count;
+    bytesRead = static_cast<int>(count);
+    return FileFailure::none;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+// The same lines from the text input over the bytes in memory, as the description search of a
+// document's first chunk reads them ahead of the pass, without a file set or a host.
+TEST_P(TextFileReading, GivesTheSameLinesFromTheTextInputOverBytesInMemory) {
   const ReadCase& c = GetParam();
-  MemoryFiles disk;
-  disk.holdFirstChunks([](std::span<const std::uint8_t>, bool) { return nullptr; });
-  disk.put("DOC", c.bytes);
-  FileSet files(disk);
-  files.openInput(1, "DOC");
-  EXPECT_EQ(readAllLines(files, 1), c.lines) << c.what;
-  EXPECT_TRUE(files.atEnd(1)) << c.what;
+  BytesInMemory bytes(c.bytes);
+  TextInput input(bytes);
+  ASSERT_EQ(input.readFirstBlocks(std::nullopt), FileFailure::none);
+  std::vector<std::string> lines;
+  FileFailure failure = FileFailure::none;
+  for (Text line; !input.atEnd(failure); lines.push_back(line.bytes())) {
+    ASSERT_EQ(input.readLine(line), FileFailure::none) << c.what;
+  }
+  EXPECT_EQ(failure, FileFailure::none);
+  EXPECT_EQ(lines, c.lines) << c.what;
 }
 
-// A host that holds the first chunk serves its blocks without fail, so the open reads none
-// of them and a file closed unread costs no read at all; a file whose first blocks may fail
-// is read at its open, which meets the failure, as before.
-TEST(TextFile, ReadsTheFirstChunkAHostHoldsWhenItsFirstByteIsNeeded) {
+// The open reads the first blocks at once, so a fault in the first block shows in the open
+// and a document passed over after its open has cost that read.
+TEST(TextFile, ReadsTheFirstBlocksAtTheOpen) {
   MemoryFiles disk;
-  disk.holdFirstChunks([](std::span<const std::uint8_t>, bool) { return nullptr; });
   disk.put("DOC", "Caf\xc3\xa9\r\nB\r\n\x1a");
   disk.put("BAD", std::string(300, 'b'));
   disk.failRead("BAD", 0, FileFailure::mediaError);
   FileSet files(disk);
   files.openInput(1, "DOC");
-  EXPECT_EQ(disk.blockReads(), 0);
-  EXPECT_EQ(files.encoding(1), TextEncoding::utf8) << "told by the host";
-  files.closeFile(1);
-  EXPECT_EQ(disk.blockReads(), 0);
-  files.openInput(1, "DOC");
+  EXPECT_EQ(disk.blockReads(), 1);
+  EXPECT_EQ(files.encoding(1), TextEncoding::utf8) << "told from the first blocks";
   EXPECT_EQ(readAllLines(files, 1), (std::vector<std::string>{"Caf\xc3\xa9", "B"}));
   EXPECT_EQ(disk.blockReads(), 1);
   files.closeFile(1);

@@ -127,7 +127,7 @@ std::string catalogOfPass(const TempDirectory& dir, bool readAhead) {
   run.console.prepare();
   setInitialValues(run.state, run.rt);
   buildFixedTexts(run.state, run.rt);
-  runIndexPass(run.state, run.rt);
+  runIndexPass(run.state, run.rt, files.searches());
   run.files.closeAll();
   const std::string catalog = readFile(dir.path() / "CATALOG");
   return catalog.substr(0, catalog.find('\x1a'));

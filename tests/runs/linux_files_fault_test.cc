@@ -135,14 +135,15 @@ bool mountSmallDisk(const std::string& at, Findings& found) {
 
 // What a user finds of a run on these files: the exit status, the lines on standard error,
 // the fatal report on the screen or nothing, whether the closing screen came.
-void recordRun(HostFiles& files, const std::string& printKeys, Findings& found) {
+void recordRun(HostFiles& files, SearchesAhead* searches, const std::string& printKeys, Findings& found) {
   RecordedDisplay display;
   ScriptedKeyboard keyboard;
   keyboard.type("n\r").type("n\r").type(printKeys);
   RecordedPrinter printer;
   FixedClock clock;
   Platform platform{display, keyboard, files, printer, clock};
-  RunOutcome outcome = runProgram(platform);
+  ProgramState state;
+  RunOutcome outcome = runProgram(platform, state, searches);
   found["exit"] = std::to_string(exitStatusOf(outcome));
   if (outcome.end == EndKind::fatal) found["stderr"] = fatalEndLine(outcome);
   found["left"] = catalogLeftLine(outcome, "");
@@ -177,7 +178,7 @@ void runProgramIn(const std::string& directory, const std::string& printKeys, Fi
   if (readAhead) settings.readAhead = readAheadSettings(nullptr);
   PassFiles programFiles(settings);
   std::unique_ptr<HostFiles> wrapped = wrap ? wrap(programFiles.files()) : nullptr;
-  recordRun(wrapped ? *wrapped : programFiles.files(), printKeys, found);
+  recordRun(wrapped ? *wrapped : programFiles.files(), programFiles.searches(), printKeys, found);
   recordDirectory(directory, found);
 }
 
@@ -477,7 +478,7 @@ TEST(LinuxFilesUnderFaults, RunningOutOfDescriptorsEndsTheRunAndNeverPassesADocu
         settings.directory = dir.path();
         if (readAhead) settings.readAhead = ReadAheadSettings{4, 4, 2};
         PassFiles files(settings);
-        recordRun(files.files(), "n", f);
+        recordRun(files.files(), files.searches(), "n", f);
       }
       ::setrlimit(RLIMIT_NOFILE, &saved);
       recordDirectory(dir.path(), f);

@@ -141,13 +141,32 @@ class PacedKeyboard : public ScriptedKeyboard {
   std::function<void()> beforeFirstLine_;
 };
 
+// The searches made ahead that the pass took, counted.
+class CountedSearches : public SearchesAhead {
+ public:
+  explicit CountedSearches(SearchesAhead* inner) : inner_(inner) {}
+  const ChunkSearch* searchOf(std::size_t position) override {
+    const ChunkSearch* search = inner_ != nullptr ? inner_->searchOf(position) : nullptr;
+    if (search != nullptr) ++taken;
+    return search;
+  }
+  int taken = 0;
+
+ private:
+  SearchesAhead* inner_;
+};
+
+// `searchesTaken`, when given, is set to the number of searches the workers made that the
+// pass took.
 PassOutcome runPassIn(const std::string& directory, const Reading& reading,
                       std::chrono::microseconds pauseEachLine = std::chrono::microseconds(0),
-                      std::function<void()> beforeFirstLine = nullptr) {
+                      std::function<void()> beforeFirstLine = nullptr, int* searchesTaken = nullptr) {
   PassFiles disk(settingsFor(directory, reading));
   PacedKeyboard keyboard(pauseEachLine, std::move(beforeFirstLine));
   RuntimeOn run(disk.files(), keyboard);
-  runIndexPass(run.state, run.rt);
+  CountedSearches searches(disk.searches());
+  runIndexPass(run.state, run.rt, &searches);
+  if (searchesTaken != nullptr) *searchesTaken = searches.taken;
   run.files.closeAll();
   run.console.flush();
   return {readFile(directory + "/CATALOG"), run.display.rowText(5), run.display.rowText(7)};
@@ -300,15 +319,21 @@ class GeneratedDirectory {
 };
 
 TEST(ReadAheadPass, CatalogIsByteForByteTheSequentialOnesOverManyGeneratedDirectories) {
+  int searched = 0;
+  int searchedInAll = 0;
   for (unsigned seed = 1; seed <= 40; ++seed) {
     TempDirectory dir{"kolp-read-ahead-pass"};
     GeneratedDirectory made(dir, seed);
     PassOutcome alone = runPassIn(dir.str(), sequential);
     // The catalog each pass writes replaces the last one; the listing may name it.
-    EXPECT_EQ(runPassIn(dir.str(), programsOwn), alone) << "seed " << seed;
-    EXPECT_EQ(runPassIn(dir.str(), narrowWindow), alone) << "seed " << seed;
+    EXPECT_EQ(runPassIn(dir.str(), programsOwn, {}, nullptr, &searched), alone) << "seed " << seed;
+    searchedInAll += searched;
+    EXPECT_EQ(runPassIn(dir.str(), narrowWindow, {}, nullptr, &searched), alone) << "seed " << seed;
+    searchedInAll += searched;
     EXPECT_NE(alone.catalog.find(".TXT:"), std::string::npos) << "seed " << seed;
   }
+  // Most documents are searched ahead of the pass; the pass reads the others itself.
+  EXPECT_GT(searchedInAll, 200);
 }
 
 // The workers' opens, watched: notes the names the workers are given and the order in which
@@ -444,7 +469,8 @@ EndedRun runProgramIn(const std::string& directory, const Reading& reading, int 
   FixedClock clock{{4, 22, 1988}};
   Platform platform{display, keyboard, disk.files(), printer, clock};
   EndedRun outcome;
-  outcome.exitStatus = exitStatusOf(runProgram(platform));
+  ProgramState state;
+  outcome.exitStatus = exitStatusOf(runProgram(platform, state, disk.searches()));
   outcome.linesRow = display.rowText(5);
   outcome.catalog = readFile(directory + "/CATALOG");
   return outcome;

@@ -46,7 +46,7 @@ TEST(ReplacementFile, AWholeRunReplacesTheEarlierCatalogWithoutReadingItAsADocum
     settings.directory = dir.path();
     if (readAhead) settings.readAhead = readAheadSettings(nullptr);
     PassFiles files(settings);
-    RunOutcome outcome = runDecliningEverything(files.files()).outcome;
+    RunOutcome outcome = runDecliningEverything(files.files(), files.searches()).outcome;
     EXPECT_EQ(outcome.end, EndKind::normal);
     EXPECT_FALSE(outcome.catalogLeftAsItWas);
     const std::string lines =

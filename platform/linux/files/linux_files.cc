@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "base/file_chunk.h"
-#include "base/utf8_text.h"
 #include "platform/linux/documents/converted_file.h"
 #include "platform/linux/files/directory_links.h"
 #include "platform/linux/files/replacement_file.h"
@@ -267,22 +266,13 @@ class LinuxReadFile : public LinuxOpenFile {
     if (got < 0) return errno;
     noteRead(static_cast<std::size_t>(got), chunk_.size());
     if (length && got == *length) endSeen_ = true;
-    // Past this chunk a file gives more only if it is a regular one, whose reads end short
-    // only at its end: the first blocks the pass reads are these bytes, whatever it is.
-    utf8Start_ = isUtf8Text(std::string_view(reinterpret_cast<const char*>(chunk_.data()), held_));
     return 0;
   }
-  // Told on the thread that opened the file, so a document read ahead comes told.
-  std::optional<bool> startIsUtf8Text() const override { return utf8Start_; }
   // Right after the first read: the chunk as read, which tells whether the file holds a
   // document to read as its text, and the open file, which such a document is read from.
+  // Past this chunk a file gives more only if it is a regular one, whose reads end short
+  // only at its end: the first blocks read are these bytes, whatever it is.
   std::span<const std::uint8_t> chunkRead() const { return std::span(chunk_).first(held_); }
-  // A regular file's first read ends short only at its end, and its chunk is served from
-  // memory until the first blocks are read.
-  std::optional<std::span<const std::uint8_t>> firstChunk() const override {
-    if (!regular_ || heldFailure_ != FileFailure::none || consumed_ != 0 || next_ != 0) return std::nullopt;
-    return chunkRead();
-  }
   int descriptor() const { return fd_; }
   // A regular file that lies whole in its first chunk needs its descriptor no more.
   void letDescriptorGoIfWhole() {
@@ -385,7 +375,6 @@ class LinuxReadFile : public LinuxOpenFile {
   off_t consumed_ = 0;  // bytes of the file before the chunk
   // Only the bytes read into it are ever looked at, so it is not cleared at each open.
   FileChunk chunk_;
-  std::optional<bool> utf8Start_;  // told from the first chunk, once it is read
   std::size_t held_ = 0;
   std::size_t next_ = 0;
   bool endSeen_ = false;
@@ -393,12 +382,13 @@ class LinuxReadFile : public LinuxOpenFile {
 
 // A file whose first chunk shows a word processor's document, a PDF, a web page or a UTF-16 text
 // reads as its text, when its library can read it (document_readers.h), which reads all of it it
-// needs: `whole` is set then. Any other file reads as its bytes. Nothing when the host had
-// nothing left to start a reader of the document with: `shortage` is that errno.
+// needs: `whole` and `asText` are set then. Any other file reads as its bytes. Nothing when the
+// host had nothing left to start a reader of the document with: `shortage` is that errno.
 std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents, bool& whole,
-                                   int& shortage) {
+                                   int& shortage, bool& asText) {
   if (std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->chunkRead(), shortage)) {
     whole = true;
+    asText = true;
     return std::make_unique<ConvertedFile>(std::move(file), std::move(*text));
   }
   if (shortage != 0) return nullptr;
@@ -535,7 +525,8 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
   }
   bool whole = false;
   int shortage = 0;
-  file = readable(std::move(opened), documents_, whole, shortage);
+  bool asText = false;
+  file = readable(std::move(opened), documents_, whole, shortage, asText);
   if (shortage != 0) {
     lastFailure_ = {"cannot start a reader process for", entry, shortage};
     return FileFailure::outOfHandles;
@@ -681,10 +672,13 @@ std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
   if (error != 0) return std::nullopt;
   made.whole = file->readWhole();
   made.descriptor = file->descriptor();
+  const std::span<const std::uint8_t> chunk = file->chunkRead();
   int shortage = 0;
-  made.file = readable(std::move(file), documents_, made.whole, shortage);
+  bool asText = false;
+  made.file = readable(std::move(file), documents_, made.whole, shortage, asText);
   if (shortage != 0) return std::nullopt;  // the pass meets it again, and reports it
   if (made.whole) made.descriptor = -1;
+  if (!asText) made.firstChunk = chunk;
   return made;
 }
 

@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/host_files.h"
@@ -69,9 +71,11 @@ struct StartedOpen {
 // read, and what the first half saw (the entry, the version and whether it shows a later
 // change, or the failure it met). `whole` tells that the first chunk holds all of it, so that
 // nothing more is read of it from the host; otherwise `descriptor` is the open file's, which
-// the rest of it is read from (the file's own, not to be closed). `openedAt` is when the worker
-// began the open, and `worker` the number of the worker that made it, both set by the
-// read-ahead.
+// the rest of it is read from (the file's own, not to be closed). For a file that reads as its
+// own bytes, `firstChunk` is the chunk read, the very bytes its first blocks bring, held by the
+// file until its first blocks are read. `openedAt` is when the worker began the open, `worker`
+// the number of the worker that made it, and `number` the document's among those expected
+// (DocumentReadAhead::expect), all set by the read-ahead.
 struct ReadyDocument {
   std::unique_ptr<HostFile> file;
   std::string entry{};
@@ -79,12 +83,12 @@ struct ReadyDocument {
   bool versionShowsChanges = true;
   bool whole = false;
   int descriptor = -1;
+  std::span<const std::uint8_t> firstChunk{};
   std::chrono::steady_clock::time_point openedAt{};
   std::size_t worker = 0;
+  std::size_t number = 0;
   FileFailure failure = FileFailure::none;
   std::string failureReason{};
-  // What the program made of the first chunk on the worker, if anything (HostFile::note).
-  std::unique_ptr<FileNote> note{};
 };
 
 // How a worker makes a document ready: the halves of the one open of a document. Called on

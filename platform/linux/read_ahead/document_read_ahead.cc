@@ -53,8 +53,13 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
   return settings;
 }
 
-DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader, Clock clock)
-    : settings_(settings), reader_(reader), clock_(std::move(clock)), slots_(std::max<std::size_t>(settings.window, 1)) {
+DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader, Clock clock,
+                                     AfterReading afterReading)
+    : settings_(settings),
+      reader_(reader),
+      clock_(std::move(clock)),
+      afterReading_(std::move(afterReading)),
+      slots_(std::max<std::size_t>(settings.window, 1)) {
   settings_.batch = std::max<std::size_t>(settings_.batch, 1);
 }
 
@@ -148,6 +153,8 @@ void DocumentReadAhead::work(std::size_t worker) {
       if (ready.back()) {
         ready.back()->openedAt = openedAt;
         ready.back()->worker = worker;
+        ready.back()->number = claimed[ready.size() - 1];
+        if (afterReading_) afterReading_(*ready.back());
       }
       // A document the pass waits for goes to it as soon as it is ready, with those before
       // it, rather than with the rest of the batch: a document that keeps its reader busy
@@ -240,14 +247,14 @@ std::optional<ReadyDocument> DocumentReadAhead::handOver(Slot& slot) {
   return ready;
 }
 
-void DocumentReadAhead::letGo(std::size_t worker, std::unique_ptr<HostFile> file, std::unique_ptr<FileNote> note) {
+void DocumentReadAhead::letGo(std::size_t worker, std::unique_ptr<HostFile> file) {
   if (stopped_) return;  // the file closes here
   std::lock_guard<std::mutex> lock(doneWith_);
-  if (worker < filesDone_.size()) filesDone_[worker].push_back({std::move(file), std::move(note)});
+  if (worker < filesDone_.size()) filesDone_[worker].push_back(std::move(file));
 }
 
 void DocumentReadAhead::closeFilesDone(std::size_t worker) {
-  std::vector<Done> done;
+  std::vector<std::unique_ptr<HostFile>> done;
   {
     std::lock_guard<std::mutex> lock(doneWith_);
     done.swap(filesDone_[worker]);

@@ -44,11 +44,14 @@ class DocumentReadAhead {
   using Settings = ReadAheadSettings;
   // The time now, for ReadyDocument::openedAt: asked on the workers' threads.
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // What is done with a document on the worker that made it ready, before the pass can take
+  // it.
+  using AfterReading = std::function<void(const ReadyDocument& ready)>;
   // The workers start with the first document expected; `reader`, which makes the documents
   // ready, stays the caller's and must outlive the read-ahead.
-  DocumentReadAhead(Settings settings, DocumentReader& reader, Clock clock = [] {
-    return std::chrono::steady_clock::now();
-  });
+  DocumentReadAhead(
+      Settings settings, DocumentReader& reader, Clock clock = [] { return std::chrono::steady_clock::now(); },
+      AfterReading afterReading = {});
   // Stops and joins the workers; whatever was made ready and not taken is closed.
   ~DocumentReadAhead();
   DocumentReadAhead(const DocumentReadAhead&) = delete;
@@ -61,7 +64,10 @@ class DocumentReadAhead {
   // Puts documents behind the ones expected before them, under the pass's names for them, as
   // many as the window takes (fewer than room() while a slot the pass let go is still being
   // read), and sets a worker to them. Gives the number taken. Handed over a good number at a
-  // time, documents cost the pass one wake of a worker, not one each.
+  // time, documents cost the pass one wake of a worker, not one each. The documents are
+  // numbered from 0 in the order they are expected (ReadyDocument::number); document n +
+  // window is neither expected nor begun on before the pass has taken or gone past document n
+  // and called expect again.
   std::size_t expect(std::span<const ShortFileName> names);
   // The document the pass opens now under `name`, when it is the next one expected under that
   // name and a worker has made it ready. Documents expected before it are forgotten: the pass
@@ -69,13 +75,12 @@ class DocumentReadAhead {
   // expected (nothing else changes then), or when no worker has started on it or it was left
   // to the pass (it is forgotten then as well).
   std::optional<ReadyDocument> take(const ShortFileName& name);
-  // A file the pass took and is done with, and the note made of it, to be closed and freed on
-  // the thread of the worker that made them (ReadyDocument::worker): a close is a system
-  // call, and their memory is that worker's heap's, which a free on another thread takes the
-  // heap's lock for; freed by whichever worker came next, the heaps grew with the number of
-  // documents read (docs/performance.md). Any thread. What the workers have not let go yet
-  // goes when the read-ahead stops.
-  void letGo(std::size_t worker, std::unique_ptr<HostFile> file, std::unique_ptr<FileNote> note = nullptr);
+  // A file the pass took and is done with, to be closed and freed on the thread of the worker
+  // that made it (ReadyDocument::worker): a close is a system call, and its memory is that
+  // worker's heap's, which a free on another thread takes the heap's lock for (see
+  // docs/performance.md). Any thread. What the workers have not let go yet goes when the
+  // read-ahead stops.
+  void letGo(std::size_t worker, std::unique_ptr<HostFile> file);
   // Stops the workers and joins them. The reads under way are given up, a worker finishes the
   // documents it has opened and starts no other; nothing is expected any more.
   void stop();
@@ -111,18 +116,14 @@ class DocumentReadAhead {
   Settings settings_;
   DocumentReader& reader_;
   Clock clock_;
+  AfterReading afterReading_;
   std::vector<Slot> slots_;
   std::vector<std::thread> workers_;
   mutable std::mutex mutex_;
   std::condition_variable workToDo_;
   std::condition_variable documentDone_;
   std::mutex doneWith_;  // guards filesDone_ only
-  // What the pass is done with: a file, and the note made of it.
-  struct Done {
-    std::unique_ptr<HostFile> file;
-    std::unique_ptr<FileNote> note;
-  };
-  std::vector<std::vector<Done>> filesDone_;  // by the worker that made them
+  std::vector<std::vector<std::unique_ptr<HostFile>>> filesDone_;  // by the worker that made them
   std::atomic<bool> stopped_{false};  // no worker left: a file let go is closed at once
   // Documents are numbered in the order they are expected; slot n % window holds document n.
   // Both moved by the pass only; the workers look at them under the lock.

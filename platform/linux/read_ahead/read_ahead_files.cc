@@ -8,12 +8,12 @@ namespace kolp {
 namespace {
 
 // A document taken from the read-ahead, as the pass reads it; when the pass is done with it,
-// the file and its note go back to the read-ahead to be freed on their worker's thread.
+// the file goes back to the read-ahead to be freed on its worker's thread.
 class TakenDocument : public HostFile {
  public:
   TakenDocument(ReadyDocument& ready, DocumentReadAhead& readAhead)
-      : file_(std::move(ready.file)), note_(std::move(ready.note)), worker_(ready.worker), readAhead_(readAhead) {}
-  ~TakenDocument() override { readAhead_.letGo(worker_, std::move(file_), std::move(note_)); }
+      : file_(std::move(ready.file)), worker_(ready.worker), readAhead_(readAhead) {}
+  ~TakenDocument() override { readAhead_.letGo(worker_, std::move(file_)); }
   TakenDocument(const TakenDocument&) = delete;
   TakenDocument& operator=(const TakenDocument&) = delete;
 
@@ -25,43 +25,33 @@ class TakenDocument : public HostFile {
   std::string failureReason() const override { return file_->failureReason(); }
   DocumentProperties properties() const override { return file_->properties(); }
   std::optional<bool> startIsUtf8Text() const override { return file_->startIsUtf8Text(); }
-  std::optional<std::span<const std::uint8_t>> firstChunk() const override { return file_->firstChunk(); }
-  const FileNote* note() const override { return note_.get(); }
 
  private:
   std::unique_ptr<HostFile> file_;
-  std::unique_ptr<FileNote> note_;
   std::size_t worker_;  // that made them
   DocumentReadAhead& readAhead_;
 };
 
 }  // namespace
 
+// The work on a first chunk is done where the worker has the chunk at hand, as soon as the
+// document is ready.
 ReadAheadFiles::ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings, Clock clock,
-                               FileNoteMaker noteMaker)
+                               FirstChunkWork work)
     : inner_(inner),
-      noting_(inner, std::move(noteMaker)),
       forecast_(std::move(forecast)),
       window_(settings.window),
       clock_(std::move(clock)),
-      readAhead_(settings, noting_, clock_) {}
-
-// The note is made of the chunk as the worker read it, so it comes from the version of the
-// file that the take checks.
-std::optional<ReadyDocument> ReadAheadFiles::NotingReader::finishOpen(StartedOpen started) {
-  std::optional<ReadyDocument> ready = inner_.finishOpen(std::move(started));
-  if (!ready || !ready->file || !noteMaker_) return ready;
-  std::optional<std::span<const std::uint8_t>> chunk = ready->file->firstChunk();
-  std::optional<bool> utf8 = ready->file->startIsUtf8Text();
-  if (chunk && utf8) ready->note = noteMaker_(*chunk, *utf8);
-  return ready;
-}
+      readAhead_(settings, inner, clock_, [work = std::move(work)](const ReadyDocument& ready) {
+        if (work && ready.file && !ready.firstChunk.empty()) work(ready.number, ready.firstChunk, ready.whole);
+      }) {}
 
 // The window is topped up before the open, so that what the forecast reads through the
 // files within never stands in for the failure of the pass's own open.
 FileFailure ReadAheadFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
   expectMore();
   failureReason_.reset();
+  taken_.reset();
   std::optional<ReadyDocument> ready = readAhead_.take(name);
   const bool young = ready && clock_() - ready->openedAt < snapshotAge;
   if (ready && ready->failure != FileFailure::none && young) {
@@ -69,6 +59,7 @@ FileFailure ReadAheadFiles::openForReading(const ShortFileName& name, std::uniqu
     return ready->failure;
   }
   if (ready && ready->file && stillCurrent(name, *ready, young)) {
+    taken_ = ready->number;
     file = std::make_unique<TakenDocument>(*ready, readAhead_);
     return FileFailure::none;
   }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,18 +30,24 @@ class ReadAheadFiles : public HostFiles {
  public:
   // The next name the pass will open, in the order it opens them; nothing once none is
   // foreseen. Only a forecast: a name foretold wrongly costs some reading and changes nothing
-  // else. Asked on the pass's own thread, during the pass's opens.
+  // else. Asked on the pass's own thread, during the pass's opens. The names are the
+  // documents 0, 1, 2, ... of the read-ahead, in the order the forecast gives them.
   using Forecast = std::function<std::optional<ShortFileName>()>;
+  // What is done with the first chunk of a document that reads as its own bytes, on the
+  // worker that read it, before the pass can take the document: the document's number, the
+  // chunk, and whether the chunk holds all of the document. Document n + the window's size is
+  // neither foretold nor read before the open after the one that took document n or went
+  // past it.
+  using FirstChunkWork = std::function<void(std::size_t document, std::span<const std::uint8_t> chunk, bool whole)>;
 
   // The time now, asked on the pass's thread and the workers'.
   using Clock = DocumentReadAhead::Clock;
   // How old a document read ahead may be to be taken as the worker found it.
   static constexpr std::chrono::milliseconds snapshotAge{100};
 
-  // `inner` stays the caller's and must outlive these files. The note of each document is
-  // made on the worker that read it; without a note maker, none is made.
+  // `inner` stays the caller's and must outlive these files.
   ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings, Clock clock,
-                 FileNoteMaker noteMaker = {});
+                 FirstChunkWork work = {});
   // Stops and joins the workers; nothing they made ready is left open.
   ~ReadAheadFiles() override = default;
   ReadAheadFiles(const ReadAheadFiles&) = delete;
@@ -60,32 +67,23 @@ class ReadAheadFiles : public HostFiles {
     return failureReason_ ? *failureReason_ : inner_.failureReason();
   }
 
+  // The number of the document that the last openForReading took as a worker read it;
+  // nothing when the pass opened the file itself.
+  std::optional<std::size_t> documentTaken() const { return taken_; }
+
  private:
   // Whether the file a worker made is to be taken for the document the name opens now.
   bool stillCurrent(const ShortFileName& name, const ReadyDocument& ready, bool young);
   // The window topped up with the names foretold next.
   void expectMore();
 
-  // The Linux files' own open, then the note of the first chunk, on the workers.
-  class NotingReader : public DocumentReader {
-   public:
-    NotingReader(DocumentReader& inner, FileNoteMaker noteMaker) : inner_(inner), noteMaker_(std::move(noteMaker)) {}
-    std::optional<StartedOpen> startOpen(const ShortFileName& name) override { return inner_.startOpen(name); }
-    std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
-    void giveUp() override { inner_.giveUp(); }
-
-   private:
-    DocumentReader& inner_;
-    FileNoteMaker noteMaker_;
-  };
-
   VersionedFiles& inner_;
-  NotingReader noting_;
   Forecast forecast_;
   std::size_t window_;
   std::vector<ShortFileName> comingNext_;  // foretold, not yet taken by the window
   Clock clock_;
   std::optional<std::string> failureReason_;   // of the last open, when a worker met its failure
+  std::optional<std::size_t> taken_;
   DocumentReadAhead readAhead_;  // last: its workers stop before the rest goes
 };
 
