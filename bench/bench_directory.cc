@@ -13,10 +13,20 @@ namespace {
 
 // What one listed name stands for. The mix repeats every hundred names, so a directory of any
 // size has the same share of each kind and the kinds are interleaved in listing order.
-enum class Kind { memo, commentDocument, wordStar, excluded, longDocument, plain, subdirectory, missing, notice };
+enum class Kind {
+  memo, commentDocument, wordStar, excluded, longDocument, plain, subdirectory, missing, notice,
+  markedLetter, subjectLetter, unmarkedLetter
+};
 
 Kind kindOf(int i, Mix mix) {
   if (mix == Mix::notices) return Kind::notice;
+  if (mix == Mix::thirds) {
+    int slot = i % 100;
+    if (slot < 10) return Kind::excluded;
+    if (slot < 40) return Kind::markedLetter;
+    if (slot < 70) return Kind::subjectLetter;
+    return Kind::unmarkedLetter;
+  }
   int slot = i % 100;
   if (slot < 25) return Kind::memo;
   if (slot < 45) return Kind::commentDocument;
@@ -134,6 +144,18 @@ std::string notice(int i) {
   return text + last;
 }
 
+// A letter of 600 to 4,000 bytes: its first lines as the kind says, then body lines.
+std::string letter(Kind kind, int i) {
+  const std::size_t size = 600 + static_cast<std::size_t>(i) * 37 % 3400;
+  std::string text;
+  if (kind == Kind::markedLetter) text += crlf("..Letter " + std::to_string(i) + " to the garden club");
+  text += crlf("14 Mill Lane") + crlf("22 April 1988");
+  if (kind == Kind::subjectLetter) text += crlf("Subject: the order of seed potatoes, number " + std::to_string(i));
+  text += crlf("Dear Mrs Byrne,");
+  for (int n = 5; text.size() + 100 < size; ++n) text += crlf(bodyLine(i, n));
+  return text + "\x1a";
+}
+
 std::string plain(int i) {
   std::string text;
   for (int n = 1; n <= 12; ++n) text += crlf(bodyLine(i, n));
@@ -151,6 +173,9 @@ std::string extensionOf(Kind kind, int i) {
     case Kind::subdirectory: return "";
     case Kind::missing: return "TXT";
     case Kind::notice: return "TXT";
+    case Kind::markedLetter: return "LET";
+    case Kind::subjectLetter: return "DOC";
+    case Kind::unmarkedLetter: return "TXT";
   }
   return "";
 }
@@ -178,7 +203,9 @@ int entriesOf(Kind kind, int i) {
     case Kind::commentDocument:
     case Kind::wordStar:
     case Kind::longDocument:
-    case Kind::notice: return 1;
+    case Kind::notice:
+    case Kind::markedLetter:
+    case Kind::subjectLetter: return 1;
     default: return 0;
   }
 }
@@ -192,6 +219,9 @@ std::string contentsOf(Kind kind, int i) {
     case Kind::longDocument: return longDocument(i);
     case Kind::plain: return plain(i);
     case Kind::notice: return notice(i);
+    case Kind::markedLetter:
+    case Kind::subjectLetter:
+    case Kind::unmarkedLetter: return letter(kind, i);
     default: return "";
   }
 }
@@ -216,7 +246,8 @@ std::string listingEntry(const std::string& name, const std::string& extension, 
 Mix mixNamed(const std::string& name) {
   if (name == "office") return Mix::office;
   if (name == "notices") return Mix::notices;
-  throw std::invalid_argument("no mix named " + name + " (office or notices)");
+  if (name == "thirds") return Mix::thirds;
+  throw std::invalid_argument("no mix named " + name + " (office, notices or thirds)");
 }
 
 BenchDirectory makeBenchDirectory(const std::string& path, int documents, Mix mix) {

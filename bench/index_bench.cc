@@ -13,7 +13,9 @@
 //       The child of "memory": one pass in DIR, then prints VmHWM in KiB.
 //   kolp_bench_index make DIR COUNT [MIX]
 //       Only makes DIR with COUNT listed documents of MIX, for readers timed from outside (see
-//       ripgrep_bench.py); prints the lines the pass counts and the entries it writes.
+//       ripgrep_bench.py and batch_bench.py); prints the lines the pass counts and the entries
+//       it writes, and writes DIR.names beside it: the host name of every listed name, one a
+//       line, for the plain loop of plain_loop.cc.
 //
 // Every pass is checked against what the generated directory must give (lines counted,
 // entries written), so a figure never comes from a pass that did the wrong work.
@@ -214,12 +216,15 @@ int main(int argc, char** argv) {
   if ((args.size() == 3 || args.size() == 4) && args[0] == "make") {
     Mix mix = args.size() == 4 ? mixNamed(args[3]) : Mix::office;
     BenchDirectory dir = makeBenchDirectory(std::filesystem::absolute(args[1]), std::stoi(args[2]), mix);
+    std::ofstream names(std::filesystem::absolute(args[1]).string() + ".names", std::ios::trunc);
+    for (const std::string& name : dir.listedHostNames) names << name << '\n';
+    if (!names) fail("cannot write " + args[1] + ".names");
     std::printf("%d %d\n", dir.countedLines, dir.expectedEntries);
     return 0;
   }
   std::fprintf(stderr,
-               "usage: kolp_bench_index speed DIR COUNT ROUNDS [office|notices]\n"
+               "usage: kolp_bench_index speed DIR COUNT ROUNDS [office|notices|thirds]\n"
                "       kolp_bench_index memory DIR COUNT DIR COUNT\n"
-               "       kolp_bench_index make DIR COUNT [office|notices]\n");
+               "       kolp_bench_index make DIR COUNT [office|notices|thirds]\n");
   return 2;
 }

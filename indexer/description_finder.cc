@@ -96,7 +96,7 @@ class ChunkLines : public SearchedLines, public BlockSource {
  public:
   ChunkLines(std::span<const std::uint8_t> chunk, bool whole) : chunk_(chunk), whole_(whole) {}
   bool open() { return input_.readFirstBlocks(std::nullopt) == FileFailure::none; }
-  TextEncoding encoding() const { return input_.encoding(); }
+  TextEncoding encoding() { return input_.encoding(); }
   bool spoiled() const { return spoiled_; }
   int linesRead() const { return read_; }
 

@@ -80,7 +80,7 @@ class TextFile {
   // Input side (text_input.h). The first blocks are read at the open; a failure of a later
   // read is raised with the host's words for it.
   FileFailure readFirstBlocks() { return input_.readFirstBlocks(host_->startIsUtf8Text()); }
-  TextEncoding encoding() const { return input_.encoding(); }
+  TextEncoding encoding() { return input_.encoding(); }
   DocumentProperties properties() const { return host_->properties(); }
   bool atEnd() {
     FileFailure failure = FileFailure::none;

@@ -40,6 +40,7 @@ FileFailure TextInput::readInto(int from) {
 }
 
 FileFailure TextInput::fillInput() {
+  tellEncoding();
   next_ = 0;
   holdBytes(0);
   if (laterFailure_ != FileFailure::none) return laterFailure_;
@@ -65,11 +66,19 @@ FileFailure TextInput::readFirstBlocks(std::optional<bool> toldUtf8) {
       break;
     }
   }
-  encoding_ = (toldUtf8 ? *toldUtf8 : isUtf8Text(start())) ? TextEncoding::utf8 : TextEncoding::pc;
+  toldUtf8_ = toldUtf8;
+  startBytes_ = count_;
   // The byte-order mark that Windows programs put before UTF-8 text says only what the file
   // is: its first line begins after it.
   if (start().starts_with(utf8ByteOrderMark)) next_ = static_cast<int>(utf8ByteOrderMark.size());
   return FileFailure::none;
+}
+
+void TextInput::tellEncoding() {
+  if (startBytes_ < 0) return;
+  const std::string_view start(reinterpret_cast<const char*>(input_->data()), static_cast<std::size_t>(startBytes_));
+  encoding_ = (toldUtf8_ ? *toldUtf8_ : isUtf8Text(start)) ? TextEncoding::utf8 : TextEncoding::pc;
+  startBytes_ = -1;
 }
 
 std::optional<std::uint8_t> TextInput::peekByte(FileFailure& failure) {
@@ -99,6 +108,7 @@ bool TextInput::atEnd(FileFailure& failure) { return !peekByte(failure); }
 // that follows a stored line feed or CR, and a CR that follows a stored line feed in the same
 // line: what follows a soft line end reads as it always has on a PC.
 FileFailure TextInput::readLine(Text& into) {
+  tellEncoding();
   std::array<char, maxLineLength> line;
   int length = 0;
   FileFailure failure = FileFailure::none;

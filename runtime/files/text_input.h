@@ -35,11 +35,16 @@ class TextInput {
   // after the first ones, so that long work may end the run there.
   explicit TextInput(BlockSource& source, KeepAlive* keepAlive = nullptr) : source_(source), keepAlive_(keepAlive) {}
 
-  // Reads the first blocks and tells from them how the text is read, unless the host has told
-  // (`toldUtf8`). Gives the failure of the first read; a later one shows where its block is
-  // first needed.
+  // Reads the first blocks, from which the text's start tells how it is read, unless the host
+  // has told (`toldUtf8`). Gives the failure of the first read; a later one shows where its
+  // block is first needed.
   FileFailure readFirstBlocks(std::optional<bool> toldUtf8);
-  TextEncoding encoding() const { return encoding_; }
+  // How the text is read. Told from its start the first time it matters, here or at the first
+  // line: a text whose lines are never read costs no look at its bytes.
+  TextEncoding encoding() {
+    tellEncoding();
+    return encoding_;
+  }
   // True when no data byte remains; a failure of the read that tells sets `failure`.
   bool atEnd(FileFailure& failure);
   // The next line, without its line end, at most 255 characters, into a text that keeps its
@@ -61,6 +66,9 @@ class TextInput {
   // The next data byte, left unread; nothing when the data are used up, or when the read of
   // the next blocks fails (`failure` is set then).
   std::optional<std::uint8_t> peekByte(FileFailure& failure);
+  // Tells how the text is read from the bytes the first blocks brought, once; before the
+  // room is read into again.
+  void tellEncoding();
 
   BlockSource& source_;
   KeepAlive* keepAlive_;
@@ -75,6 +83,8 @@ class TextInput {
   // A fault met reading ahead at the open, for the read that would have met it.
   FileFailure laterFailure_ = FileFailure::none;
   TextEncoding encoding_ = TextEncoding::pc;
+  std::optional<bool> toldUtf8_;  // by the host
+  int startBytes_ = -1;           // of the first blocks, until the encoding is told
   // The last data byte taken, zero bytes aside, when it was stored in a line; -1 when it
   // ended one (or none was taken yet).
   int lastStored_ = -1;
