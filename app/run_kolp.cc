@@ -163,7 +163,7 @@ int runInBatch(const std::string& label, PendingListing* listing) {
 int runKolp(int argc, char** argv) {
   // Under a limit of file size a catalog that outgrows it ends the run as a full disk does.
   letWritesPastTheFileSizeLimitFail();
-  const CommandLine line = parseCommandLine(argc, argv, true);
+  const CommandLine line = parseCommandLine(argc, argv, CommandLineOf::kolp);
   if (auto status = answerStandardOptions(line, usage, stdout, stderr)) return *status;
   // The new listing can only be a hidden file of kolpent's naming in this directory. Taken
   // over here, it is removed on every way out but a complete pass.

@@ -306,7 +306,7 @@ const ProgramUsage usage{
 int runKolpent(int argc, const char* const* argv) {
   // A DIRLIST that outgrows a limit of file size is a DIRLIST that cannot be written.
   letWritesPastTheFileSizeLimitFail();
-  const CommandLine line = parseCommandLine(argc, argv);
+  const CommandLine line = parseCommandLine(argc, argv, CommandLineOf::kolpent);
   if (auto status = answerStandardOptions(line, usage, stdout, stderr)) return *status;
   if (line.operands.size() > 1) {
     std::cerr << "kolpent: one directory at most\n" << usageText(usage);

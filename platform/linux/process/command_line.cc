@@ -31,7 +31,8 @@ bool takeValue(std::string_view option, int argc, const char* const* argv, int& 
 
 }  // namespace
 
-CommandLine parseCommandLine(int argc, const char* const* argv, bool takesLabel) {
+CommandLine parseCommandLine(int argc, const char* const* argv, CommandLineOf program) {
+  const bool takesLabel = program == CommandLineOf::kolp;
   CommandLine line;
   bool optionsEnded = false;
   for (int k = 1; k < argc; ++k) {
@@ -46,6 +47,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool takesLabel)
       line.version = true;
     } else if (argument == "--batch") {
       line.batch = true;
+    } else if (program == CommandLineOf::kolpent && (argument == "--recursive" || argument == "-r")) {
+      line.recursive = true;
     } else if (takesLabel && (takeValue(labelOption, argc, argv, k, line, line.label) ||
                               takeValue(listingOption, argc, argv, k, line, line.listing))) {
       continue;

@@ -1,7 +1,7 @@
 #pragma once
 // The command lines of kolp and kolpent: the options both take, --help, --version and
 // --batch, kolp's --label NAME (or --label=NAME) and --listing NAME (or --listing=NAME),
-// then the operands. "--" ends the options,
+// kolpent's --recursive (or -r), then the operands. "--" ends the options,
 // so that a directory whose name begins with a dash can be named; a lone "-" is an operand.
 
 #include <cstdio>
@@ -16,6 +16,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool batch = false;
+  bool recursive = false;  // --recursive, -r: the directory and every one below it
   std::optional<std::string> label;  // --label: the name batch mode's lines give the directory
   std::optional<std::string> listing;  // --listing: the new listing kolpent wrote for the run
   std::vector<std::string> operands;
@@ -23,9 +24,10 @@ struct CommandLine {
   std::string missingValue;   // an option given without its value ("--label" at the end)
 };
 
-// `takesLabel`: --label and --listing are options of the program (kolp's); for another
-// program they are unknown options.
-CommandLine parseCommandLine(int argc, const char* const* argv, bool takesLabel = false);
+// Which program's command line it is: kolp's takes --label and --listing, kolpent's
+// --recursive; each is an unknown option to the other.
+enum class CommandLineOf { kolp, kolpent };
+CommandLine parseCommandLine(int argc, const char* const* argv, CommandLineOf program);
 
 // The version of the package, which --version tells.
 std::string_view programVersion();

@@ -11,7 +11,8 @@ namespace {
 
 CommandLine parse(std::vector<const char*> arguments, bool takesLabel = false) {
   arguments.insert(arguments.begin(), "kolpent");
-  return parseCommandLine(static_cast<int>(arguments.size()), arguments.data(), takesLabel);
+  return parseCommandLine(static_cast<int>(arguments.size()), arguments.data(),
+                          takesLabel ? CommandLineOf::kolp : CommandLineOf::kolpent);
 }
 
 TEST(CommandLine, TakesTheOptionsBeforeTheOperandsAndEndsThemAtADoubleDash) {
@@ -73,6 +74,21 @@ TEST(CommandLine, TakesTheNewListingOnlyWhereTheProgramHasOne) {
   const CommandLine kolpent = parse({"--listing=.DIRLIST.12.0"});
   EXPECT_EQ(kolpent.listing, std::nullopt);
   EXPECT_EQ(kolpent.unknownOption, "--listing=.DIRLIST.12.0");
+}
+
+// kolpent's --recursive, in either form; kolp has no such option.
+TEST(CommandLine, TakesRecursiveOnlyFromKolpent) {
+  for (const char* form : {"--recursive", "-r"}) {
+    const CommandLine tree = parse({"--batch", form, "letters"});
+    EXPECT_TRUE(tree.recursive) << form;
+    EXPECT_EQ(tree.operands, std::vector<std::string>{"letters"}) << form;
+    EXPECT_TRUE(tree.unknownOption.empty()) << form;
+    const CommandLine kolp = parse({form}, true);
+    EXPECT_FALSE(kolp.recursive) << form;
+    EXPECT_EQ(kolp.unknownOption, form);
+  }
+  EXPECT_FALSE(parse({"--", "-r"}).recursive) << "a name after --";
+  EXPECT_EQ(parse({"-rb"}).unknownOption, "-rb") << "short options are not run together";
 }
 
 // What answerStandardOptions writes to its two streams and the status it gives.
