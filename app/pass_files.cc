@@ -18,7 +18,8 @@ PassFilesSettings programsPassFiles(int endDescriptor, PendingListing* listing) 
 // hands the read-ahead its names through the search stage, which keeps the listing position of
 // each; the workers search each first chunk for the stage. Neither the platform's files nor
 // the read-ahead know of listings or searches.
-PassFiles::PassFiles(PassFilesSettings settings) : disk_(settings.directory, settings.endDescriptor), forecast_(disk_) {
+PassFiles::PassFiles(PassFilesSettings settings)
+    : disk_(settings.directory, settings.endDescriptor, settings.sharedReaders), forecast_(disk_) {
   if (settings.sweepLeftovers) sweep_.emplace(settings.directory, std::vector<std::string>{"CATALOG", "DIRLIST"});
   if (settings.listing != nullptr) disk_.readListingFrom(*settings.listing);
   if (settings.around) around_ = settings.around(disk_);
@@ -29,7 +30,8 @@ PassFiles::PassFiles(PassFilesSettings settings) : disk_(settings.directory, set
       inner, [this] { return searches_->next(); }, *settings.readAhead, settings.clock,
       [this](std::size_t document, std::span<const std::uint8_t> chunk, bool whole) {
         searches_->search(document, chunk, whole);
-      });
+      },
+      settings.sharedWorkers);
   searches_->takenThrough(*readAhead_);
 }
 

@@ -32,6 +32,11 @@ struct PassFilesSettings {
   PendingListing* listing = nullptr;
   // How the documents are read ahead; none reads them one after the other.
   std::optional<ReadAheadSettings> readAhead;
+  // The workers that read them ahead and the reader processes that read the documents that
+  // read as their text, when the passes of other directories share them (a tree cataloged in
+  // one run); else the pass has its own. They outlive the files.
+  ReadAheadWorkers* sharedWorkers = nullptr;
+  DocumentReaders* sharedReaders = nullptr;
   // The time now, which tells how old a document read ahead is when the pass takes it.
   ReadAheadFiles::Clock clock = [] { return std::chrono::steady_clock::now(); };
   // What killed runs left beside CATALOG and DIRLIST is swept away beside the run.

@@ -400,11 +400,13 @@ bool isShortOfHandles(int error) { return failureFor(error, FileAccess::opening)
 
 }  // namespace
 
-LinuxFiles::LinuxFiles(const std::string& directory, int endDescriptor)
+LinuxFiles::LinuxFiles(const std::string& directory, int endDescriptor, DocumentReaders* sharedReaders)
     : directory_(directory),
       directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
       directoryError_(directoryFd_ < 0 ? errno : 0),
-      documents_(readerPlaces(), endDescriptor) {}
+      documents_(sharedReaders) {
+  if (documents_ == nullptr) documents_ = &ownDocuments_.emplace(readerPlaces(), endDescriptor);
+}
 
 std::string LinuxFiles::failureReason() const { return lastFailure_.text(); }
 
@@ -526,7 +528,7 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
   bool whole = false;
   int shortage = 0;
   bool asText = false;
-  file = readable(std::move(opened), documents_, whole, shortage, asText);
+  file = readable(std::move(opened), *documents_, whole, shortage, asText);
   if (shortage != 0) {
     lastFailure_ = {"cannot start a reader process for", entry, shortage};
     return FileFailure::outOfHandles;
@@ -675,14 +677,18 @@ std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
   const std::span<const std::uint8_t> chunk = file->chunkRead();
   int shortage = 0;
   bool asText = false;
-  made.file = readable(std::move(file), documents_, made.whole, shortage, asText);
+  made.file = readable(std::move(file), *documents_, made.whole, shortage, asText);
   if (shortage != 0) return std::nullopt;  // the pass meets it again, and reports it
   if (made.whole) made.descriptor = -1;
   if (!asText) made.firstChunk = chunk;
   return made;
 }
 
-void LinuxFiles::giveUp() { documents_.giveUp(); }
+// Readers shared with the passes of other directories are theirs too: only the end of the
+// whole run (its end descriptor) gives them up.
+void LinuxFiles::giveUp() {
+  if (ownDocuments_) ownDocuments_->giveUp();
+}
 
 // Where a read of the name leads now, looked up as the open finds it, without opening it: a
 // link leads to the file of this directory it names, and one that leads nowhere else is

@@ -43,8 +43,11 @@ class LinuxFiles : public VersionedFiles {
  public:
   // The directory is opened once here; if it cannot be, every open reports the drive not ready
   // (or the host out of handles, when that is why). `endDescriptor`, when it is one, turns
-  // readable once the run is asked to end: a document's reader is not waited for then.
-  explicit LinuxFiles(const std::string& directory = ".", int endDescriptor = -1);
+  // readable once the run is asked to end: a document's reader is not waited for then. The
+  // documents are read by reader processes of these files' own, or by `sharedReaders`, which
+  // serve the files of other directories too and must outlive these.
+  explicit LinuxFiles(const std::string& directory = ".", int endDescriptor = -1,
+                      DocumentReaders* sharedReaders = nullptr);
   ~LinuxFiles() override;
   LinuxFiles(const LinuxFiles&) = delete;
   LinuxFiles& operator=(const LinuxFiles&) = delete;
@@ -57,7 +60,8 @@ class LinuxFiles : public VersionedFiles {
   // The open in two halves, safe on several threads.
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override;
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
-  // No reader of a document is waited for from now on (document_readers.h).
+  // No reader of a document is waited for from now on (document_readers.h), when the readers
+  // are these files' own.
   void giveUp() override;
   std::optional<FileVersion> versionOf(const ShortFileName& name) override;
 
@@ -71,7 +75,7 @@ class LinuxFiles : public VersionedFiles {
 
   // The words that tell that the reader program of documents could not be started, once a
   // document needed it (DocumentReaders::trouble); nothing while it could.
-  std::optional<std::string> readerTrouble() const { return documents_.trouble(); }
+  std::optional<std::string> readerTrouble() const { return documents_->trouble(); }
 
  private:
   // The first half of every open: the entry the name leads to, found by the name rule, and
@@ -106,8 +110,9 @@ class LinuxFiles : public VersionedFiles {
   PendingListing* listing_ = nullptr;
   // Why the scan could not be made, when the host had no descriptor left for it; 0 else.
   std::atomic<int> scanShortage_{0};
-  // Reads the documents that read as their text.
-  DocumentReaders documents_;
+  // Read the documents that read as their text: the own ones, or those shared.
+  std::optional<DocumentReaders> ownDocuments_;
+  DocumentReaders* documents_;
 };
 
 }  // namespace kolp

@@ -1,12 +1,9 @@
 #include "platform/linux/read_ahead/document_read_ahead.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace kolp {
@@ -54,36 +51,23 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
 }
 
 DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader, Clock clock,
-                                     AfterReading afterReading)
+                                     AfterReading afterReading, ReadAheadWorkers* sharedWorkers)
     : settings_(settings),
       reader_(reader),
       clock_(std::move(clock)),
       afterReading_(std::move(afterReading)),
-      slots_(std::max<std::size_t>(settings.window, 1)) {
+      slots_(std::max<std::size_t>(settings.window, 1)),
+      workers_(sharedWorkers) {
   settings_.batch = std::max<std::size_t>(settings_.batch, 1);
+  if (workers_ != nullptr) filesDone_.resize(workers_->count());
 }
 
 DocumentReadAhead::~DocumentReadAhead() { stop(); }
 
-// The workers take no signal: the end request, Ctrl-C and the rest reach the thread that
-// runs the pass and talks to the terminal, as they do without the read-ahead. A machine that
-// gives fewer threads than asked for gets the read-ahead of those it gives; with none, every
-// document is opened by the pass.
 void DocumentReadAhead::startWorkers() {
-  started_ = true;
-  sigset_t every;
-  sigset_t previous;
-  ::sigfillset(&every);
-  ::pthread_sigmask(SIG_BLOCK, &every, &previous);
-  filesDone_.resize(static_cast<std::size_t>(settings_.workers));
-  for (std::size_t i = 0; i < filesDone_.size(); ++i) {
-    try {
-      workers_.emplace_back([this, i] { work(i); });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ownWorkers_.emplace(settings_.workers);
+  workers_ = &*ownWorkers_;
+  filesDone_.resize(workers_->count());
 }
 
 // The pass alone moves the window, so it needs no lock to see how much of it is in use.
@@ -93,7 +77,7 @@ std::size_t DocumentReadAhead::room() const { return stopping_ ? 0 : slots_.size
 // done with it; the window waits for it there.
 std::size_t DocumentReadAhead::expect(std::span<const ShortFileName> names) {
   if (names.empty() || stopping_) return 0;
-  if (!started_) startWorkers();
+  if (workers_ == nullptr) startWorkers();
   std::lock_guard<std::mutex> lock(mutex_);
   std::size_t taken = 0;
   for (; taken < names.size() && end_ - first_ < slots_.size(); ++taken) {
@@ -103,75 +87,64 @@ std::size_t DocumentReadAhead::expect(std::span<const ShortFileName> names) {
     slot.state = SlotState::queued;
     ++end_;
   }
-  // One worker is woken; it wakes the next while work is left (see claim).
-  if (taken > 0 && idleWorkers_ > 0) workToDo_.notify_one();
+  // One worker is set to the window; it sets the next while work is left (see claim).
+  if (taken > 0) workers_->offer(*this);
   return taken;
 }
 
-std::vector<std::size_t> DocumentReadAhead::claim(std::unique_lock<std::mutex>& lock) {
+std::vector<std::size_t> DocumentReadAhead::claim() {
   std::vector<std::size_t> claimed;
-  for (;;) {
-    if (stopping_) return claimed;
-    nextRead_ = std::max(nextRead_, first_.load());
-    for (; nextRead_ < end_ && claimed.size() < settings_.batch; ++nextRead_) {
-      Slot& slot = slotOf(nextRead_);
-      if (slot.state != SlotState::queued) continue;
-      slot.state = SlotState::reading;
-      claimed.push_back(nextRead_);
-    }
-    if (!claimed.empty()) {
-      if (nextRead_ < end_ && idleWorkers_ > 0) workToDo_.notify_one();
-      return claimed;
-    }
-    ++idleWorkers_;
-    workToDo_.wait(lock);
-    --idleWorkers_;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return claimed;
+  nextRead_ = std::max(nextRead_, first_.load());
+  for (; nextRead_ < end_ && claimed.size() < settings_.batch; ++nextRead_) {
+    Slot& slot = slotOf(nextRead_);
+    if (slot.state != SlotState::queued) continue;
+    slot.state = SlotState::reading;
+    claimed.push_back(nextRead_);
   }
+  if (!claimed.empty() && nextRead_ < end_) workers_->offer(*this);
+  return claimed;
 }
 
 // A worker begins the opens of a batch of documents, which sets storage to work on all of
 // them, then finishes each. The slots it claimed are its own until it finishes them: the pass
 // only marks one it no longer wants.
 void DocumentReadAhead::work(std::size_t worker) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::vector<std::size_t> claimed = claim();
+  if (claimed.empty()) return;
+  closeFilesDone(worker);
   std::vector<std::optional<StartedOpen>> started;
   std::vector<std::optional<ReadyDocument>> ready;
-  for (;;) {
-    std::vector<std::size_t> claimed = claim(lock);
-    if (claimed.empty()) return;
-    lock.unlock();
-    closeFilesDone(worker);
-    started.clear();
-    ready.clear();
-    // Before the first half of any open of the batch looks at a file's status: a document is
-    // never taken for younger than it is.
-    const std::chrono::steady_clock::time_point openedAt = clock_();
-    for (std::size_t sequence : claimed) started.push_back(reader_.startOpen(slotOf(sequence).name));
-    std::size_t handed = 0;
-    for (std::optional<StartedOpen>& opened : started) {
-      ready.push_back(opened ? reader_.finishOpen(std::move(*opened)) : std::nullopt);
-      if (ready.back()) {
-        ready.back()->openedAt = openedAt;
-        ready.back()->worker = worker;
-        ready.back()->number = claimed[ready.size() - 1];
-        if (afterReading_) afterReading_(*ready.back());
-      }
-      // A document the pass waits for goes to it as soon as it is ready, with those before
-      // it, rather than with the rest of the batch: a document that keeps its reader busy
-      // for a second would otherwise hold back the pass, and its counts on the screen, for a
-      // second for each one of the batch. (The documents of a batch are in the listing's
-      // order.)
-      const std::size_t awaited = awaited_.load(std::memory_order_relaxed);
-      if (awaited >= claimed[handed] && awaited <= claimed[ready.size() - 1]) {
-        lock.lock();
-        handed = handOverReady(claimed, ready, handed);
-        lock.unlock();
-      }
+  // Before the first half of any open of the batch looks at a file's status: a document is
+  // never taken for younger than it is.
+  const std::chrono::steady_clock::time_point openedAt = clock_();
+  for (std::size_t sequence : claimed) started.push_back(reader_.startOpen(slotOf(sequence).name));
+  std::size_t handed = 0;
+  for (std::optional<StartedOpen>& opened : started) {
+    // A read-ahead stopped wants nothing more: what its pass left is closed unread.
+    const bool wanted = opened && !stopping_.load(std::memory_order_relaxed);
+    ready.push_back(wanted ? reader_.finishOpen(std::move(*opened)) : std::nullopt);
+    if (ready.back()) {
+      ready.back()->openedAt = openedAt;
+      ready.back()->worker = worker;
+      ready.back()->number = claimed[ready.size() - 1];
+      if (afterReading_) afterReading_(*ready.back());
     }
-    lock.lock();
-    // Otherwise the batch is handed over at once: one turn at the lock for all of it.
-    handOverReady(claimed, ready, handed);
+    // A document the pass waits for goes to it as soon as it is ready, with those before
+    // it, rather than with the rest of the batch: a document that keeps its reader busy
+    // for a second would otherwise hold back the pass, and its counts on the screen, for a
+    // second for each one of the batch. (The documents of a batch are in the listing's
+    // order.)
+    const std::size_t awaited = awaited_.load(std::memory_order_relaxed);
+    if (awaited >= claimed[handed] && awaited <= claimed[ready.size() - 1]) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      handed = handOverReady(claimed, ready, handed);
+    }
   }
+  // Otherwise the batch is handed over at once: one turn at the lock for all of it.
+  std::lock_guard<std::mutex> lock(mutex_);
+  handOverReady(claimed, ready, handed);
 }
 
 std::size_t DocumentReadAhead::handOverReady(const std::vector<std::size_t>& claimed,
@@ -266,11 +239,10 @@ void DocumentReadAhead::stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  workToDo_.notify_all();
-  // A worker waiting on a document's reader would keep the end of the run waiting with it.
+  // A worker waiting on a document's reader would keep the end of the pass waiting with it.
   reader_.giveUp();
-  for (std::thread& worker : workers_) worker.join();
-  workers_.clear();
+  if (workers_ != nullptr) workers_->withdraw(*this);
+  ownWorkers_.reset();
   std::lock_guard<std::mutex> lock(mutex_);
   for (std::size_t sequence = first_; sequence < end_; ++sequence) release(slotOf(sequence));
   first_ = end_;

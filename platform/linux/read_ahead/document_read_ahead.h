@@ -6,10 +6,10 @@
 // them in; a document that was not read ahead, or that a worker could not make ready, is
 // the pass's to open itself.
 //
-// Bounded: a fixed window of documents ahead, a fixed number of workers. An end of the run
-// stops the workers and joins them: the reads under way are given up (DocumentReader::giveUp),
-// each worker finishes the few documents it has opened and starts no other. Nothing is left
-// open.
+// Bounded: a fixed window of documents ahead, a fixed number of workers: the read-ahead's own,
+// or workers it shares with the read-aheads of other passes (read_ahead_workers.h). An end of
+// the pass stops it: the reads under way are given up (DocumentReader::giveUp), each worker
+// at its documents finishes the one it reads and starts no other. Nothing is left open.
 
 #include <atomic>
 #include <chrono>
@@ -21,11 +21,11 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "platform/host_files.h"
 #include "platform/linux/files/versioned_files.h"
+#include "platform/linux/read_ahead/read_ahead_workers.h"
 
 namespace kolp {
 
@@ -39,7 +39,7 @@ struct ReadAheadSettings {
 // it is not set): "0" turns it off, and the pass reads one document after the other.
 std::optional<ReadAheadSettings> readAheadSettings(const char* setting);
 
-class DocumentReadAhead {
+class DocumentReadAhead : public ReadAheadWorkers::Window {
  public:
   using Settings = ReadAheadSettings;
   // The time now, for ReadyDocument::openedAt: asked on the workers' threads.
@@ -47,13 +47,16 @@ class DocumentReadAhead {
   // What is done with a document on the worker that made it ready, before the pass can take
   // it.
   using AfterReading = std::function<void(const ReadyDocument& ready)>;
-  // The workers start with the first document expected; `reader`, which makes the documents
-  // ready, stays the caller's and must outlive the read-ahead.
+  // The read-ahead's own workers (settings.workers of them) start with the first document
+  // expected, unless `sharedWorkers` are given, which it shares with other read-aheads. The
+  // reader, which makes the documents ready, and the workers shared stay the caller's and
+  // must outlive the read-ahead.
   DocumentReadAhead(
       Settings settings, DocumentReader& reader, Clock clock = [] { return std::chrono::steady_clock::now(); },
-      AfterReading afterReading = {});
-  // Stops and joins the workers; whatever was made ready and not taken is closed.
-  ~DocumentReadAhead();
+      AfterReading afterReading = {}, ReadAheadWorkers* sharedWorkers = nullptr);
+  // Stops; whatever was made ready and not taken is closed, and the read-ahead's own workers
+  // are joined.
+  ~DocumentReadAhead() override;
   DocumentReadAhead(const DocumentReadAhead&) = delete;
   DocumentReadAhead& operator=(const DocumentReadAhead&) = delete;
 
@@ -81,9 +84,13 @@ class DocumentReadAhead {
   // docs/performance.md). Any thread. What the workers have not let go yet goes when the
   // read-ahead stops.
   void letGo(std::size_t worker, std::unique_ptr<HostFile> file);
-  // Stops the workers and joins them. The reads under way are given up, a worker finishes the
-  // documents it has opened and starts no other; nothing is expected any more.
+  // Stops the read-ahead: returns once no worker is at its documents. The reads under way are
+  // given up, a worker finishes the document it reads and starts no other; the rest of its
+  // batch is closed unread. Nothing is expected any more.
   void stop();
+
+  // A worker's turn (ReadAheadWorkers::Window).
+  void work(std::size_t worker) override;
 
  private:
   enum class SlotState { free, queued, reading, ready, leftToPass, unwanted };
@@ -97,9 +104,9 @@ class DocumentReadAhead {
   };
   Slot& slotOf(std::size_t sequence) { return slots_[sequence % slots_.size()]; }
   void startWorkers();
-  void work(std::size_t worker);
-  // Claims up to one batch of queued documents, in order; empty when stopping.
-  std::vector<std::size_t> claim(std::unique_lock<std::mutex>& lock);
+  // Claims up to one batch of queued documents, in order, and offers the window again when
+  // more are queued; empty when stopping or none is queued.
+  std::vector<std::size_t> claim();
   // Hands a document over to the pass, or lets it go when the pass no longer wants it.
   void finish(Slot& slot, std::optional<ReadyDocument> ready);
   // Under the lock: finishes the documents of a batch made ready from `handed` on, and wakes
@@ -118,9 +125,9 @@ class DocumentReadAhead {
   Clock clock_;
   AfterReading afterReading_;
   std::vector<Slot> slots_;
-  std::vector<std::thread> workers_;
+  std::optional<ReadAheadWorkers> ownWorkers_;  // started with the first document expected
+  ReadAheadWorkers* workers_ = nullptr;         // the own ones, or those shared
   mutable std::mutex mutex_;
-  std::condition_variable workToDo_;
   std::condition_variable documentDone_;
   std::mutex doneWith_;  // guards filesDone_ only
   std::vector<std::vector<std::unique_ptr<HostFile>>> filesDone_;  // by the worker that made them
@@ -130,14 +137,13 @@ class DocumentReadAhead {
   std::atomic<std::size_t> first_{0};  // the oldest document not yet taken or forgotten
   std::size_t end_ = 0;                // the number the next document expected gets
   std::size_t nextRead_ = 0;  // where the workers look for the next queued document
-  int idleWorkers_ = 0;
   // The document the pass waits for while a worker reads it, noneAwaited while it waits for
   // none: written under the lock, looked at by the workers without it between two documents
   // of a batch.
   static constexpr std::size_t noneAwaited = SIZE_MAX;
   std::atomic<std::size_t> awaited_{noneAwaited};
-  bool started_ = false;  // the pass's thread only
-  bool stopping_ = false;
+  // Written under the lock; looked at by a worker without it between two documents.
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace kolp

@@ -37,14 +37,14 @@ class TakenDocument : public HostFile {
 // The work on a first chunk is done where the worker has the chunk at hand, as soon as the
 // document is ready.
 ReadAheadFiles::ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings, Clock clock,
-                               FirstChunkWork work)
+                               FirstChunkWork work, ReadAheadWorkers* sharedWorkers)
     : inner_(inner),
       forecast_(std::move(forecast)),
       window_(settings.window),
       clock_(std::move(clock)),
       readAhead_(settings, inner, clock_, [work = std::move(work)](const ReadyDocument& ready) {
         if (work && ready.file && !ready.firstChunk.empty()) work(ready.number, ready.firstChunk, ready.whole);
-      }) {}
+      }, sharedWorkers) {}
 
 // The window is topped up before the open, so that what the forecast reads through the
 // files within never stands in for the failure of the pass's own open.

@@ -45,9 +45,10 @@ class ReadAheadFiles : public HostFiles {
   // How old a document read ahead may be to be taken as the worker found it.
   static constexpr std::chrono::milliseconds snapshotAge{100};
 
-  // `inner` stays the caller's and must outlive these files.
+  // `inner` stays the caller's and must outlive these files, as do the workers shared with
+  // the read-aheads of other passes, when given (else the read-ahead has its own).
   ReadAheadFiles(VersionedFiles& inner, Forecast forecast, ReadAheadSettings settings, Clock clock,
-                 FirstChunkWork work = {});
+                 FirstChunkWork work = {}, ReadAheadWorkers* sharedWorkers = nullptr);
   // Stops and joins the workers; nothing they made ready is left open.
   ~ReadAheadFiles() override = default;
   ReadAheadFiles(const ReadAheadFiles&) = delete;
