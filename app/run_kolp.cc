@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/pass_files.h"
+#include "app/program_run.h"
 #include "driver/program_driver.h"
 #include "platform/linux/batch/batch_lines.h"
 #include "platform/linux/batch/declining_keyboard.h"
@@ -55,54 +56,6 @@ const ProgramUsage usage{
     "CATALOG is replaced only by a complete catalog: a run that ends before its last entry\n"
     "leaves an earlier one as it was.\n"};
 
-// How a run ended: its outcome, the signal that asked it to end (0 when none did), and the
-// words that tell that the reader program of documents could not be started, if a document
-// needed it.
-struct Ended {
-  RunOutcome outcome;
-  int signal = 0;
-  std::optional<std::string> readerTrouble;
-};
-
-// One run on this host's files and clock, with the screen, the keys and the printer given
-// (the terminal's, or what stands in for them) and `state` as the run's ProgramState.
-// `endDescriptor` turns readable when a signal asks the run to end: the documents' readers
-// are not waited for then. `listing` is the new listing kolpent handed over, if any. Sets the
-// outcome and the reader's trouble of `ended`.
-void runWith(TextDisplay& display, Keyboard& keyboard, PrinterPort& printer,
-             ProgramState& state, int endDescriptor, PendingListing* listing, Ended& ended) {
-  PassFiles files(programsPassFiles(endDescriptor, listing));
-  SystemClock clock;
-  Platform platform{display, keyboard, files.files(), printer, clock};
-  ended.outcome = runProgram(platform, state, files.searches());
-  files.runIsOver();  // the workers may still have met the reader's trouble
-  ended.readerTrouble = files.readerTrouble();
-}
-// Told once the terminal is given back, so that the lines stand below what the screen kept:
-// on standard error (each after `errorStart`, "kolp: " and the label) the line that tells
-// that the reader program could not be started, the fatal end's line, the line that tells
-// that a run ended before its catalog was complete left CATALOG as it was, the line that tells
-// that no line of the listing was understood; and the exit status, 128 + the signal's number
-// for a run a signal ended, by the shell's convention, and at least 1 after a run that read
-// documents as their bytes for want of their reader.
-int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
-  if (ended.readerTrouble) std::fprintf(stderr, "%s%s\n", errorStart.c_str(), ended.readerTrouble->c_str());
-  if (ended.outcome.end == EndKind::fatal) {
-    std::fprintf(stderr, "%s\n", shownText(fatalEndLine(ended.outcome, errorStart)).c_str());
-  }
-  const char* abbreviation = ended.signal != 0 ? ::sigabbrev_np(ended.signal) : nullptr;
-  const std::string endRequest = abbreviation != nullptr ? "SIG" + std::string(abbreviation) : "";
-  if (std::string left = catalogLeftLine(ended.outcome, endRequest, errorStart); !left.empty()) {
-    std::fprintf(stderr, "%s\n", left.c_str());
-  }
-  if (std::string unread = listingNotUnderstoodLine(ended.outcome, errorStart); !unread.empty()) {
-    std::fprintf(stderr, "%s\n", unread.c_str());
-  }
-  if (ended.outcome.end == EndKind::breakEnd && ended.signal != 0) return 128 + ended.signal;
-  if (ended.readerTrouble) return 1;
-  return exitStatusOf(ended.outcome);
-}
-
 // The run at a terminal, with its questions and its screen.
 int runAtTerminal(PendingListing* listing) {
   // Checked before anything is drawn or any file is touched.
@@ -127,18 +80,11 @@ int runAtTerminal(PendingListing* listing) {
     std::unique_ptr<PrinterPort> printer = portFor(
         std::move(printerChoice), [&terminal] { return terminal.endRequested(); }, std::move(defaultDestination));
     ProgramState state;
-    runWith(terminal, terminal, *printer, state, terminal.endDescriptor(), listing, ended);
+    runWith(terminal, terminal, *printer, state, programsPassFiles(terminal.endDescriptor(), listing), ended);
     ended.signal = terminal.endSignal();
   }
+  std::fputs(linesAfter(ended, "kolp: ").c_str(), stderr);
   return statusAfter(ended);
-}
-
-// Where batch mode's progress line goes: to standard error when it is a terminal, rewritten
-// there with the erase to the end of the line unless the terminal's type has none.
-ProgressLineKind progressLineKind() {
-  if (::isatty(STDERR_FILENO) != 1) return ProgressLineKind::none;
-  if (!typeErasesToLineEnd(std::getenv("TERM"))) return ProgressLineKind::plain;
-  return ProgressLineKind::erasing;
 }
 
 // The same run without a terminal, for scripts. Its lines name the directory by the label.
@@ -149,13 +95,12 @@ int runInBatch(const std::string& label, PendingListing* listing) {
     DecliningKeyboard keyboard;
     ProgressDisplay display(state, label, progressLineKind());
     NoPrinterPort printer;
-    runWith(display, keyboard, printer, state, keyboard.endDescriptor(), listing, ended);
+    runWith(display, keyboard, printer, state, programsPassFiles(keyboard.endDescriptor(), listing), ended);
     ended.signal = keyboard.endSignal();
   }
-  if (ended.outcome.end == EndKind::normal) {
-    std::printf("%s\n", countLine(label, ended.outcome.linesProcessed, ended.outcome.filesIndexed).c_str());
-  }
-  return statusAfter(ended, errorLineStart("kolp", label));
+  std::fputs(countLineAfter(ended, label).c_str(), stdout);
+  std::fputs(linesAfter(ended, errorLineStart("kolp", label)).c_str(), stderr);
+  return statusAfter(ended);
 }
 
 }  // namespace

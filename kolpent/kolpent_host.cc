@@ -32,12 +32,6 @@ constexpr std::string_view programPrefix = "kolpent: ";
 
 [[noreturn]] void fail(const std::string& what) { throw KolpentFailure{std::string(programPrefix) + what}; }
 
-// A failure's line: after "kolpent: ", in batch mode, the directory's label; a name in it is
-// shown without its control characters.
-std::string failureLine(const std::string& message, const std::optional<std::string>& label) {
-  if (!label || message.rfind(programPrefix, 0) != 0) return shownText(message);
-  return errorLineStart("kolpent", *label) + shownText(message.substr(programPrefix.size()));
-}
 
 // Closes a file descriptor when it goes out of scope.
 class Descriptor {
@@ -125,6 +119,11 @@ bool writeAll(int fd, const std::string& bytes) {
 }
 
 }  // namespace
+
+std::string failureLine(const std::string& message, const std::optional<std::string>& label) {
+  if (!label || message.rfind(programPrefix, 0) != 0) return shownText(message);
+  return errorLineStart("kolpent", *label) + shownText(message.substr(programPrefix.size()));
+}
 
 ScannedDirectory scanDirectory(const std::string& path) {
   Descriptor dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -237,6 +236,13 @@ std::string writeNewDirlist(const std::string& directory, const std::string& byt
   return *hidden;
 }
 
+std::string listInto(const std::string& directory, const ScannedDirectory& scanned,
+                     std::optional<std::string>& note) {
+  const EarlierListing earlier = readEarlierListing(directory, earlierListingLimit(scanned.entries.size()));
+  note = earlier.note ? std::optional<std::string>(std::string(programPrefix) + *earlier.note) : std::nullopt;
+  return writeNewDirlist(directory, dirlistBytes(scanned, earlier.aliases));
+}
+
 std::optional<std::string> locateKolp(const std::string& besideDirectory,
                                       std::optional<std::string_view> searchPath) {
   const std::string beside = besideDirectory + "/kolp";
@@ -287,23 +293,29 @@ void startKolp(const std::string& program, const std::string& directory, bool ba
 namespace {
 
 const ProgramUsage usage{
-    "kolpent", "[--batch] [--] [DIRECTORY]",
+    "kolpent", "[--batch [--recursive]] [--] [DIRECTORY]",
     "Lists DIRECTORY (the current directory when none is given) into its DIRLIST, then\n"
     "starts kolp there to catalog it into CATALOG.\n"
     "\n"
     "  --batch    no terminal needed: kolp --batch is started; the lines it\n"
     "             writes, and kolpent's own error lines, begin with DIRECTORY when\n"
     "             one is given\n"
+    "  -r, --recursive\n"
+    "             with --batch: DIRECTORY and every directory below it (hidden ones\n"
+    "             and links left out), each cataloged as kolpent --batch catalogs it,\n"
+    "             in one process; one count line a directory, in the order of\n"
+    "             find DIRECTORY | LC_ALL=C sort\n"
     "  --help     show this help and end\n"
     "  --version  show the version and end\n"
     "\n"
     "Exit status: that of kolp; 1 when the terminal cannot be used, the directory cannot\n"
     "be read, DIRLIST cannot be written or kolp cannot be started (nothing is written\n"
-    "then); 2 for a wrong command line.\n"};
+    "then); 2 for a wrong command line. With --recursive: 1 when any directory failed\n"
+    "(the others are cataloged all the same), 128 + N after signal N.\n"};
 
 }  // namespace
 
-int runKolpent(int argc, const char* const* argv) {
+int runKolpent(int argc, const char* const* argv, const TreeCataloger& catalogTree) {
   // A DIRLIST that outgrows a limit of file size is a DIRLIST that cannot be written.
   letWritesPastTheFileSizeLimitFail();
   const CommandLine line = parseCommandLine(argc, argv, CommandLineOf::kolpent);
@@ -312,7 +324,13 @@ int runKolpent(int argc, const char* const* argv) {
     std::cerr << "kolpent: one directory at most\n" << usageText(usage);
     return 2;
   }
+  // A tree is cataloged without questions: each of its directories would ask them again.
+  if (line.recursive && !line.batch) {
+    std::cerr << "kolpent: --recursive goes with --batch: a tree is cataloged without a terminal\n" << usageText(usage);
+    return 2;
+  }
   const std::string directory = line.operands.empty() ? "." : line.operands.front();
+  if (line.recursive) return catalogTree(directory);
   // In batch mode a directory given is named in every line, kolp's and kolpent's own, so that
   // the lines of many runs side by side can be told apart.
   std::optional<std::string> label;
@@ -329,10 +347,9 @@ int runKolpent(int argc, const char* const* argv) {
                                     searchPath ? std::optional<std::string_view>(searchPath) : std::nullopt);
     if (!program) fail("cannot find kolp beside kolpent or on the search path");
     if (auto problem = whyKolpCannotStart(*program)) fail(*problem);
-    // The names keep the aliases the DIRLIST being replaced gave them.
-    const EarlierListing earlier = readEarlierListing(directory, earlierListingLimit(scanned.entries.size()));
-    if (earlier.note) std::cerr << failureLine(std::string(programPrefix) + *earlier.note, label) << "\n";
-    const std::string listing = writeNewDirlist(directory, dirlistBytes(scanned, earlier.aliases));
+    std::optional<std::string> note;
+    const std::string listing = listInto(directory, scanned, note);
+    if (note) std::cerr << failureLine(*note, label) << "\n";
     startKolp(*program, directory, line.batch, label, listing);
   } catch (const KolpentFailure& failure) {
     std::cerr << failureLine(failure.message, label) << "\n";

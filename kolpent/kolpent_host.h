@@ -3,6 +3,7 @@
 // program there: reading the directory, replacing DIRLIST, finding and starting kolp.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ namespace kolp {
 struct KolpentFailure {
   std::string message;
 };
+
+// A failure's line: after "kolpent: ", when there is a label (batch mode's name of the
+// directory), the label; a name in it is shown without its control characters.
+std::string failureLine(const std::string& message, const std::optional<std::string>& label);
 
 // Reads the directory: every name but "." and "..", each with its kind, size and time of last
 // change, and the free space of its file system. A symbolic link that leads to a regular file
@@ -52,6 +57,12 @@ std::uint64_t earlierListingLimit(std::size_t entryCount);
 // it cannot be written; nothing is left behind then, and an old DIRLIST stays as it was.
 std::string writeNewDirlist(const std::string& directory, const std::string& bytes);
 
+// The new DIRLIST of the directory scanned, written as writeNewDirlist writes it, each name
+// under the alias the DIRLIST it replaces gave it (readEarlierListing): its hidden name.
+// `note` is the line that tells that the earlier listing could not be read whole (after
+// "kolpent: "), or nothing. Throws KolpentFailure as writeNewDirlist does.
+std::string listInto(const std::string& directory, const ScannedDirectory& scanned, std::optional<std::string>& note);
+
 // The kolp to start: the one that stands beside the running kolpent, else the first
 // executable "kolp" on the search path (a colon-separated list; an empty entry is the current
 // directory). The result is an absolute path, or nothing when there is none.
@@ -74,9 +85,14 @@ std::optional<std::string> whyKolpCannotStart(const std::string& program);
 [[noreturn]] void startKolp(const std::string& program, const std::string& directory, bool batch,
                             const std::optional<std::string>& label, const std::string& listing);
 
-// The whole of kolpent: kolpent [--batch] [--] [DIRECTORY], or --help, --version. Returns a
-// non-zero status, after a message on the error output, when it cannot list the directory
-// or start kolp; then nothing has been written.
-int runKolpent(int argc, const char* const* argv);
+// How a tree is cataloged in one process, composed above kolpent where the program's own pass
+// is (app/tree_run.h): the tree's path, the exit status.
+using TreeCataloger = std::function<int(const std::string& tree)>;
+
+// The whole of kolpent: kolpent [--batch [--recursive]] [--] [DIRECTORY], or --help,
+// --version. Returns a non-zero status, after a message on the error output, when it cannot
+// list the directory or start kolp; then nothing has been written. --recursive (with
+// --batch) hands the directory to `catalogTree`, and its status is kolpent's.
+int runKolpent(int argc, const char* const* argv, const TreeCataloger& catalogTree);
 
 }  // namespace kolp

@@ -144,7 +144,8 @@ Outcome run(const TempDirectory& work, const std::string& command) {
 
 TEST(Kolpent, RefusesMoreThanOneArgumentAndADirectoryThatDoesNotExist) {
   TempDirectory work{"kolpent-run"};
-  const std::string usage = "usage: kolpent [--batch] [--] [DIRECTORY]\n       kolpent --help | --version\n";
+  const std::string usage =
+      "usage: kolpent [--batch [--recursive]] [--] [DIRECTORY]\n       kolpent --help | --version\n";
   const Outcome two = run(work, std::string(KOLPENT_PROGRAM) + " a b");
   EXPECT_EQ(two.status, 2);
   EXPECT_EQ(two.err, "kolpent: one directory at most\n" + usage);
@@ -168,6 +169,17 @@ TEST(Kolpent, RefusesMoreThanOneArgumentAndADirectoryThatDoesNotExist) {
                          ": No such file or directory\n")
       << "in batch mode every line names the directory given";
   EXPECT_FALSE(fs::exists(work.path() / "gone"));
+  const Outcome goneTree = run(work, std::string(KOLPENT_PROGRAM) + " --batch -r " + missing);
+  EXPECT_EQ(goneTree.status, 1);
+  EXPECT_EQ(goneTree.err, gone.err) << "a tree whose top cannot be read";
+  EXPECT_EQ(goneTree.out, "");
+
+  // Each directory of a tree would ask the questions again: a tree is cataloged in batch mode.
+  const Outcome treeAtTerminal = run(work, std::string(KOLPENT_PROGRAM) + " -r " + work.str());
+  EXPECT_EQ(treeAtTerminal.status, 2);
+  EXPECT_EQ(treeAtTerminal.err,
+            "kolpent: --recursive goes with --batch: a tree is cataloged without a terminal\n" + usage);
+  EXPECT_FALSE(fs::exists(work.path() / "DIRLIST"));
 
   // A name with a line end and an escape sequence in it: shown with "?" for each control
   // character, so the error stays one line and sends the terminal nothing.

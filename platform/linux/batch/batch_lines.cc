@@ -35,4 +35,16 @@ std::string errorLineStart(std::string_view program, std::string_view label) {
   return label.empty() ? start : start + shownText(label) + ": ";
 }
 
+std::string treeProgressLine(std::int64_t directoriesCataloged, std::int64_t filesIndexed,
+                             std::string_view directoryAtHand) {
+  std::string line = std::to_string(directoriesCataloged) + " directories cataloged, " + std::to_string(filesIndexed) +
+                     " files indexed";
+  return directoryAtHand.empty() ? line : line + ": " + shownText(directoryAtHand);
+}
+
+std::string treeEndedLine(std::string_view tree, std::string_view signalName, std::int64_t directoriesCataloged) {
+  return errorLineStart("kolpent", tree) + "ended by " + std::string(signalName) + ": " +
+         std::to_string(directoriesCataloged) + " of its directories cataloged, the others left as they were";
+}
+
 }  // namespace kolp

@@ -23,4 +23,13 @@ std::string countLine(std::string_view label, std::int64_t linesProcessed, std::
 // The start of an error line: "kolp: ", then "DIR: " when there is a label.
 std::string errorLineStart(std::string_view program, std::string_view label);
 
+// The progress line of a tree cataloged in one run: "12 directories cataloged, 431 files
+// indexed: letters/1987", the directory after the colon the one whose lines are told next.
+std::string treeProgressLine(std::int64_t directoriesCataloged, std::int64_t filesIndexed,
+                             std::string_view directoryAtHand);
+
+// The last line of a tree's run that a signal ended: "kolpent: letters: ended by SIGTERM: 12
+// of its directories cataloged, the others left as they were". `signalName` is "SIGTERM".
+std::string treeEndedLine(std::string_view tree, std::string_view signalName, std::int64_t directoriesCataloged);
+
 }  // namespace kolp

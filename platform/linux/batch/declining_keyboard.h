@@ -10,6 +10,7 @@
 // every file is closed complete. There is no Ctrl-Break to press.
 
 #include <optional>
+#include <utility>
 
 #include "platform/keyboard.h"
 #include "platform/linux/process/end_signals.h"
@@ -19,7 +20,11 @@ namespace kolp {
 class DecliningKeyboard : public Keyboard {
  public:
   // Installs the handlers of the four signals; the destructor gives them theirs back.
-  DecliningKeyboard() : signals_(InterruptSignal::endsRun) {}
+  DecliningKeyboard() : ownSignals_(std::in_place, InterruptSignal::endsRun), signals_(*ownSignals_) {}
+  // The keyboard of one of many runs in one process (the directories of a tree, each on a
+  // thread of its own), which all end at the signals the process installed once; they stay
+  // the caller's and must outlive the keyboard.
+  explicit DecliningKeyboard(const EndSignals& shared) : signals_(shared) {}
 
   std::optional<PcKey> pollKey() override { return characterKey('N'); }
   std::optional<PcKey> waitKey() override { return characterKey(enter); }
@@ -33,7 +38,8 @@ class DecliningKeyboard : public Keyboard {
 
  private:
   static constexpr std::uint8_t enter = 13;
-  EndSignals signals_;
+  std::optional<EndSignals> ownSignals_;
+  const EndSignals& signals_;
 };
 
 }  // namespace kolp

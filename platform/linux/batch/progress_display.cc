@@ -41,12 +41,22 @@ std::string progressRewrite(std::string_view shown, std::string_view next, Progr
   return bytes.append(next);
 }
 
+ProgressLine::ProgressLine(ProgressLineKind kind, Writer write)
+    : kind_(kind), write_(write ? std::move(write) : Writer(writeToStandardError)) {}
+
+ProgressLine::~ProgressLine() { clear(); }
+
+void ProgressLine::show(const std::string& next) {
+  if (kind_ == ProgressLineKind::none || next == shown_) return;
+  write_(progressRewrite(shown_, next, kind_));
+  shown_ = next;
+}
+
 ProgressDisplay::ProgressDisplay(const ProgramState& run, std::string label, ProgressLineKind kind, Writer write,
                                  Clock nowMs)
     : run_(run),
       label_(std::move(label)),
-      kind_(kind),
-      write_(write ? std::move(write) : Writer(writeToStandardError)),
+      line_(kind, std::move(write)),
       nowMs_(nowMs ? std::move(nowMs) : Clock(monotonicMs)) {}
 
 ProgressDisplay::~ProgressDisplay() { clear(); }
@@ -56,22 +66,11 @@ void ProgressDisplay::show(const Frame&) {
   lastLookMs_ = nowMs_();
   looked_ = true;
   if (run_.linesProcessed <= 0) return;  // the pass has not counted a line yet
-  std::string next =
-      countLine(label_, static_cast<std::int64_t>(run_.linesProcessed), run_.filesIndexed);
-  if (next != shown_) rewrite(next);
+  line_.show(countLine(label_, static_cast<std::int64_t>(run_.linesProcessed), run_.filesIndexed));
 }
 
 bool ProgressDisplay::refreshDue() {
-  return kind_ != ProgressLineKind::none && (!looked_ || nowMs_() - lastLookMs_ >= intervalMs);
-}
-
-void ProgressDisplay::clear() {
-  if (!shown_.empty()) rewrite("");
-}
-
-void ProgressDisplay::rewrite(const std::string& next) {
-  write_(progressRewrite(shown_, next, kind_));
-  shown_ = next;
+  return line_.kind() != ProgressLineKind::none && (!looked_ || nowMs_() - lastLookMs_ >= intervalMs);
 }
 
 }  // namespace kolp

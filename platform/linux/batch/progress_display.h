@@ -24,9 +24,32 @@ enum class ProgressLineKind { none, erasing, plain };
 // leaving the cursor at the start of the line.
 std::string progressRewrite(std::string_view shown, std::string_view next, ProgressLineKind kind);
 
-class ProgressDisplay : public TextDisplay {
+// One progress line, rewritten in place and cleared at the end.
+class ProgressLine {
  public:
   using Writer = std::function<void(std::string_view bytes)>;
+  // The writer is standard error unless a test gives its own.
+  explicit ProgressLine(ProgressLineKind kind, Writer write = {});
+  // Clears the line.
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  // Shows `next` in the place of what the line shows; nothing where the line goes nowhere.
+  void show(const std::string& next);
+  // Clears the line, so that what is written next starts on a clean line.
+  void clear() { show(""); }
+  ProgressLineKind kind() const { return kind_; }
+
+ private:
+  ProgressLineKind kind_;
+  Writer write_;
+  std::string shown_;
+};
+
+class ProgressDisplay : public TextDisplay {
+ public:
+  using Writer = ProgressLine::Writer;
   using Clock = std::function<std::int64_t()>;
 
   // `run`: the run's state, whose counts the line shows; `label`: the directory's name in the
@@ -49,20 +72,16 @@ class ProgressDisplay : public TextDisplay {
   void setMode(DisplayMode) override {}
 
   // Clears the progress line, so that what is written next starts on a clean line.
-  void clear();
+  void clear() { line_.clear(); }
 
   // Between two progress lines at least this long passes.
   static constexpr int intervalMs = 100;
 
  private:
-  void rewrite(const std::string& next);
-
   const ProgramState& run_;
   std::string label_;
-  ProgressLineKind kind_;
-  Writer write_;
+  ProgressLine line_;
   Clock nowMs_;
-  std::string shown_;
   std::int64_t lastLookMs_ = 0;
   bool looked_ = false;
 };

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <iterator>
@@ -15,7 +16,10 @@ namespace {
 constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction previousActions[std::size(endSignals)];
 volatile std::sig_atomic_t breakFlag = 0;
-volatile std::sig_atomic_t endFlag = 0;
+// Looked at by every thread that runs a pass of a tree cataloged in one run: an atomic, which
+// is lock-free and so as safe in the handler as a sig_atomic_t.
+std::atomic<int> endFlag{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 volatile std::sig_atomic_t interruptIsBreak = 0;
 EndSignals::Wake wakeHook = nullptr;
 int endWake = -1;  // the eventfd of endDescriptor(), never read: once written it stays readable
@@ -26,8 +30,8 @@ extern "C" void onEndSignal(int signal) {
   int savedErrno = errno;
   if (signal == SIGINT && interruptIsBreak) {
     breakFlag = 1;
-  } else if (endFlag == 0) {
-    endFlag = signal;  // the others are blocked meanwhile, so the first one stays
+  } else if (endFlag.load(std::memory_order_relaxed) == 0) {
+    endFlag.store(signal, std::memory_order_relaxed);  // the others are blocked meanwhile, so the first one stays
     if (endWake >= 0) {
       const eventfd_t one = 1;
       ssize_t ignored = write(endWake, &one, sizeof one);  // async-signal-safe
@@ -81,7 +85,7 @@ bool EndSignals::takeBreak() {
 
 bool EndSignals::breakPending() const { return breakFlag != 0; }
 
-int EndSignals::endSignal() const { return endFlag; }
+int EndSignals::endSignal() const { return endFlag.load(std::memory_order_relaxed); }
 
 int EndSignals::endDescriptor() const { return endWake; }
 
