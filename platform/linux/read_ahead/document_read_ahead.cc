@@ -1,8 +1,10 @@
 #include "platform/linux/read_ahead/document_read_ahead.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string_view>
@@ -51,6 +53,21 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
   if (settings.window < 2) return std::nullopt;
   settings.batch = std::clamp<std::size_t>(settings.window / 16, 1, 64);
   return settings;
+}
+
+// A document read ahead holds a descriptor until its worker closes it, the pass's last take
+// of it done with: at most a window of them read ahead and about as many let go, beside the
+// rest of the run. A descriptor that high, duplicated once and closed again, leaves the table
+// that large.
+void makeRoomForDescriptors(const ReadAheadSettings& settings) {
+  rlimit files {};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < 2) return;
+  const rlim_t wanted = std::min<rlim_t>(2 * settings.window + descriptorsOfTheRun, files.rlim_cur - 1);
+  const int any = ::open("/", O_PATH | O_CLOEXEC);
+  if (any < 0) return;
+  const int high = ::fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(wanted));
+  if (high >= 0) ::close(high);
+  ::close(any);
 }
 
 DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader, Clock clock,

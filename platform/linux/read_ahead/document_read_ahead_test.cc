@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -392,6 +393,26 @@ TEST(DocumentReadAhead, AFileLetGoIsFreedOnTheThreadOfTheWorkerThatMadeIt) {
   readAhead.stop();
   EXPECT_GT(freedByWorkers, 100) << "most are freed by the workers while the pass goes on";
   EXPECT_EQ(reader.freedElsewhere, reader.freed - freedByWorkers) << "only those left at the stop are not";
+}
+
+// The size of this process's table of descriptors, as /proc/self/status tells it.
+long descriptorTableSize() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("FDSize:", 0) == 0) return std::stol(line.substr(7));
+  }
+  return 0;
+}
+
+// The table of descriptors is grown at once to what the read-ahead and the rest of the run may
+// hold, before any worker starts, so that no open of a worker has to grow it.
+TEST(DocumentReadAhead, TheTableOfDescriptorsIsMadeLargeEnoughBeforeTheWorkersStart) {
+  const std::optional<ReadAheadSettings> settings = readAheadSettings(nullptr);
+  ASSERT_TRUE(settings);
+  const int before = openDescriptors();
+  makeRoomForDescriptors(*settings);
+  EXPECT_GE(descriptorTableSize(), static_cast<long>(2 * settings->window + 37));
+  EXPECT_EQ(openDescriptors(), before) << "nothing is left open";
 }
 
 // The window by the limit of open files: a quarter of it, 1,024 documents at most, each worker
