@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/linux/formats/compound_file.h"
 #include "platform/linux/formats/document_limits.h"
 #include "platform/linux/formats/document_text.h"
 #include "platform/linux/formats/office_document.h"
@@ -28,6 +29,7 @@ std::optional<ConvertedText> fromDocument(bool read, const DocumentText& text) {
 DocumentKind documentKind(std::span<const std::uint8_t> start) {
   if (beginsWith(start, "%PDF-")) return DocumentKind::pdf;
   if (beginsWith(start, "PK\x03\x04")) return DocumentKind::zipArchive;
+  if (beginsWith(start, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return DocumentKind::compoundFile;
   if (beginsWith(start, "\xFF\xFE") || beginsWith(start, "\xFE\xFF")) return DocumentKind::utf16Text;
   return DocumentKind::none;
 }
@@ -57,6 +59,8 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
       std::unique_ptr<ZipArchive> archive = ZipArchive::open(bytes);
       return fromDocument(archive && readOfficeDocument(*archive, text), text);
     }
+    case DocumentKind::compoundFile:
+      return fromDocument(readCompoundDocument(bytes, text), text);
   }
   return std::nullopt;
 }

@@ -20,6 +20,7 @@ enum class DocumentKind {
   utf16Text,   // begins with a UTF-16 byte-order mark
   pdf,         // begins with %PDF-
   zipArchive,  // begins as a ZIP archive: an OpenDocument text or an Office Open XML document, perhaps
+  compoundFile,  // begins as an OLE2 compound file: a Word 97-2003 or Word 6/95 document, perhaps
 };
 
 // The kind of file that begins with these bytes (its first 4 KiB, or all of a shorter one).

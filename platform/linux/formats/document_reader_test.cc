@@ -1,6 +1,7 @@
 // What real documents read as: letters that LibreOffice wrote as OpenDocument texts, Office
-// Open XML documents and PDFs, one that pandoc wrote, and broken ones made from them
-// (scripts/make-document-fixtures made them all).
+// Open XML documents, PDFs and Word 97-2003 documents, one that pandoc wrote, and broken ones
+// made from them (scripts/make-document-fixtures made them all); and Word documents of others
+// (testdata/word-documents/).
 #include "platform/linux/formats/document_reader.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/fixtures.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {
@@ -17,11 +19,12 @@ using Lines = std::vector<std::string>;
 
 std::string fixture(const std::string& name) { return readFile(std::string(KOLP_DOCUMENTS_TESTDATA) + "/" + name); }
 
-std::optional<ConvertedText> textOfFixture(const std::string& name) {
-  const std::string bytes = fixture(name);
+std::optional<ConvertedText> textOf(const std::string& bytes) {
   MemoryBytes memory(bytes);
   return convertedText(memory);
 }
+
+std::optional<ConvertedText> textOfFixture(const std::string& name) { return textOf(fixture(name)); }
 
 // The lines of a document's text, which begins with a UTF-8 byte-order mark.
 Lines linesOf(const ConvertedText& text) {
@@ -106,6 +109,74 @@ std::vector<DocumentCase> wordProcessorCases() {
 
 INSTANTIATE_TEST_SUITE_P(WordProcessors, RealDocument, ::testing::ValuesIn(wordProcessorCases()));
 
+// Word 97-2003 documents that LibreOffice wrote: a table's row is one line, its cells joined by
+// a tab; what does not show in Word (hidden text, a deleted change, a field's code, a note, a
+// comment, a page header or footer) is not the text.
+std::vector<DocumentCase> wordCases() {
+  std::vector<DocumentCase> cases = casesOf("doc");
+  cases.push_back({"breaks.doc", {"Fenwick Mill Trust", "..Comment after a line break", "Subject: Tabbed subject"}, {}});
+  cases.push_back({"table.doc", {"Parish council", "From: the clerk\tTo: the bell ringers",
+                                 "Subject: Bell tower repairs\tPage 1 of 2", "The tower is closed until May."}, {}});
+  cases.push_back({"list.doc", {"For the fete", "Bring the chairs", "Subject: Jobs for the church fete",
+                                "Book the band"}, {}});
+  cases.push_back({"excluded.doc", {"Notes", "Subject: in the body"}, {}});
+  // A blank subject stays what it is; the title is kept whole.
+  cases.push_back({"properties.doc", withLetterhead({"Dear members,"}),
+                   {"   ", "Visite du comit\u00e9 \u2014 \u00e9tat des lieux, toiture et charpente du moulin de Fenwick"}});
+  // The hidden paragraph's text is gone, its paragraph mark is not; so is the text after the
+  // second paragraph's keyword, and the hidden words of the third.
+  cases.push_back({"hidden.doc", {"", "Subject: ", "Subject: Roof repairs for the mill", "Dear members,"}, {}});
+  cases.push_back({"field.doc", withLetterhead({"Subject: Notice on the trust's site, page 1", "Dear members,"}), {}});
+  // Its title is the path of the file it once was: no title.
+  cases.push_back({"pathtitle.doc", withLetterhead({"Dear members,"}), {}});
+  // Written with a password to open it: its properties only.
+  cases.push_back({"encrypted.doc", {}, {"Letter locked with a password", "Locked letter"}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(WordDocuments, RealDocument, ::testing::ValuesIn(wordCases()));
+
+// Word documents that others wrote, kept in testdata/word-documents/.
+TEST(OthersWordDocument, ReadsAsItsTextAndProperties) {
+  const struct {
+    const char* name;
+    Lines lines;
+    DocumentProperties properties;
+  } cases[] = {
+      {"test.doc", {"test"}, {}},
+      // Word 6: 8-bit text in the code page of its language.
+      {"testWORD6.doc", {"The quick brown fox jumps over the lazy dog"},
+       {"Gym class featuring a brown fox and lazy dog", "The quick brown fox jumps over the lazy dog"}},
+      // Word 6 of the Far East: two bytes a character, Big5 as its text's language (Chinese,
+      // Taiwan) says.
+      {"ooo8726-1.doc", {"\u4e4e\u5c11\u6a01\u7a7f\u5c2c\u6a01\u7a7f\u5c2c\u2552\u7a7f\u5c2c\u7a7f"}, {}},
+      // A tracked change in a footnote: the footnote is not the text, its reference mark gives
+      // nothing.
+      {"changes-in-footnote.doc",
+       {"Lorem ipsum dolor sit amet, consectetur adipiscing elit. Etiam consectetur ut dolor ut accumsan. "
+        "Nullam rutrum lectus eget est maximus."},
+       {"", "slezkinepusty"}},
+      {"commented-table.doc", {"Before.", "A1\tB1", "After."}, {}},
+      // Fields (a list of keywords, a link, the subject) give their results; the note's
+      // reference gives nothing.
+      {"testWORD_various.doc",
+       {"Footnote appears here", "", "Bold italic underline superscript subscript", "italic", "italic",
+        "underline", "Here is a list:", "Bullet 1", "Bullet 2", "Bullet 3", "Here is a numbered list:",
+        "Number bullet 1", "Number bullet 2", "Number bullet 3", "", " Keyword1 Keyword2", "",
+        "This is a hyperlink", "", " Subject is here"},
+       {"Subject is here", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ConvertedText> text = textOf(readFile(fixturePath(std::string("word-documents/") + c.name)));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(linesOf(*text), c.lines);
+    EXPECT_EQ(text->properties, c.properties);
+  }
+  // Word for Windows 2 wrote no compound file: it reads as its bytes.
+  EXPECT_FALSE(textOf(readFile(fixturePath("word-documents/ooo2535-1-WW2.doc"))).has_value());
+}
+
 #ifdef KOLP_PDF
 // A PDF's lines are those poppler finds on its pages in reading order: the cells of a table
 // column by column, the blocks apart by an empty line, a list item after its bullet (which
@@ -144,7 +215,7 @@ TEST(BrokenDocument, GivesWhatCouldBeRead) {
 }
 
 TEST(BrokenDocument, ReadsAsItsBytesWhenItsLibraryCannotReadIt) {
-  for (const char* name : {"truncated.odt", "truncated.docx", "wrongtype.odt"}) {
+  for (const char* name : {"truncated.odt", "truncated.docx", "wrongtype.odt", "truncated.doc"}) {
     EXPECT_FALSE(textOfFixture(name).has_value()) << name;
   }
 #ifdef KOLP_PDF
@@ -170,11 +241,37 @@ TEST(DocumentKind, IsToldByTheFirstBytes) {
   EXPECT_EQ(kindOf("PK\x03\x04\x14\x00"), DocumentKind::zipArchive);
   EXPECT_EQ(kindOf("\xff\xfe.\x00"), DocumentKind::utf16Text);
   EXPECT_EQ(kindOf("\xfe\xff\x00."), DocumentKind::utf16Text);
-  for (std::string_view other : {"", "%PDF", " %PDF-1.6", "PK\x05\x06", "\xef\xbb\xbf..memo", "\xff", "Subject: x"}) {
+  EXPECT_EQ(kindOf("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\x00"), DocumentKind::compoundFile);
+  for (std::string_view other : {"", "%PDF", " %PDF-1.6", "PK\x05\x06", "\xef\xbb\xbf..memo", "\xff", "Subject: x",
+                                 "\xd0\xcf\x11\xe0\xa1\xb1\x1a", "\xdb\xa5-\x00"}) {
     EXPECT_EQ(kindOf(other), DocumentKind::none) << other;
   }
   // A ZIP archive of a plain memo, stored, reads as its bytes, in which the memo's lines stand.
   EXPECT_FALSE(textOfFixture("plain.zip").has_value());
+}
+
+// The name of a stream of a compound file's directory changed, in place: each entry is 128
+// bytes, its name UTF-16 in the first 64, the name's length in bytes (with its end) after.
+std::string withStreamRenamed(std::string file, std::u16string_view from, std::u16string_view to) {
+  const std::string old(reinterpret_cast<const char*>(from.data()), from.size() * 2);
+  const std::size_t at = file.find(old);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(at % 128, 0u);
+  std::string name(64, '\0');
+  name.replace(0, to.size() * 2, reinterpret_cast<const char*>(to.data()), to.size() * 2);
+  file.replace(at, 64, name);
+  file[at + 64] = static_cast<char>(2 * (to.size() + 1));
+  return file;
+}
+
+// A compound file that holds no Word document (a spreadsheet, say) reads as its bytes, as
+// every file did before; the same file with its WordDocument stream is read.
+TEST(DocumentKind, ACompoundFileWithoutAWordDocumentReadsAsItsBytes) {
+  const std::string word = fixture("subject.doc");
+  ASSERT_TRUE(textOf(word).has_value());
+  EXPECT_FALSE(textOf(withStreamRenamed(word, u"WordDocument", u"Workbook")).has_value());
+  // Renamed to itself, it is still read: the renaming is no fault of its own.
+  EXPECT_EQ(textOf(withStreamRenamed(word, u"WordDocument", u"WordDocument")), textOf(word));
 }
 
 // Only the start of a long UTF-16 text is converted; a character its end cuts is left out.

@@ -1,5 +1,7 @@
 #include "platform/linux/formats/document_text.h"
 
+#include <algorithm>
+
 #include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
@@ -39,7 +41,14 @@ void DocumentText::setSubject(std::string_view utf8) {
 }
 
 void DocumentText::setTitle(std::string_view utf8) {
-  properties_.title = utf8Prefix(utf8, propertyBytesKept);
+  properties_.title = isFilePath(utf8) ? std::string_view() : utf8Prefix(utf8, propertyBytesKept);
+}
+
+bool isFilePath(std::string_view text) {
+  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const bool drive = text.size() >= 3 && isLetter(text[0]) && text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+  return drive || text.starts_with("\\\\");
 }
 
 std::string documentFileText(const DocumentText& text) {

@@ -20,7 +20,8 @@ class DocumentText {
   bool full() const;
   const std::vector<std::string>& lines() const { return lines_; }
 
-  // A property as the document gives it, cut to the bytes kept of one.
+  // A property as the document gives it, cut to the bytes kept of one. A title that is a file's
+  // path is no title (see isFilePath).
   void setSubject(std::string_view utf8);
   void setTitle(std::string_view utf8);
   const DocumentProperties& properties() const { return properties_; }
@@ -31,6 +32,11 @@ class DocumentText {
   std::size_t bytes_ = 0;  // of the lines and their line ends
   DocumentProperties properties_;
 };
+
+// True for a DOS or Windows path (`c:\daten\briefe\x.doc`, `\\server\share\x.doc`), which some
+// word processors and converters give as a document's title: it says where the file once was,
+// nothing of what it holds.
+bool isFilePath(std::string_view text);
 
 // The first `count` bytes of UTF-8 text or fewer, so that no character is cut.
 std::string_view utf8Prefix(std::string_view utf8, std::size_t count);

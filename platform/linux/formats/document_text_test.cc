@@ -47,5 +47,35 @@ TEST(DocumentText, CutsAPrefixAtTheEndOfACharacter) {
   EXPECT_EQ(utf8Prefix("abc", 10), "abc");
 }
 
+// Some word processors gave a document the path of its file as its title: no title, whatever
+// the format that gives it.
+TEST(DocumentText, TakesNoFilePathForATitle) {
+  const struct {
+    const char* title;
+    bool path;
+  } cases[] = {
+      {"c:\\daten\\briefe\\x.doc", true},
+      {"C:\\WINWORD\\BRIEF.DOC", true},
+      {"  d:/letters/roof.doc", true},
+      {"\\\\server\\share\\letter.doc", true},
+      {"c:\\", true},
+      {"Letter to the mill trust", false},
+      {"Re: C:\\DATA", false},
+      {"x.doc", false},
+      {"c:", false},
+      {"1:\\x", false},
+      {"Note: read first", false},
+      {"\\ a lone backslash", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(isFilePath(c.title), c.path);
+    DocumentText text;
+    text.setTitle(c.title);
+    EXPECT_EQ(text.properties().title, c.path ? "" : c.title);
+  }
+}
+
 }  // namespace
 }  // namespace kolp
