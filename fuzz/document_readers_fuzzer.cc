@@ -3,10 +3,10 @@
 // files, which read it as its text.
 //
 // Checked for every input: a file that reads as a text serves a UTF-8 byte-order mark and then
-// well-formed UTF-8 (so the program reads it as UTF-8); a document's text (an archive or a PDF)
-// holds at most twenty lines of at most 5,120 bytes in all, each ended by a line feed, and no
-// CR; its properties are well-formed UTF-8 of at most 1,024 bytes each, and a UTF-16 text has
-// none; a text file read from those bytes reads to its end with every line at most 255
+// well-formed UTF-8 (so the program reads it as UTF-8); a document's text (an archive, a PDF or
+// a Word document) holds at most twenty lines of at most 5,120 bytes in all, each ended by a line
+// feed, and no CR; its properties are well-formed UTF-8 of at most 1,024 bytes each, and a UTF-16
+// text has none; a text file read from those bytes reads to its end with every line at most 255
 // characters, within one line per byte served.
 
 #include <cstddef>
@@ -14,42 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "base/utf8_text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/linux/formats/document_reader.h"
 
 namespace kolp::fuzz {
 namespace {
-
-bool wellFormed(std::string_view utf8) {
-  while (!utf8.empty()) {
-    const Utf8Character c = firstUtf8Character(utf8);
-    if (c.kind != Utf8Character::Kind::valid) return false;
-    utf8.remove_prefix(c.length);
-  }
-  return true;
-}
-
-void checkText(const ConvertedText& text, DocumentKind kind) {
-  const std::string_view mark = "\xef\xbb\xbf";
-  require(std::string_view(text.bytes).starts_with(mark), "a text begins with a UTF-8 byte-order mark");
-  require(wellFormed(text.bytes), "a text is well-formed UTF-8");
-  require(wellFormed(text.properties.subject) && wellFormed(text.properties.title),
-          "the properties are well-formed UTF-8");
-  require(text.properties.subject.size() <= 1024 && text.properties.title.size() <= 1024,
-          "a property keeps at most 1,024 bytes");
-  if (kind == DocumentKind::utf16Text) {
-    require(text.properties == DocumentProperties{}, "a UTF-16 text has no properties");
-    return;
-  }
-  const std::string_view lines = std::string_view(text.bytes).substr(mark.size());
-  std::size_t count = 0;
-  for (char c : lines) count += c == '\n';
-  require(count <= 20, "a document keeps at most twenty lines");
-  require(lines.size() <= 20 * 256, "a document keeps at most 5,120 bytes");
-  require(lines.empty() || lines.back() == '\n', "each line ends with a line feed");
-  require(lines.find('\r') == std::string_view::npos, "a document's lines hold no CR");
-}
 
 // The file read line by line as the program reads a document.
 void readAsTheProgramDoes(const std::string& bytes, std::size_t served) {
@@ -77,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const DocumentKind kind = documentKind(std::span(data, size).first(std::min<std::size_t>(size, 8)));
   if (text) {
     require(kind != DocumentKind::none, "only a file told by its first bytes reads as a text");
-    checkText(*text, kind);
+    checkConvertedText(*text, kind != DocumentKind::utf16Text);
   }
   readAsTheProgramDoes(bytes, text ? text->bytes.size() : size);
   return 0;

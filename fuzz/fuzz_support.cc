@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8_text.h"
 #include "driver/fixed_texts.h"
 
 namespace kolp::fuzz {
@@ -12,6 +13,40 @@ void require(bool holds, const char* invariant) {
   if (holds) return;
   std::fprintf(stderr, "invariant broken: %s\n", invariant);
   std::abort();
+}
+
+namespace {
+
+bool wellFormed(std::string_view utf8) {
+  while (!utf8.empty()) {
+    const Utf8Character c = firstUtf8Character(utf8);
+    if (c.kind != Utf8Character::Kind::valid) return false;
+    utf8.remove_prefix(c.length);
+  }
+  return true;
+}
+
+}  // namespace
+
+void checkConvertedText(const ConvertedText& text, bool lines) {
+  const std::string_view mark = "\xef\xbb\xbf";
+  require(std::string_view(text.bytes).starts_with(mark), "a text begins with a UTF-8 byte-order mark");
+  require(wellFormed(text.bytes), "a text is well-formed UTF-8");
+  require(wellFormed(text.properties.subject) && wellFormed(text.properties.title),
+          "the properties are well-formed UTF-8");
+  require(text.properties.subject.size() <= 1024 && text.properties.title.size() <= 1024,
+          "a property keeps at most 1,024 bytes");
+  if (!lines) {
+    require(text.properties == DocumentProperties{}, "a UTF-16 text has no properties");
+    return;
+  }
+  const std::string_view kept = std::string_view(text.bytes).substr(mark.size());
+  std::size_t count = 0;
+  for (char c : kept) count += c == '\n';
+  require(count <= 20, "a document keeps at most twenty lines");
+  require(kept.size() <= 20 * 256, "a document keeps at most 5,120 bytes");
+  require(kept.empty() || kept.back() == '\n', "each line ends with a line feed");
+  require(kept.find('\r') == std::string_view::npos, "a document's lines hold no CR");
 }
 
 FuzzRuntime::FuzzRuntime() {

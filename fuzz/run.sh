@@ -11,18 +11,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-15}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass document_readers)
+[ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass document_readers word_document)
 
 # The longest input each target is given: a name needs few bytes, a directory more, a
 # document three of the 4 KiB read-aheads, so that lines meet their ends, and a word
-# processor's document or a PDF as much as the real ones it is seeded with.
+# processor's document or a PDF as much as the real ones it is seeded with (a Word document as
+# much as most of those of testdata/word-documents/).
 declare -A maxLength=([read_line]=12288 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192
-                      [document_readers]=20480)
+                      [document_readers]=20480 [word_document]=32768)
 # The directories of testdata/ whose documents seed a target besides its own seeds.
-declare -A documentSeeds=([read_line]="pc-documents lf-documents")
+declare -A documentSeeds=([read_line]="pc-documents lf-documents" [word_document]="word-documents")
 # Seeds kept elsewhere as well: the real documents of the readers' tests, but the one that is
-# made to keep its reader busy for long and the ZIP bomb, which are larger than the inputs.
-declare -A moreSeeds=([document_readers]="$root/platform/linux/documents/testdata")
+# made to keep its reader busy for long and the ZIP bomb, which are larger than the inputs;
+# of them the names given, for a target that reads one kind of document.
+declare -A moreSeeds=([document_readers]="$root/platform/linux/documents/testdata"
+                      [word_document]="$root/platform/linux/documents/testdata")
+declare -A moreSeedNames=([word_document]="*.doc")
 
 "$root/scripts/install-deps"
 build="$root/build/fuzz"
@@ -41,7 +45,7 @@ for target in "${targets[@]}"; do
   done
   if [ -n "${moreSeeds[$target]:-}" ]; then
     find "${moreSeeds[$target]}" -maxdepth 1 -type f -size -"${maxLength[$target]}"c ! -name slow.pdf \
-      -exec cp {} "$work/corpus/" \;
+      -name "${moreSeedNames[$target]:-*}" -exec cp {} "$work/corpus/" \;
   fi
   "$build/fuzz/${target}_fuzzer" "$work/corpus" -max_total_time="$seconds" \
     -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

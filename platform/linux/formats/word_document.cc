@@ -32,6 +32,7 @@ std::uint32_t le32(WordBytes bytes, std::size_t at) {
 // Up to `count` bytes of a stream from `offset`, fewer at its end; nothing when the read fails.
 std::optional<std::vector<std::uint8_t>> readBytes(DocumentBytes& stream, std::uint64_t offset, std::size_t count) {
   std::vector<std::uint8_t> bytes(count);
+  if (count == 0) return bytes;
   std::optional<std::size_t> got = stream.readAt(offset, bytes);
   if (!got) return std::nullopt;
   bytes.resize(*got);
