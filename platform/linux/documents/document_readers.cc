@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,30 +25,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An answer is a length, then the fields: whether the file reads as a text, its bytes, the
-// subject and the title, each field a length and its bytes.
+// The answer a reader process gives (see serveDocuments): a length, then the fields, whether
+// the file reads as a text, its bytes, the subject and the title, each field a length and its
+// bytes.
 constexpr std::uint32_t longestAnswer = 1u << 20;
-
-void appendNumber(std::string& out, std::uint32_t number) {
-  out.append(reinterpret_cast<const char*>(&number), sizeof number);
-}
-
-void appendField(std::string& out, std::string_view field) {
-  appendNumber(out, static_cast<std::uint32_t>(field.size()));
-  out += field;
-}
-
-std::string answerOf(const std::optional<ConvertedText>& text) {
-  std::string fields(1, text ? '\1' : '\0');
-  if (text) {
-    appendField(fields, text->bytes);
-    appendField(fields, text->properties.subject);
-    appendField(fields, text->properties.title);
-  }
-  std::string answer;
-  appendNumber(answer, static_cast<std::uint32_t>(fields.size()));
-  return answer + fields;
-}
 
 bool takeField(std::string_view& from, std::string& field) {
   std::uint32_t length = 0;
@@ -77,16 +56,6 @@ bool fieldsOf(std::string_view fields, std::optional<ConvertedText>& text) {
   return true;
 }
 
-bool sendAll(int socket, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
 // An open file goes to the other process as a descriptor of its own, beside one byte.
 bool sendDescriptor(int socket, int fd) {
   char byte = 'd';
@@ -109,29 +78,6 @@ bool sendDescriptor(int socket, int fd) {
   return sent == 1;
 }
 
-// The next file handed over, or -1 when the other end has gone.
-int receiveDescriptor(int socket) {
-  char byte = 0;
-  iovec data{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  ssize_t got;
-  do {
-    got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-  } while (got < 0 && errno == EINTR);
-  cmsghdr* header = got == 1 ? CMSG_FIRSTHDR(&message) : nullptr;
-  if (header == nullptr || header->cmsg_type != SCM_RIGHTS || header->cmsg_len != CMSG_LEN(sizeof(int))) {
-    return -1;
-  }
-  int fd = -1;
-  std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
-  return fd;
-}
-
 enum class Received { all, timedOut, ended };
 
 // Fills `room` from the socket before the deadline.
@@ -150,18 +96,6 @@ Received receiveAll(int socket, std::span<char> room, Clock::time_point deadline
     room = room.subspan(static_cast<std::size_t>(got));
   }
   return Received::all;
-}
-
-std::string answerFor(DocumentConverter& reader, int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return answerOf(std::nullopt);
-  DescriptorBytes bytes(fd, static_cast<std::uint64_t>(info.st_size));
-  try {
-    return answerOf(reader.textOf(bytes));
-  } catch (const std::exception&) {
-    // A library that ran out of memory: the document reads as its own bytes.
-    return answerOf(std::nullopt);
-  }
 }
 
 // The file of the reader program: beside this program's own (in the build tree), or where the
@@ -212,18 +146,6 @@ pid_t spawnReader(const std::string& program, int socket) {
 }
 
 }  // namespace
-
-int serveDocuments() {
-  ::close_range(readerSocket + 1, ~0u, 0);
-  DocumentConverter reader;
-  for (;;) {
-    const int fd = receiveDescriptor(readerSocket);
-    if (fd < 0) return 0;
-    const std::string answer = answerFor(reader, fd);
-    ::close(fd);
-    if (!sendAll(readerSocket, answer)) return 0;
-  }
-}
 
 class DocumentReaders::Process {
  public:
@@ -289,7 +211,7 @@ std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (kind != DocumentKind::utf16Text) return readInProcess(fd);
   DescriptorBytes bytes(fd, static_cast<std::uint64_t>(info.st_size));
-  return convertedText(bytes);
+  return utf16ConvertedText(bytes);
 }
 
 // An idle reader process may have ended meanwhile (the terminal's hang-up reaches it too), or

@@ -7,17 +7,11 @@
 #include "platform/linux/formats/document_limits.h"
 #include "platform/linux/formats/document_text.h"
 #include "platform/linux/formats/office_document.h"
-#include "platform/linux/formats/utf16_text.h"
 #include "platform/linux/formats/zip_archive.h"
 
 namespace kolp {
 
 namespace {
-
-bool beginsWith(std::span<const std::uint8_t> start, std::string_view signature) {
-  return start.size() >= signature.size() &&
-         std::string_view(reinterpret_cast<const char*>(start.data()), signature.size()) == signature;
-}
 
 std::optional<ConvertedText> fromDocument(bool read, const DocumentText& text) {
   if (!read) return std::nullopt;
@@ -25,14 +19,6 @@ std::optional<ConvertedText> fromDocument(bool read, const DocumentText& text) {
 }
 
 }  // namespace
-
-DocumentKind documentKind(std::span<const std::uint8_t> start) {
-  if (beginsWith(start, "%PDF-")) return DocumentKind::pdf;
-  if (beginsWith(start, "PK\x03\x04")) return DocumentKind::zipArchive;
-  if (beginsWith(start, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return DocumentKind::compoundFile;
-  if (beginsWith(start, "\xFF\xFE") || beginsWith(start, "\xFE\xFF")) return DocumentKind::utf16Text;
-  return DocumentKind::none;
-}
 
 std::optional<ConvertedText> convertedText(DocumentBytes& bytes) {
   DocumentConverter reader;
@@ -48,11 +34,8 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
   switch (documentKind(std::span(start).first(*got))) {
     case DocumentKind::none:
       return std::nullopt;
-    case DocumentKind::utf16Text: {
-      std::optional<std::string> utf8 = utf16FileText(bytes);
-      if (!utf8) return std::nullopt;
-      return ConvertedText{std::move(*utf8), {}};
-    }
+    case DocumentKind::utf16Text:
+      return utf16ConvertedText(bytes);
     case DocumentKind::pdf:
       return fromDocument(pdf_.read(bytes, text), text);
     case DocumentKind::zipArchive: {

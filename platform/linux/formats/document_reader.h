@@ -47,4 +47,8 @@ class DocumentConverter {
 // The same for one file alone.
 std::optional<ConvertedText> convertedText(DocumentBytes& bytes);
 
+// What a file that begins with a UTF-16 byte-order mark reads as (see utf16_text.h); nothing
+// when it reads as its own bytes. Unlike the other kinds it needs no library.
+std::optional<ConvertedText> utf16ConvertedText(DocumentBytes& bytes);
+
 }  // namespace kolp
