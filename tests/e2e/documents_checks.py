@@ -4,8 +4,8 @@ in a tmux pane.
 
   documents_checks.py --kolp KOLP --kolpent KOLPENT --testdata DIR CHECK
 
-letters: kolpent on a directory of LibreOffice letters in the three formats (the committed
-  fixtures of DIR) and of text files as Notepad, PowerShell and macOS save them: CATALOG holds
+letters: kolpent on a directory of LibreOffice letters in the four formats (the committed
+  fixtures of DIR: OpenDocument, Office Open XML, PDF, Word 97-2003) and of text files as Notepad, PowerShell and macOS save them: CATALOG holds
   the entries the rules give, and nothing is written beside the documents but DIRLIST and
   CATALOG.
 term_during_slow_pdf, hup_during_slow_pdf: kolp ended by SIGTERM, or by the terminal's
@@ -35,7 +35,7 @@ CASES = {
     "title": ["Letter to the mill trust"],            # the title property
     "neither": [],
     "several": ["Slates for the wheel house", "Timber for the sluice gate", "Paint for the railings"],
-    "table": ["Bell tower repairs"],
+    "table": ["Bell tower repairs"],  # a Word document's row: "Bell tower repairs Page 1 of 2"
     "list": ["Jobs for the church fete"],
     "accents": ["Reunion du comite - roof repairs"],
 }
@@ -79,7 +79,7 @@ def check_letters(options):
     try:
         documents = []
         for case in CASES:
-            for extension in ("odt", "docx", "pdf"):
+            for extension in ("odt", "docx", "pdf", "doc"):
                 name = "%s.%s" % (case, extension)
                 shutil.copy(os.path.join(options.testdata, name), work)
                 documents.append(name)
@@ -94,7 +94,8 @@ def check_letters(options):
             pane.expect_given_back(status=0)
         entries = catalog_entries(work)
         # Names that fit the DOS form are listed as they are; a .docx under the alias kolpent
-        # gives it, whose extension is DOC.
+        # gives it, whose extension is DOC, as a .doc's is. A Word document's table row is one
+        # line, the cell after its Subject: one included.
         expected = []
         for case, descriptions in CASES.items():
             for extension in ("odt", "pdf"):
@@ -104,8 +105,10 @@ def check_letters(options):
         expect(fitting == sorted(expected),
                "entries of the .odt, .pdf and text files:\n%s\nexpected:\n%s" % (fitting, sorted(expected)))
         word = sorted(d for name, d in entries if name.endswith(".DOC"))
-        expect(word == sorted(d for descriptions in CASES.values() for d in descriptions),
-               "entries of the .docx files: %s" % word)
+        doc = {case: ["Bell tower repairs Page 1 of 2"] if case == "table" else descriptions
+               for case, descriptions in CASES.items()}
+        expect(word == sorted(d for cases in (CASES, doc) for descriptions in cases.values() for d in descriptions),
+               "entries of the .docx and .doc files: %s" % word)
         left = sorted(os.listdir(work))
         expect(left == sorted(documents + ["DIRLIST", "CATALOG"]), "the directory holds %r" % left)
     finally:
