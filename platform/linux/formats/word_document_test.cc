@@ -256,7 +256,8 @@ TEST(WordText, ReadsNothingOfAnEncryptedDocumentOrAnUnknownHeader) {
   put16(word2.main, 2, 45);
   EXPECT_EQ(linesOf(word2), Lines{});
   // The table stream its header names is missing.
-  MemoryBytes main(file.streams().main);
+  const WordFile::Streams streams = file.streams();
+  MemoryBytes main(streams.main);
   DocumentText text;
   readWordText({main, nullptr, nullptr}, text);
   EXPECT_EQ(text.lines(), Lines{});
