@@ -27,6 +27,9 @@ declare -A documentSeeds=([read_line]="pc-documents lf-documents" [word_document
 declare -A moreSeeds=([document_readers]="$root/platform/linux/documents/testdata"
                       [word_document]="$root/platform/linux/documents/testdata")
 declare -A moreSeedNames=([word_document]="*.doc")
+# A leak in a library built without frame pointers is matched by its suppression
+# (fuzz/lsan_suppressions.txt) only when the allocation's whole stack is kept.
+declare -A asanOptions=([document_readers]="fast_unwind_on_malloc=0" [word_document]="fast_unwind_on_malloc=0")
 
 "$root/scripts/install-deps"
 build="$root/build/fuzz"
@@ -47,6 +50,7 @@ for target in "${targets[@]}"; do
     find "${moreSeeds[$target]}" -maxdepth 1 -type f -size -"${maxLength[$target]}"c ! -name slow.pdf \
       -name "${moreSeedNames[$target]:-*}" -exec cp {} "$work/corpus/" \;
   fi
+  ASAN_OPTIONS="${asanOptions[$target]:-}" LSAN_OPTIONS="suppressions=$root/fuzz/lsan_suppressions.txt" \
   "$build/fuzz/${target}_fuzzer" "$work/corpus" -max_total_time="$seconds" \
     -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/" >"$work/log" 2>&1 </dev/null &

@@ -114,7 +114,7 @@ void ParagraphReader::endLine() {
 
 void ParagraphReader::append(std::string_view utf8) {
   if (line_.size() >= documentTextBytesKept) return;
-  line_.append(utf8.substr(0, documentTextBytesKept - line_.size()));
+  line_.append(utf8Prefix(utf8, documentTextBytesKept - line_.size()));
   blankBefore_ = false;
 }
 

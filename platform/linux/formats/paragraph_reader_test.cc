@@ -158,6 +158,20 @@ TEST(ParagraphReader, KeepsNoMoreBlanksThanTheTextHolds) {
   EXPECT_EQ(lines[0].find_first_not_of(' ', 1), std::string::npos);
 }
 
+// A line cut at what the text keeps (5,120 bytes) is cut at the end of a character, even when a
+// CR and line feed inside it (written as character references, which the XML parser leaves
+// as they are) make it two lines whose last one fits.
+TEST(ParagraphReader, CutsALongLineAtTheEndOfACharacter) {
+  std::string text = "a&#13;&#10;";
+  text.append(5116, 'x');
+  text += "\xc3\xa9";
+  const std::vector<std::string> lines =
+      linesOf(officeOpenXmlText, officeOpenXml("<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "a");
+  EXPECT_EQ(lines[1], std::string(5116, 'x'));
+}
+
 // What comes before a fault of the member is kept: the XML that is malformed, declares a DTD
 // or nests too deep is read up to there.
 TEST(ParagraphReader, KeepsWhatCameBeforeAFaultOfTheMember) {

@@ -369,7 +369,12 @@ void TextReader::appendBytes(std::uint16_t unit, Encoding encoding) {
     flush();
     codePage_ = codePage;
   }
-  if (encoding == Encoding::doubleByte && unit > 0xFF) bytes_ += static_cast<char>(unit >> 8);
+  if (encoding == Encoding::doubleByte && unit > 0xFF) {
+    // No code page of two bytes a character has a first byte below 0x80 or a second below
+    // 0x20: such a unit is no character, and its bytes would read as control characters.
+    if (unit < 0x8000 || (unit & 0xFF) < 0x20) return;
+    bytes_ += static_cast<char>(unit >> 8);
+  }
   bytes_ += static_cast<char>(unit & 0xFF);
 }
 

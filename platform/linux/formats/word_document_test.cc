@@ -246,6 +246,16 @@ TEST(WordText, ReadsWord6TextInTheCodePageOfItsLanguage) {
             (Lines{"\u00d2\u00e5\u00ec\u00e0: \u00ea\u00f0\u00fb\u00f8\u00e0 \u0434\u043e\u043c\u0430"}));
 }
 
+// A Far East Word 6's text is two bytes a character: a byte of its code page in the low byte,
+// or a character of two bytes, the first in the high byte. A unit that is neither gives
+// nothing, whatever its bytes would read as (here a CR and a line feed).
+TEST(WordText, ReadsAFarEastWord6TextOfTwoBytesACharacter) {
+  WordFile file(false);
+  file.text(utf16(u"Subject: \xABCE\x0D0A\xA50D\xB3BB\r"), false);
+  // The language of the document is Chinese of Taiwan: Big5.
+  EXPECT_EQ(linesOf(file.streams(0x1000, 0x0404), false), Lines{"Subject: \u5c4b\u9802"});
+}
+
 // An encrypted document, or a header of no version read here, gives no text.
 TEST(WordText, ReadsNothingOfAnEncryptedDocumentOrAnUnknownHeader) {
   WordFile file(true);
