@@ -1,6 +1,13 @@
 #include "base/ascii_transliteration.h"
 
+#include <unictype.h>
+#include <uninorm.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
 
 #include "base/utf8_text.h"
 
@@ -18,7 +25,8 @@ struct Spelling {
 constexpr Spelling spellings[] = {
     {0x0080, 0x00A0, " "},  // the C1 controls and the no-break space
     {0x00A1, 0x00A1, "!"},    {0x00A3, 0x00A3, "GBP"},  {0x00A9, 0x00A9, "(C)"},
-    {0x00AB, 0x00AB, "<<"},   {0x00AE, 0x00AE, "(R)"},  {0x00B7, 0x00B7, "."},
+    {0x00AB, 0x00AB, "<<"},   {0x00AE, 0x00AE, "(R)"},  {0x00B0, 0x00B0, "deg"},
+    {0x00B7, 0x00B7, "."},
     {0x00BB, 0x00BB, ">>"},   {0x00BF, 0x00BF, "?"},    {0x00C6, 0x00C6, "AE"},
     {0x00D0, 0x00D0, "D"},    {0x00D7, 0x00D7, "x"},    {0x00D8, 0x00D8, "O"},
     {0x00DE, 0x00DE, "TH"},   {0x00DF, 0x00DF, "ss"},   {0x00E6, 0x00E6, "ae"},
@@ -42,6 +50,7 @@ constexpr Spelling spellings[] = {
     {0x2028, 0x2029, " "},  // the line and paragraph separators
     {0x202F, 0x202F, " "},  {0x2032, 0x2032, "'"},
     {0x2033, 0x2033, "\""}, {0x2039, 0x2039, "<"},   {0x203A, 0x203A, ">"},
+    {0x2044, 0x2044, "/"},  // the fraction slash, inside every fraction's decomposition
     {0x205F, 0x205F, " "},  {0x2060, 0x2060, ""},    {0x20AC, 0x20AC, "EUR"},
     {0x20D0, 0x20FF, ""},   // combining marks for symbols
     {0x2122, 0x2122, "TM"}, {0x2212, 0x2212, "-"},   {0x3000, 0x3000, " "},
@@ -60,9 +69,10 @@ constexpr LatinLetter latinLetters[] = {
 };
 
 constexpr std::string_view unknown = "?";
+constexpr char32_t fractionSlash = 0x2044;
 
-// The spelling of a character above ASCII.
-std::string_view spellingOf(char32_t c) {
+// The spelling a character above ASCII has in the tables above, if any.
+std::optional<std::string_view> tableSpelling(char32_t c) {
   for (const Spelling& s : spellings) {
     if (c >= s.first && c <= s.last) return s.ascii;
   }
@@ -70,7 +80,61 @@ std::string_view spellingOf(char32_t c) {
       std::begin(latinLetters), std::end(latinLetters), c,
       [](const LatinLetter& l, char32_t code) { return l.codePoint < code; });
   if (letter != std::end(latinLetters) && letter->codePoint == c) return std::string_view(&letter->letter, 1);
-  return unknown;
+  return std::nullopt;
+}
+
+// A character that shows nothing of its own, by its general category in the Unicode data: a
+// format character (the soft hyphen, the marks of writing direction, the joiners) or a
+// combining mark (an accent put after its letter, a variation selector after its emoji).
+bool invisible(char32_t c) {
+  return uc_is_general_category_withtable(c, UC_CATEGORY_MASK_M | UC_CATEGORY_MASK_Cf);
+}
+
+// The spelling of a character that the Unicode data give as a compatibility form of others
+// (its full compatibility decomposition, NFKD: the ligature fi is f and i, a fullwidth e is e,
+// 1/2 is 1, the fraction slash and 2): the spellings of those, each ASCII, in the tables or
+// invisible. False, and nothing added, when the character has no such form, when a part has no
+// spelling (a Hangul syllable is its letters, which have none), or when the parts spell as
+// blanks alone (an accent that stands on its own is a blank and the accent).
+bool appendCompatibilityForm(char32_t c, std::string& ascii) {
+  std::uint32_t room[UC_DECOMPOSITION_MAX_LENGTH];
+  int tag = 0;
+  // Most characters have no decomposition, which the one look-up tells.
+  if (uc_decomposition(c, &tag, room) < 0) return false;
+  std::size_t length = std::size(room);
+  const std::uint32_t character = c;
+  std::uint32_t* parts = u32_normalize(UNINORM_NFKD, &character, 1, room, &length);
+  if (parts == nullptr) return false;
+  std::string spelled;
+  bool spells = true;
+  for (std::size_t i = 0; spells && i < length; ++i) {
+    const char32_t part = parts[i];
+    if (part < 0x80) {
+      spelled += static_cast<char>(part);
+    } else if (std::optional<std::string_view> s = tableSpelling(part)) {
+      spelled += *s;
+    } else {
+      spells = invisible(part);
+    }
+  }
+  // A fraction after a digit stands apart from it: 2 and 1/2 is "2 1/2", not "21/2".
+  const bool fraction = std::find(parts, parts + length, fractionSlash) != parts + length;
+  if (parts != room) std::free(parts);
+  if (!spells || spelled.find_first_not_of(' ') == std::string::npos) return false;
+  if (fraction && !ascii.empty() && ascii.back() >= '0' && ascii.back() <= '9') ascii += ' ';
+  ascii += spelled;
+  return true;
+}
+
+// The spelling of a character above ASCII: the tables' own first, so that what they spell
+// stays as it is; then nothing for an invisible character, the compatibility form's letters,
+// or a question mark.
+void appendSpelling(char32_t c, std::string& ascii) {
+  if (std::optional<std::string_view> s = tableSpelling(c)) {
+    ascii += *s;
+  } else if (!invisible(c) && !appendCompatibilityForm(c, ascii)) {
+    ascii += unknown;
+  }
 }
 
 }  // namespace
@@ -84,7 +148,7 @@ std::string transliterateToAscii(std::string_view utf8) {
     } else if (c.codePoint < 0x80) {
       ascii += static_cast<char>(c.codePoint);  // ASCII is spelled as itself
     } else {
-      ascii += spellingOf(c.codePoint);
+      appendSpelling(c.codePoint, ascii);
     }
     utf8.remove_prefix(c.length);
   }

@@ -21,6 +21,10 @@ struct ProgramState {
   std::int32_t filesIndexed = 0;      // catalog entries written
   std::int32_t pageNumber = 0;        // the catalog page being written
   std::int16_t pageLineCount = 0;     // lines written on the current catalog page
+  // Set when the index pass has read the whole listing and understood none of its lines: it
+  // held lines the directory command never writes, no entry as it writes them (Windows' dir
+  // or ls -l output, say), and the catalog is empty. The closing screen and the host say so.
+  bool noListingLineUnderstood = false;
 };
 
 }  // namespace kolp

@@ -37,6 +37,11 @@ class Text {
 
 Text operator+(const Text& head, const Text& tail);
 
+// The most characters a line read from a text file holds: the read of a longer one stops
+// there, and the rest of it is the next line read (a line end right after the cut ends an
+// empty line).
+constexpr int maxLineLength = 255;
+
 // The first n characters of s (s whole when n >= its length); n < 0 raises 5.
 Text leftOf(const Text& s, int n);
 // The last n characters of s (s whole when n >= its length); n < 0 raises 5.

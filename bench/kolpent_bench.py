@@ -15,8 +15,10 @@ one unmeasured run of each that warms the caches:
 
   - `ls -l DIR` with its output going to a file beside DIR;
   - the real kolpent, `kolpent --batch DIR`, copied beside a stand-in kolp that answers
-    --version as kolp does and ends at once: the listing, DIRLIST written (fsync and rename
-    included), and the start of kolp.
+    --version as kolp does and otherwise only puts the new listing in place, as kolp does at
+    the end of its pass: the read of the DIRLIST it replaces (every round after the first
+    keeps the aliases of the one before), the listing, the new DIRLIST written (fsync
+    included), the start of kolp and the rename.
 
 Each reports its wall time and its peak resident memory (the maximum resident set of the
 process as GNU time reports it, which keeps kolpent's peak across its exec of kolp). The figures are the
@@ -57,11 +59,14 @@ def make_directory(path, count):
 
 
 def stand_in_kolpent(kolpent):
-    """A copy of kolpent with a kolp beside it that answers --version and does nothing else."""
+    """A copy of kolpent with a kolp beside it that answers --version and otherwise only
+    renames the new listing it is given over DIRLIST."""
     bin_dir = tempfile.mkdtemp(prefix="kolpent-bench-")
     shutil.copy(kolpent, os.path.join(bin_dir, "kolpent"))
     with open(os.path.join(bin_dir, "kolp"), "w") as f:
-        f.write("#!/bin/sh\nif [ \"$1\" = --version ]; then echo 'kolp 1.0.0'; fi\nexit 0\n")
+        f.write("#!/bin/sh\nif [ \"$1\" = --version ]; then echo 'kolp 1.0.0'; exit 0; fi\n"
+                "for a; do case $a in --listing=*) exec mv -- \"${a#--listing=}\" DIRLIST;; esac; done\n"
+                "exit 1\n")
     os.chmod(os.path.join(bin_dir, "kolp"), 0o755)
     return bin_dir
 

@@ -186,6 +186,49 @@ std::vector<DosColumns> dosColumnsOf(std::span<const std::string_view> hostNames
   return listed;
 }
 
+std::vector<DosColumns> dosColumnsKeeping(
+    std::span<const std::string_view> hostNames, std::span<const DosColumns> earlier,
+    const std::function<bool(std::size_t, const DosColumns&)>& foundByRuleAlone) {
+  std::vector<DosColumns> listed = dosColumnsOf(hostNames);
+  if (std::all_of(earlier.begin(), earlier.end(), [](const DosColumns& c) { return c == noDosColumns; })) {
+    return listed;
+  }
+  std::pmr::monotonic_buffer_resource storage;
+  TakenNames taken(&storage);
+  // The names of the 8.3 form and the aliases only the rule finds keep what the rule gave.
+  // Only a name with a "~" can be the same as an alias, so only such names are noted as taken.
+  const auto hasTilde = [](const DosColumns& c) { return std::find(c.begin(), c.end(), '~') != c.end(); };
+  std::vector<std::uint32_t> keeping;
+  std::vector<std::uint32_t> needAlias;
+  for (std::uint32_t i = 0; i < hostNames.size(); ++i) {
+    if (listed[i] == noDosColumns) continue;  // a hidden file, or one left without an alias
+    if (!isAliasOf(dosNameIn(listed[i]), hostNames[i])) {
+      if (hasTilde(listed[i])) taken.insert(listed[i]);
+      continue;
+    }
+    if (foundByRuleAlone(i, listed[i])) {
+      taken.insert(listed[i]);
+      continue;
+    }
+    if (earlier[i] != noDosColumns && hasAliasFormOf(dosNameIn(earlier[i]), hostNames[i])) {
+      keeping.push_back(i);
+    } else {
+      needAlias.push_back(i);
+    }
+    listed[i] = noDosColumns;
+  }
+  for (std::uint32_t i : keeping) {
+    if (taken.insert(earlier[i]).second) {
+      listed[i] = earlier[i];
+    } else {
+      needAlias.push_back(i);
+    }
+  }
+  std::sort(needAlias.begin(), needAlias.end());
+  giveAliases(hostNames, needAlias, taken, listed);
+  return listed;
+}
+
 bool isAliasOf(const DosName& listed, std::string_view hostName) {
   return listed.text() != capitals(hostName);
 }

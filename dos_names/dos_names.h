@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +54,24 @@ bool fitsDosForm(std::string_view hostName);
 // order; noDosColumns for a hidden file, and for a name left without an alias (more than
 // 9,999,999 names of one basis).
 std::vector<DosColumns> dosColumnsOf(std::span<const std::string_view> sortedHostNames);
+
+// The DOS names of dosColumnsOf for a directory listed before, with the aliases of the earlier
+// listing kept: `earlier` gives, for each name, the alias that listing gave it (noDosColumns
+// for none). The names take their DOS names in this order:
+//   1. a name of the 8.3 form whose name in capitals no other name has taken first, that name,
+//      as dosColumnsOf gives it: a real 8.3 name always wins its own name;
+//   2. a name that a reader can find again only by the rule, never by its long name on its
+//      line (`foundByRuleAlone(i, alias)`, told the alias the rule gives name i), that alias;
+//   3. a name the earlier listing gave an alias that is still one of its aliases, and that no
+//      name has taken before, that alias again;
+//   4. every other name a new alias, in bytewise order of the names, the first number of its
+//      basis that no name has taken.
+// So only the names new to the directory (and those whose alias went to another) get new
+// aliases, and the same directory and earlier listing always give the same names. With no
+// earlier alias at all it is dosColumnsOf.
+std::vector<DosColumns> dosColumnsKeeping(
+    std::span<const std::string_view> sortedHostNames, std::span<const DosColumns> earlier,
+    const std::function<bool(std::size_t, const DosColumns&)>& foundByRuleAlone);
 
 // True when the DOS name the rule gave the host name is an alias, not the name in capitals.
 bool isAliasOf(const DosName& listed, std::string_view hostName);

@@ -185,6 +185,125 @@ TEST(DosNames, GivesTheColumnsOfEachSortedNameAsTheTableListsIt) {
   EXPECT_EQ(dosNameIn(columnsOf({"README", ""})), (DosName{"README", ""}));
 }
 
+// The DOS name of each of `hosts` (in bytewise order) with the aliases of an earlier listing
+// kept, "" for none; `earlier` holds "NAME.EXT" or "" for each name, and the names in
+// `byRule` are found by the rule alone.
+std::vector<std::string> keeping(const std::vector<std::string>& hosts, const std::vector<std::string>& earlier,
+                                 const std::vector<std::string>& byRule = {}) {
+  const std::vector<std::string_view> views(hosts.begin(), hosts.end());
+  std::vector<DosColumns> wished;
+  for (const std::string& alias : earlier) {
+    const auto dot = alias.find('.');
+    const std::string extension = dot == std::string::npos ? "" : alias.substr(dot + 1);
+    wished.push_back(alias.empty() ? noDosColumns : columnsOf({alias.substr(0, dot), extension}));
+  }
+  const auto onlyByRule = [&](std::size_t i, const DosColumns&) {
+    return std::find(byRule.begin(), byRule.end(), hosts[i]) != byRule.end();
+  };
+  std::vector<std::string> names;
+  for (const DosColumns& c : dosColumnsKeeping(views, wished, onlyByRule)) {
+    names.push_back(c == noDosColumns ? "" : dosNameIn(c).text());
+  }
+  return names;
+}
+
+// A directory listed before keeps the aliases its names had; only names new to it, and names
+// whose alias can no longer be theirs, get new ones.
+TEST(DosNames, KeepsTheAliasesOfAnEarlierListing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> hosts;  // in bytewise order
+    std::vector<std::string> earlier;
+    std::vector<std::string> byRule;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"a name added between two others",
+       {"report 0.txt", "report 00.txt", "report 1.txt"},
+       {"REPORT~1.TXT", "", "REPORT~2.TXT"},
+       {},
+       {"REPORT~1.TXT", "REPORT~3.TXT", "REPORT~2.TXT"}},
+      {"a name removed: its alias is free for a new name",
+       {"report 00.txt", "report 1.txt"},
+       {"", "REPORT~2.TXT"},
+       {},
+       {"REPORT~1.TXT", "REPORT~2.TXT"}},
+      {"a renamed file is a new name",
+       {"report 1.txt", "report one.txt"},
+       {"REPORT~2.TXT", ""},
+       {},
+       {"REPORT~2.TXT", "REPORT~1.TXT"}},
+      {"an alias that is no longer one of the name's own",
+       {"report 0.txt", "report 1.txt"},
+       {"REPORT~1.DOC", "REPORT~9.TXT"},
+       {},
+       {"REPORT~1.TXT", "REPORT~9.TXT"}},
+      {"a real 8.3 name wins its own name",
+       {"REPORT~1.TXT", "report 0.txt"},
+       {"", "REPORT~1.TXT"},
+       {},
+       {"REPORT~1.TXT", "REPORT~2.TXT"}},
+      {"a name of the 8.3 form takes its own name once it is free",
+       {"memo.txt"},
+       {"MEMO~1.TXT"},
+       {},
+       {"MEMO.TXT"}},
+      {"a case variant keeps its alias beside the name in capitals",
+       {"MEMO.TXT", "MeMO.txt", "MeMo.TxT", "memo.txt"},
+       {"", "", "MEMO~1.TXT", "MEMO~2.TXT"},
+       {},
+       {"MEMO.TXT", "MEMO~3.TXT", "MEMO~1.TXT", "MEMO~2.TXT"}},
+      {"a name found only by the rule keeps the rule's alias; the earlier one goes to a new number",
+       {"report\x01.txt", "report 0.txt"},
+       {"", "REPORT~1.TXT"},
+       {"report\x01.txt"},
+       {"REPORT~1.TXT", "REPORT~2.TXT"}},
+      {"one alias wished by two names: the first in bytewise order",
+       {"report 0.txt", "report 1.txt"},
+       {"REPORT~4.TXT", "REPORT~4.TXT"},
+       {},
+       {"REPORT~4.TXT", "REPORT~1.TXT"}},
+      {"hidden files get no name",
+       {".report 0.txt", "report 0.txt"},
+       {"REPORT~1.TXT", "REPORT~3.TXT"},
+       {},
+       {"", "REPORT~3.TXT"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keeping(c.hosts, c.earlier, c.byRule), c.listed) << c.what;
+  }
+}
+
+// When what the earlier listing gave is what the rule gives, the names are the rule's, whichever
+// names keep an earlier alias, get a new one or are found by the rule alone.
+TEST(DosNames, GivesTheRulesNamesWhereTheEarlierListingGaveThem) {
+  std::vector<std::string> hosts;
+  for (const char* stem : {"letter to ann", "letter to bob", "MEMO", "memo", "Memo", "notes.dates", "ABCDEF"}) {
+    for (const char* ext : {".txt", ".TXT", ".doc", ""}) hosts.push_back(std::string(stem) + ext);
+  }
+  for (int i = 0; i < 14; ++i) hosts.push_back("ABCDEF" + std::to_string(i) + " x.txt");
+  // Case variants of one 8.3 name, whose aliases ABCDE~10 and up meet those of ABCDEF.
+  for (int i = 0; i < 14; ++i) {
+    std::string variant = "abcde.txt";
+    for (std::size_t bit = 0; bit < 5; ++bit) {
+      if ((i >> bit) & 1) variant[bit] = static_cast<char>(variant[bit] - 'a' + 'A');
+    }
+    hosts.push_back(variant);
+  }
+  std::sort(hosts.begin(), hosts.end());
+  const std::vector<std::string_view> views(hosts.begin(), hosts.end());
+  const std::vector<DosColumns> byRule = dosColumnsOf(views);
+  ASSERT_EQ(std::count(byRule.begin(), byRule.end(), columnsOf({"ABCDE~10", "TXT"})), 1);
+  for (std::size_t kept : {1, 2, 3}) {
+    for (std::size_t pinned : {0, 2, 5}) {
+      std::vector<DosColumns> earlier(hosts.size(), noDosColumns);
+      for (std::size_t i = 0; i < hosts.size(); i += kept) earlier[i] = byRule[i];
+      const auto onlyByRule = [pinned](std::size_t i, const DosColumns&) { return pinned != 0 && i % pinned == 1; };
+      EXPECT_EQ(dosColumnsKeeping(views, earlier, onlyByRule), byRule) << "every " << kept << ", " << pinned;
+    }
+  }
+}
+
 TEST(DosNames, TellsAnAliasFromTheNameInCapitals) {
   EXPECT_FALSE(isAliasOf({"MEMO", "TXT"}, "memo.txt"));
   EXPECT_FALSE(isAliasOf({"MEMO", "TXT"}, "MEMO.TXT"));

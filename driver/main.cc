@@ -21,7 +21,10 @@
 #include "platform/linux/batch/no_printer_port.h"
 #include "platform/linux/batch/progress_display.h"
 #include "platform/linux/process/command_line.h"
+#include "platform/linux/process/file_size_limit.h"
+#include "platform/linux/files/leftover_sweep.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/pending_listing.h"
 #include "platform/linux/read_ahead/read_ahead_files.h"
 #include "platform/linux/printer/choice.h"
 #include "platform/linux/terminal/linux_terminal.h"
@@ -41,6 +44,11 @@ const kolp::ProgramUsage usage{
     "  --label NAME  with --batch: begin the count line, the progress line and\n"
     "                every error line with NAME (kolpent --batch DIR gives DIR);\n"
     "                NAME is only shown, never opened\n"
+    "  --listing NAME\n"
+    "                how kolpent hands over the new listing it wrote beside DIRLIST\n"
+    "                (.DIRLIST.PID.N): read as DIRLIST, it takes DIRLIST's place\n"
+    "                together with the new CATALOG, and is removed by a run that\n"
+    "                ends before\n"
     "  --help        show this help and end\n"
     "  --version     show the version and end\n"
     "\n"
@@ -59,8 +67,12 @@ struct Ended {
 // One run on this host's files and clock, with the screen, the keys and the printer given
 // (the terminal's, or what stands in for them) and `state` as the run's ProgramState.
 kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, kolp::PrinterPort& printer,
-                         kolp::ProgramState& state) {
+                         kolp::ProgramState& state, kolp::PendingListing* listing) {
+  // What an earlier run killed between the hidden name of its catalog and the rename left
+  // goes, beside the run.
+  kolp::LeftoverSweep sweep(".", {"CATALOG", "DIRLIST"});
   kolp::LinuxFiles disk;
+  if (listing != nullptr) disk.readListingFrom(*listing);
   // The documents the index pass will open are read ahead on a few threads, foretold from
   // DIRLIST by the pass's own rules, which the forecast reads through the disk's own files;
   // the workers also make the note of each document's search that its first chunk gives.
@@ -79,7 +91,7 @@ kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, k
 // Told once the terminal is given back, so that the lines stand below what the screen kept:
 // the fatal end's line on standard error (after `errorStart`, "kolp: " and the label), the
 // line that tells that a run ended before its catalog was complete left CATALOG as it was,
-// and the exit status, 128 + the signal's number for a run a signal ended, by the shell's
+// the line that tells that no line of the listing was understood, and the exit status, 128 + the signal's number for a run a signal ended, by the shell's
 // convention.
 int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
   if (ended.outcome.end == kolp::EndKind::fatal) {
@@ -90,12 +102,15 @@ int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
   if (std::string left = kolp::catalogLeftLine(ended.outcome, endRequest, errorStart); !left.empty()) {
     std::fprintf(stderr, "%s\n", left.c_str());
   }
+  if (std::string unread = kolp::listingNotUnderstoodLine(ended.outcome, errorStart); !unread.empty()) {
+    std::fprintf(stderr, "%s\n", unread.c_str());
+  }
   if (ended.outcome.end == kolp::EndKind::breakEnd && ended.signal != 0) return 128 + ended.signal;
   return kolp::exitStatusOf(ended.outcome);
 }
 
 // The run at a terminal, with its questions and its screen.
-int runAtTerminal() {
+int runAtTerminal(kolp::PendingListing* listing) {
   // Checked before anything is drawn or any file is touched.
   if (auto problem = kolp::LinuxTerminal::whyUnusable("kolp")) {
     std::fprintf(stderr, "%s\n", problem->c_str());
@@ -118,7 +133,7 @@ int runAtTerminal() {
     std::unique_ptr<kolp::PrinterPort> printer = kolp::portFor(
         std::move(printerChoice), [&terminal] { return terminal.endRequested(); }, std::move(defaultDestination));
     kolp::ProgramState state;
-    ended.outcome = runWith(terminal, terminal, *printer, state);
+    ended.outcome = runWith(terminal, terminal, *printer, state, listing);
     ended.signal = terminal.endSignal();
   }
   return statusAfter(ended);
@@ -133,14 +148,14 @@ kolp::ProgressLineKind progressLineKind() {
 }
 
 // The same run without a terminal, for scripts. Its lines name the directory by the label.
-int runInBatch(const std::string& label) {
+int runInBatch(const std::string& label, kolp::PendingListing* listing) {
   Ended ended;
   kolp::ProgramState state;
   {
     kolp::DecliningKeyboard keyboard;
     kolp::ProgressDisplay display(state, label, progressLineKind());
     kolp::NoPrinterPort printer;
-    ended.outcome = runWith(display, keyboard, printer, state);
+    ended.outcome = runWith(display, keyboard, printer, state, listing);
     ended.signal = keyboard.endSignal();
   }
   if (ended.outcome.end == kolp::EndKind::normal) {
@@ -152,8 +167,20 @@ int runInBatch(const std::string& label) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Under a limit of file size a catalog that outgrows it ends the run as a full disk does.
+  kolp::letWritesPastTheFileSizeLimitFail();
   const kolp::CommandLine line = kolp::parseCommandLine(argc, argv, true);
   if (auto status = kolp::answerStandardOptions(line, usage, stdout, stderr)) return *status;
+  // The new listing can only be a hidden file of kolpent's naming in this directory. Taken
+  // over here, it is removed on every way out but a complete pass.
+  if (line.listing && !kolp::PendingListing::isItsName(*line.listing)) {
+    std::fprintf(stderr, "kolp: --listing takes the new listing kolpent wrote in this directory (.DIRLIST.PID.N), "
+                         "not %s\n%s", kolp::shownText(*line.listing).c_str(), kolp::usageText(usage).c_str());
+    return 2;
+  }
+  std::optional<kolp::PendingListing> listing;
+  if (line.listing) listing.emplace(".", *line.listing);
+  kolp::PendingListing* newListing = listing ? &*listing : nullptr;
   // A label names the directory in batch mode's lines; at the terminal there are none to name.
   if (line.label && !line.batch) {
     std::fprintf(stderr, "kolp: --label goes with --batch\n%s", kolp::usageText(usage).c_str());
@@ -166,5 +193,5 @@ int main(int argc, char** argv) {
                          "or use: kolpent DIRECTORY\n%s", kolp::usageText(usage).c_str());
     return 2;
   }
-  return line.batch ? runInBatch(line.label.value_or("")) : runAtTerminal();
+  return line.batch ? runInBatch(line.label.value_or(""), newListing) : runAtTerminal(newListing);
 }

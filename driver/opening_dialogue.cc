@@ -1,9 +1,33 @@
 #include "driver/opening_dialogue.h"
 
 #include "driver/documentation_screen.h"
+#include "indexer/listing_reader.h"
 #include "runtime/screen_scheme.h"
 
 namespace kolp {
+
+namespace {
+
+// Whether the listing can be opened now; the open is only a look, and the file is closed.
+// The index pass opens it again, and a listing that is there by then is read.
+bool listingCanBeRead(Runtime& rt) {
+  rt.atStep(1190);  // look for the listing
+  const bool opened = rt.files.tryOpenInput(listingFile, "DIRLIST") == noRunError;
+  rt.files.closeFile(listingFile);
+  return opened;
+}
+
+// Under the title, while the questions are asked: a run without a listing ends at the index
+// pass, after the questions, as it always has; the user is told so before answering them.
+void showNoListingNotice(Runtime& rt) {
+  rt.atStep(1205);  // the notice that there is no listing
+  rt.console.moveCursor(13, 15);
+  rt.console.printLine("There is no DIRLIST here to read, so the index pass will end");
+  rt.console.moveCursor(14, 15);
+  rt.console.printLine("at once. kolpent DIRECTORY lists a directory into DIRLIST.");
+}
+
+}  // namespace
 
 bool isYesAnswer(const Text& answer) {
   return answer == Text("Y") || answer == Text("y") || answer == Text("YES") ||
@@ -15,10 +39,12 @@ bool isYesAnswer(const Text& answer) {
 // answer leaves the screen as it is, so the documentation prompt is written over the colour
 // prompt and covers only the first five characters of its answer.
 void runOpeningDialogue(ProgramState& state, Runtime& rt) {
+  const bool listingMissing = !listingCanBeRead(rt);
   for (;;) {
     rt.atStep(1200);  // the title
     rt.console.moveCursor(7, 21);
     rt.console.printLine(state.titleText);
+    if (listingMissing) showNoListingNotice(rt);
     if (!state.colorAnswer.empty()) break;
     rt.atStep(1210);  // ask for a colour monitor
     rt.console.moveCursor(10, 15);

@@ -13,7 +13,8 @@ bool isYesAnswer(const Text& answer);
 
 // Shows the title, asks the colour question while colorAnswer is empty and the documentation
 // question, and shows the documentation on a yes. Sets colorAnswer and docAnswer. A break at
-// either prompt ends the run.
+// either prompt ends the run. When DIRLIST cannot be opened, a notice under the questions
+// says so first; the run goes on as without it.
 void runOpeningDialogue(ProgramState& state, Runtime& rt);
 
 }  // namespace kolp

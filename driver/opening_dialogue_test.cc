@@ -15,10 +15,12 @@ namespace {
 constexpr std::uint8_t whiteOnBlack = 0x07;
 constexpr std::uint8_t yellowOnBlue = 0x1E;
 
-// The console and files of a run, set up as the driver leaves them before the dialogue.
+// The console and files of a run, set up as the driver leaves them before the dialogue, in a
+// directory that holds its listing.
 class OpeningDialogue : public ::testing::Test, public TestRuntime {
  protected:
   void SetUp() override {
+    disk.put("DIRLIST", "MEMO     TXT      120   4-22-88  10:15a\r\n\x1a");
     console.prepare();
     setUpScreen(state, rt);
     setInitialValues(state, rt);
@@ -63,9 +65,35 @@ TEST_F(OpeningDialogue, YesToTheColourQuestionRedrawsTheScreenInYellowOnBlue) {
     EXPECT_EQ(trimmedRow(7), std::string(20, ' ') + title);
     // The colour prompt and its answer are gone; the documentation prompt stands alone.
     EXPECT_EQ(trimmedRow(10), std::string(14, ' ') + docPrompt + "no");
-    for (int r : {1, 6, 8, 9, 11, 24, 25}) EXPECT_EQ(trimmedRow(r), "") << "row " << r;
+    for (int r : {1, 6, 8, 9, 11, 13, 14, 24, 25}) EXPECT_EQ(trimmedRow(r), "") << "row " << r;
     EXPECT_EQ(state.docAnswer, Text("no"));
   }
+}
+
+// Without a listing the run ends at the index pass, after the questions, as it always has:
+// a notice under them says so before they are answered, on the colour screen too. It only
+// looks: no file is left open, and nothing else changes.
+TEST_F(OpeningDialogue, WithoutAListingANoticeUnderTheQuestionsSaysSoFirst) {
+  const std::string notice[] = {std::string(14, ' ') + "There is no DIRLIST here to read, so the index pass will end",
+                                std::string(14, ' ') + "at once. kolpent DIRECTORY lists a directory into DIRLIST."};
+  for (const char* colour : {"n", "y"}) {
+    restart();
+    disk.remove("DIRLIST");
+    keyboard.type(std::string(colour) + "\r").type("no\r");
+    runOpeningDialogue(state, rt);
+    EXPECT_EQ(trimmedRow(7), std::string(20, ' ') + title) << colour;
+    EXPECT_EQ(trimmedRow(10), std::string(14, ' ') + docPrompt + "no") << colour;
+    EXPECT_EQ(trimmedRow(13), notice[0]) << colour;
+    EXPECT_EQ(trimmedRow(14), notice[1]) << colour;
+    EXPECT_FALSE(files.isOpen(3)) << colour;
+  }
+  // Seen at the first question already: a break there finds it on the screen.
+  restart();
+  disk.remove("DIRLIST");
+  keyboard.pressBreak();
+  EXPECT_THROW(runOpeningDialogue(state, rt), ProgramEnd);
+  EXPECT_EQ(trimmedRow(10), std::string(14, ' ') + "Do you have a color monitor? (Yes/No):");
+  EXPECT_EQ(trimmedRow(13), notice[0]);
 }
 
 TEST_F(OpeningDialogue, AnyOtherColourAnswerKeepsWhiteOnBlack) {

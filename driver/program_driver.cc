@@ -62,6 +62,7 @@ RunOutcome runProgram(Platform& platform, ProgramState& state) {
   }
   runEndSequence(rt, outcome.end);
   outcome.catalogLeftAsItWas = files.leftAFileAsItWas();
+  outcome.noListingLineUnderstood = state.noListingLineUnderstood;
   outcome.linesProcessed = static_cast<std::int64_t>(state.linesProcessed);
   outcome.filesIndexed = state.filesIndexed;
   return outcome;
@@ -83,6 +84,13 @@ std::string catalogLeftLine(const RunOutcome& outcome, const std::string& endReq
                                                   : endRequest;
   return std::string(lineStart) + "CATALOG left as it was: the run ended before the new catalog was complete (" +
          why + ")";
+}
+
+std::string listingNotUnderstoodLine(const RunOutcome& outcome, std::string_view lineStart) {
+  if (!outcome.noListingLineUnderstood) return {};
+  return std::string(lineStart) +
+         "no line of DIRLIST was understood as a line of a DOS directory listing; kolpent makes DIRLIST of a "
+         "directory";
 }
 
 }  // namespace kolp

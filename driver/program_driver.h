@@ -25,6 +25,8 @@ struct RunOutcome {
   // The run ended before the new CATALOG was complete: it was removed, and an earlier
   // CATALOG, if there was one, was left as it was.
   bool catalogLeftAsItWas = false;
+  // The index pass read the whole listing and understood none of its lines.
+  bool noListingLineUnderstood = false;
 };
 
 // Runs the program once on the given host.
@@ -49,5 +51,10 @@ std::string fatalEndLine(const RunOutcome& outcome, std::string_view lineStart =
 // asked the run to end), else "a break". The line begins with `lineStart`, as the fatal end's.
 std::string catalogLeftLine(const RunOutcome& outcome, const std::string& endRequest,
                             std::string_view lineStart = "kolp: ");
+
+// The line for standard error after a run whose listing had no line it understood, empty
+// after any other: "kolp: no line of DIRLIST was understood as a line of a DOS directory
+// listing; kolpent makes DIRLIST of a directory". It begins with `lineStart`, as the others.
+std::string listingNotUnderstoodLine(const RunOutcome& outcome, std::string_view lineStart = "kolp: ");
 
 }  // namespace kolp

@@ -153,6 +153,28 @@ TEST_F(WholeRun, CtrlBreakDuringTheIndexPassAnswersThePrintOffer) {
   EXPECT_EQ(trimmedRow(15), std::string(15, ' ') + "End of File Identification Index Program");
 }
 
+// A listing of another system, of which no line was understood: the catalog is written as
+// always (its header alone), the run ends normally, and the closing screen and the line for
+// standard error say why the catalog is empty. A listing of the directory command says nothing.
+TEST_F(WholeRun, AListingOfWhichNoLineWasUnderstoodIsToldOnTheClosingScreen) {
+  host.put("DIRLIST", "total 8\n-rw-r--r-- 1 ann ann 120 Apr 22  1988 BUDGET.DOC\n\x1a");
+  keyboard.type("n\r").type("n\r").type("n");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(catalogText(), catalogLines.substr(0, catalogLines.find("BUDGET")) + "\x1a");
+  EXPECT_EQ(trimmedRow(13), "    No line of DIRLIST was understood: kolpent makes DIRLIST of a directory.");
+  EXPECT_EQ(trimmedRow(15), std::string(15, ' ') + "End of File Identification Index Program");
+  EXPECT_TRUE(outcome.noListingLineUnderstood);
+  EXPECT_EQ(listingNotUnderstoodLine(outcome, "kolp: letters: "),
+            "kolp: letters: no line of DIRLIST was understood as a line of a DOS directory listing; "
+            "kolpent makes DIRLIST of a directory");
+
+  host.put("DIRLIST", listing);
+  keyboard.type("n\r").type("n\r").type("n");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(trimmedRow(13), "");
+  EXPECT_EQ(listingNotUnderstoodLine(outcome), "");
+}
+
 TEST_F(WholeRun, MissingListingIsFatalBeforeTheCatalogIsTouched) {
   host.remove("DIRLIST");
   host.put("CATALOG", "an earlier catalog");

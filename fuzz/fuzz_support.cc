@@ -40,13 +40,17 @@ void checkConvertedText(const ConvertedText& text, bool lines) {
     require(text.properties == DocumentProperties{}, "a UTF-16 text has no properties");
     return;
   }
-  const std::string_view kept = std::string_view(text.bytes).substr(mark.size());
-  std::size_t count = 0;
-  for (char c : kept) count += c == '\n';
-  require(count <= 20, "a document keeps at most twenty lines");
-  require(kept.size() <= 20 * 256, "a document keeps at most 5,120 bytes");
-  require(kept.empty() || kept.back() == '\n', "each line ends with a line feed");
+  std::string_view kept = std::string_view(text.bytes).substr(mark.size());
   require(kept.find('\r') == std::string_view::npos, "a document's lines hold no CR");
+  std::size_t count = 0;
+  while (!kept.empty()) {
+    // A line ends at its line feed, or where it fills 255 bytes, as a line read ends it.
+    const std::size_t end = kept.find('\n');
+    require(end < 255 || kept.size() >= 255, "each line ends with a line feed or fills 255 bytes");
+    kept.remove_prefix(end < 255 ? end + 1 : 255);
+    ++count;
+  }
+  require(count <= 20, "a document keeps at most twenty lines");
 }
 
 FuzzRuntime::FuzzRuntime() {

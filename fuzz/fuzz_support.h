@@ -21,8 +21,8 @@ void require(bool holds, const char* invariant);
 
 // Checks what a file reads as: a UTF-8 byte-order mark and then well-formed UTF-8, properties
 // well-formed and at most 1,024 bytes each; a document's text (`lines`: not a UTF-16 text,
-// which has no properties) holds at most twenty lines of at most 5,120 bytes in all, each
-// ended by a line feed, and no CR.
+// which has no properties) holds at most twenty lines, each ended by a line feed or filling
+// 255 bytes, and no CR.
 void checkConvertedText(const ConvertedText& text, bool lines);
 
 // A run-time over an in-memory directory, a recorded screen, a keyboard without keys and the

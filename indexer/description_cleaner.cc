@@ -52,14 +52,18 @@ void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateNam
   writeCatalogEntry(state, rt, candidateName, description);
 }
 
-void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
-                      const Text& line, int keywordPosition, TextEncoding encoding) {
-  rt.atStep(7190);  // drop the line up to and including its keyword
+Text textAfterKeyword(const Text& line, int keywordPosition) {
   int keywordEnd = keywordPosition + keywordLength - 1;
   // A keyword that would reach past the end of the line is refused as rightOf refuses it.
   int count = line.length() - keywordEnd;
   if (count < 0) raiseError(illegalFunctionCall);
-  cleanDescription(state, rt, candidateName, rightOf(line, count), encoding);
+  return rightOf(line, count);
+}
+
+void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
+                      const Text& line, int keywordPosition, TextEncoding encoding) {
+  rt.atStep(7190);  // drop the line up to and including its keyword
+  cleanDescription(state, rt, candidateName, textAfterKeyword(line, keywordPosition), encoding);
 }
 
 }  // namespace kolp

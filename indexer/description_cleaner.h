@@ -20,6 +20,10 @@ Text cleanText(const Text& text, TextEncoding encoding = TextEncoding::pc);
 void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,
                       const Text& text, TextEncoding encoding = TextEncoding::pc);
 
+// The text after the 8-character keyword that begins at `keywordPosition` (1 or more) of a
+// line: what the keyword form cleans. Raises 5 when the keyword would reach past the end.
+Text textAfterKeyword(const Text& line, int keywordPosition);
+
 // Keyword form: the whole document line and the position where its 8-character keyword
 // begins (1 or more); the description is what follows the keyword. Writes exactly one entry.
 void cleanDescription(ProgramState& state, Runtime& rt, const Text& candidateName,

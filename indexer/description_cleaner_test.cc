@@ -149,6 +149,9 @@ TEST(DescriptionCleaner, SpellsTheTextOfAUtf8DocumentInAsciiBeforeItIsCut) {
       {"65 blanks of three bytes each", repeated("\u2003", 65), ""},
       {"bytes that are no UTF-8", "A\x8d" "B\xff", "A?B?"},
       {"a character cut short at the end", "caf\xc3", "caf?"},
+      // Characters that give nothing do not count, and a ligature counts as its letters.
+      {"soft hyphens and direction marks", repeated("ab\u00ad", 40) + "\u200f", repeated("ab", 32) + "a"},
+      {"ligatures at the 65th character", letters(63) + "\ufb03", letters(63) + "ff"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

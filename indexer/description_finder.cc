@@ -1,8 +1,10 @@
 #include "indexer/description_finder.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/run_error.h"
 #include "indexer/description_cleaner.h"
@@ -109,13 +111,40 @@ class NotedLines : public SearchedLines {
   const LineFinding plainLine_{};
 };
 
-// The pass's steps: each description found is cleaned and written as a catalog entry.
+// The pass's steps: each description found is cleaned and written as a catalog entry. A
+// document that can be described by its properties has its empty descriptions held back
+// until one that says something comes, which they then go before; when none comes, the
+// properties describe the document in their place.
 class PassSteps : public SearchSteps {
  public:
-  PassSteps(ProgramState& state, Runtime& rt, const Text& candidateName, TextEncoding encoding)
-      : state_(state), rt_(rt), candidateName_(candidateName), encoding_(encoding) {}
+  PassSteps(ProgramState& state, Runtime& rt, const Text& candidateName, TextEncoding encoding,
+            bool holdsEmptyDescriptions)
+      : state_(state), rt_(rt), candidateName_(candidateName), encoding_(encoding),
+        holdsEmpty_(holdsEmptyDescriptions) {}
   void atStep(StepNumber step) override { rt_.atStep(step); }
   void found(const LineFinding& finding) override {
+    if (holdsEmpty_) {
+      if (cleanText(foundText(finding), encoding_).empty()) {
+        held_.push_back(finding);
+        return;
+      }
+      holdsEmpty_ = false;
+      for (const LineFinding& before : held_) write(before);
+      held_.clear();
+    }
+    write(finding);
+    wrote_ = true;
+  }
+  // True when the lines described the document: an entry was written of them.
+  bool described() const { return wrote_; }
+
+ private:
+  static Text foundText(const LineFinding& finding) {
+    const Text& line = finding.line;
+    if (finding.kind == LineFinding::Kind::comment) return rightOf(line, line.length() - 2);
+    return textAfterKeyword(line, finding.keywordPosition);
+  }
+  void write(const LineFinding& finding) {
     const Text& line = finding.line;
     if (finding.kind == LineFinding::Kind::comment) {
       cleanDescription(state_, rt_, candidateName_, rightOf(line, line.length() - 2), encoding_);
@@ -124,11 +153,13 @@ class PassSteps : public SearchSteps {
     }
   }
 
- private:
   ProgramState& state_;
   Runtime& rt_;
   const Text& candidateName_;
   TextEncoding encoding_;
+  bool holdsEmpty_;
+  bool wrote_ = false;
+  std::vector<LineFinding> held_;
 };
 
 // The steps of a search made ahead of the pass: what it finds goes into the note, under the
@@ -207,31 +238,38 @@ std::unique_ptr<FileNote> descriptionNoteOf(std::span<const std::uint8_t> firstC
   return note;
 }
 
-// A document whose lines give no description is described by what it says of itself: its
-// subject, or when that gives nothing, its title. Only word processors' documents and PDFs
+namespace {
+
+// The property that describes a document: its subject, or when that gives nothing, its
+// title; nothing when neither gives a description. Only word processors' documents and PDFs
 // say anything; a text file has no properties.
+std::optional<Text> describingProperty(const DocumentProperties& properties) {
+  for (const std::string& property : {properties.subject, properties.title}) {
+    const Text text{std::string_view(property)};
+    if (!cleanText(text, TextEncoding::utf8).empty()) return text;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A document whose lines give no description, or only empty ones, is described by what it
+// says of itself.
 void findDescriptions(ProgramState& state, Runtime& rt, const Text& candidateName) {
   // A description of a UTF-8 text is spelled in ASCII before it is cleaned. File 1 is open
   // for input here, so the questions raise nothing.
-  PassSteps steps(state, rt, candidateName, rt.files.encoding(documentFile));
-  bool found = false;
+  const std::optional<Text> property = describingProperty(rt.files.properties(documentFile));
+  PassSteps steps(state, rt, candidateName, rt.files.encoding(documentFile), property.has_value());
   if (const auto* note = dynamic_cast<const DescriptionNote*>(rt.files.note(documentFile))) {
     NotedLines lines(*note);
-    found = searchLines(lines, steps);
+    searchLines(lines, steps);
   } else {
     FileLines lines(rt.files, documentFile);
-    found = searchLines(lines, steps);
+    searchLines(lines, steps);
   }
-  if (found) return;
+  if (steps.described()) return;
   rt.atStep(7130);  // the document's own subject or title
-  const DocumentProperties properties = rt.files.properties(documentFile);
-  for (const std::string& property : {properties.subject, properties.title}) {
-    const Text text{std::string_view(property)};
-    if (!cleanText(text, TextEncoding::utf8).empty()) {
-      cleanDescription(state, rt, candidateName, text, TextEncoding::utf8);
-      return;
-    }
-  }
+  if (property) cleanDescription(state, rt, candidateName, *property, TextEncoding::utf8);
 }
 
 }  // namespace kolp

@@ -160,8 +160,8 @@ TEST(DescriptionFinder, FindsTheDescriptionsOfRealDocuments) {
 }
 
 // Letters of a word processor: their lines first, and only when those give no description,
-// the subject property, or the title when the subject is missing or blank, spelled in ASCII
-// and cleaned like any description. A text file has no properties.
+// or only empty ones, the subject property, or the title when the subject is missing or
+// blank, spelled in ASCII and cleaned like any description. A text file has no properties.
 TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTitle) {
   const struct {
     const char* fixture;
@@ -179,6 +179,31 @@ TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTit
       {"properties.docx", {"Visite du comite - etat des lieux, toiture et charpente du moulin"}},
       {"neither.odt", {}},
       {"excluded.odt", {"in the body"}},
+      // A paragraph is one line, however long.
+      {"long.docx", {"Found at paragraph 20"}},
+      {"cjk.odt", {"Found at paragraph 20"}},
+      // A table row is one line.
+      {"memo.docx", {"Bell tower repairs"}},
+      {"memo.odt", {"Bell tower repairs"}},
+      // Its Subject: line ends at a line break and says nothing: the subject property
+      // describes it.
+      {"linebreak.odt", {"Grant for the grist mill roof"}},
+      {"linebreak.docx", {"Grant for the grist mill roof"}},
+      // What the author hid is not the text.
+      {"hidden.odt", {"Visible words"}},
+      {"hiddenruns.docx", {"Visible words"}},
+      {"hidden.docx", {"Visible words", "hidden by a field"}},
+      {"strict.docx", {"Roof repairs for the grist mill"}},
+      {"deftype.docx", {"Roof repairs for the grist mill"}},
+      {"template.dotm", {"Roof repairs for the grist mill"}},
+      {"truncstored.docx", {"Roof repairs for the grist mill"}},
+      // Web pages: a Subject: line, else the title.
+      {"page.html", {"Church roof appeal"}},
+      {"title.html", {"Letter to the mill trust"}},
+      {"memo.html", {"Bell tower repairs"}},
+      {"scripts.html", {"Set   as   typed", "Bell tower repairs"}},
+      // An empty description goes before one that says something.
+      {"emptyfirst.odt", {"", "Slates for the wheel house"}},
       // Word 97-2003: a deleted change, hidden text and a field's code are not the text; a
       // table's row is one line; an encrypted letter has only its properties, and a title that
       // is a file's path is no title.
@@ -195,6 +220,11 @@ TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTit
       {"xmp.pdf", {"Grant for the grist mill roof"}},
       {"notext.pdf", {"Site plan of the mill"}},
       {"encrypted.pdf", {}},
+      {"memo.pdf", {"Bell tower repairs"}},
+      {"tabstop.pdf", {"Tab stop aligned subject"}},
+      {"kerning.pdf", {"Kerning in a bold keyword"}},
+      {"hidden.pdf", {"Visible words"}},
+      {"docinfo.pdf", {"Cafe \"quoted\" - dash EUR 5"}},
 #endif
   };
   for (const auto& c : cases) {

@@ -74,7 +74,50 @@ ListedFile listedFileOf(const Text& listingLine) {
   return {candidateNameFrom(nameFieldOf(listingLine)), std::string(longName.value_or(std::string_view()))};
 }
 
+// A field of a name as the directory command lays it out: the characters of the name (no
+// blank or control character among them), then blanks to the end of the field.
+bool isLeftAlignedName(std::string_view field) {
+  const std::size_t end = std::min(field.find(' '), field.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto code = static_cast<unsigned char>(field[i]);
+    if (code < 32 || code == 127) return false;
+  }
+  return field.find_first_not_of(' ', end) == std::string_view::npos;
+}
+
+// What the pass makes of the form of the listing it reads: once one line is an entry as the
+// directory command writes it, the listing is understood, whatever else it holds; a listing
+// of nothing but the lines around the entries (an empty directory's) is understood too.
+class ListingForm {
+ public:
+  void take(std::string_view listingLine) {
+    if (entrySeen_) return;
+    if (isEntryLine(listingLine)) {
+      entrySeen_ = true;
+    } else if (!isListingFrameLine(listingLine)) {
+      foreignSeen_ = true;
+    }
+  }
+  bool noneUnderstood() const { return foreignSeen_ && !entrySeen_; }
+
+ private:
+  bool entrySeen_ = false;
+  bool foreignSeen_ = false;
+};
+
 }  // namespace
+
+bool isEntryLine(std::string_view listingLine) {
+  const std::string_view name = listingLine.substr(0, std::min<std::size_t>(listingLine.size(), nameColumns));
+  if (listingLine.size() <= nameColumns || listingLine[nameColumns] != ' ' || name.front() == ' ') return false;
+  const std::string_view extension = listingLine.substr(nameColumns + 1, extensionColumns);
+  return isLeftAlignedName(name) && isLeftAlignedName(extension) &&
+         (listingLine.size() <= nameFieldWidth || listingLine[nameFieldWidth] == ' ');
+}
+
+bool isListingFrameLine(std::string_view listingLine) {
+  return listingLine.empty() || listingLine.front() == ' ' || listingLine == "File not found";
+}
 
 Text candidateNameOf(const Text& nameField) { return candidateNameFrom(nameField.bytes()); }
 
@@ -86,15 +129,20 @@ std::optional<ListedFile> probedNameOf(const Text& listingLine) {
 
 void runIndexPass(ProgramState& state, Runtime& rt) {
   setUpPass(state, rt);
+  ListingForm form;
   for (;;) {
     rt.atStep(2200);  // end test of the listing; at its end the catalog is complete
     if (rt.files.atEnd(listingFile)) {
+      // A listing whose lines gave entries all the same (a bare listing of names that fit
+      // the name field) was understood enough.
+      state.noListingLineUnderstood = form.noneUnderstood() && state.filesIndexed == 0;
       finishCatalog(rt);
       return;
     }
     rt.atStep(2210);  // read a listing line and take its name field
     Text listingLine = rt.files.readLine(listingFile);
     std::string_view nameField = nameFieldOf(listingLine);
+    form.take(listingLine.bytes());
     rt.console.keepAlive();
     rt.atStep(2220);  // summary lines begin with two blanks and are not counted
     if (isSummaryLine(nameField)) continue;

@@ -4,6 +4,7 @@
 // write CATALOG.
 
 #include <optional>
+#include <string_view>
 
 #include "base/program_state.h"
 #include "indexer/file_admission.h"
@@ -24,9 +25,23 @@ Text candidateNameOf(const Text& nameField);
 // as its host entry. What admission then makes of the name is its own business.
 std::optional<ListedFile> probedNameOf(const Text& listingLine);
 
+// Whether a listing line is laid out as the directory command writes an entry: the name in
+// columns 1 to 8 and the extension in columns 10 to 12, each left-aligned and filled out with
+// blanks, a blank in column 9 and after the extension; what follows (the size or <DIR>, the
+// date, the time, kolpent's long name) is not looked at. The entries "." and ".." are such
+// lines too.
+bool isEntryLine(std::string_view listingLine);
+// Whether the directory command writes such a line besides its entries: an empty line, a
+// header (a blank first), a summary (two blanks first), or its "File not found" for a
+// directory with nothing to show.
+bool isListingFrameLine(std::string_view listingLine);
+
 // Runs the whole index pass. Leaves files 3 and 2 open, and file 1 when the last probe opened
 // it; CATALOG, complete, takes its name when it is closed. Raises 53 (no DIRLIST, at 2180), what creating CATALOG raises (2190), disk faults while
 // reading the listing (2200, 2210) or a document (7100), and 61 when CATALOG fills the disk.
+// At the end of the listing it notes in noListingLineUnderstood whether none of its lines
+// was understood: some line was neither an entry line nor a frame line, none was an entry,
+// and the catalog has no entry.
 void runIndexPass(ProgramState& state, Runtime& rt);
 
 }  // namespace kolp

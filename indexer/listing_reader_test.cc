@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "testing/fixtures.h"
 #include "testing/index_pass_harness.h"
@@ -353,6 +356,106 @@ TEST(IndexPass, CatalogsAListingOfALaterDosAsItAlwaysHas) {
   EXPECT_TRUE(h.catalogIs(pageHeader(1) +
                           "DBLSPACE.INI:the compressed drive's settings\r\n"
                           "DBLSPACE.000:the compressed drive\r\n"));
+}
+
+TEST(IndexPass, TellsTheEntriesTheDirectoryCommandWritesFromOtherLines) {
+  const struct {
+    const char* line;
+    bool entry;
+  } cases[] = {
+      {"LINK     EXE    43988   7-07-86  12:00p", true},
+      {"DBLSPACE 000 131474432 10-03-23  12:26p", true},
+      {"QUICK-OR DER     1021   5-04-89   4:23p", true},
+      {"STORY            1148  12-24-86  11:11a", true},  // no extension
+      {"README   DOC      535   2-10-89", true},           // no time
+      {"QUARTE~1 TXT     5382   1-11-24  12:15a Quarterly report.final.txt", true},
+      {"LETTERS      <DIR>      7-15-23   9:23a", true},
+      {".            <DIR>      7-15-23   9:23a", true},
+      {"..           <DIR>      7-15-23   9:23a", true},
+      {"MEMO     TXT", true},  // a line written by hand, the name field alone
+      {"01/02/2020  10:00 AM               120 memo.txt", false},
+      {"01/02/97  10:00a       <DIR>          .", false},
+      {"-rw-r--r-- 1 ann ann 120 Jan  2 10:00 memo.txt", false},
+      {"total 8", false},
+      {"memo.txt", false},
+      {"COMMAND.COM", false},  // a bare listing
+      {"./memo.txt", false},
+      {"MY FILE  TXT", false},   // a blank inside the name
+      {"MEMO     T T", false},   // and inside the extension
+      {"MEMO     TXTX", false},  // an extension of four
+      {"MEMO    XTXT", false},   // no blank in column 9
+      {"\tMEMO    TXT", false},
+      {"Volume in drive A has no label", false},
+      {" Volume in drive A has no label", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isEntryLine(c.line), c.entry) << '"' << c.line << '"';
+  for (const char* frame : {"", " Volume in drive A has no label", " Directory of  A:\\",
+                            "        6 File(s)     15360 bytes free", "File not found"}) {
+    EXPECT_TRUE(isListingFrameLine(frame)) << '"' << frame << '"';
+  }
+  for (const char* other : {"total 8", "File not found.", "A>DIR C: /A"}) {
+    EXPECT_FALSE(isListingFrameLine(other)) << '"' << other << '"';
+  }
+}
+
+// A listing the directory command made is understood, also where it holds lines of other
+// kinds (a prompt, header lines that lost their blank), and so is one of an empty directory:
+// nothing but the lines around the entries, or no line at all.
+TEST(IndexPass, UnderstandsTheListingsOfTheDirectoryCommandAndOfAnEmptyDirectory) {
+  std::vector<std::pair<std::string, std::string>> listings;
+  for (const char* name : {"DOS320.DIR", "DOS600.DIR", "PKZIP090.DIR", "SIG1235.DIR", "TOOLS330.DIR"}) {
+    listings.emplace_back(name, withCrLf(fixture(std::string("listings/") + name)) + "\x1a");
+  }
+  listings.emplace_back("an empty directory", "\r\n Volume in drive A has no label\r\n Directory of  A:\\\r\n"
+                                              "\r\nFile not found\r\n\x1a");
+  listings.emplace_back("an empty subdirectory",
+                        "\r\n Volume in drive C has no label\r\n Directory of  C:\\EMPTY\r\n\r\n"
+                        ".            <DIR>      7-15-23   9:23a\r\n"
+                        "..           <DIR>      7-15-23   9:23a\r\n"
+                        "        2 File(s)   6086656 bytes free\r\n\x1a");
+  listings.emplace_back("no line", "\x1a");
+  for (const auto& [what, listing] : listings) {
+    IndexPassHarness h;
+    h.disk.put("DIRLIST", listing);
+    h.runPass();
+    EXPECT_FALSE(h.state.noListingLineUnderstood) << what;
+  }
+}
+
+// Another system's listing: no line is an entry as the directory command writes it. The pass
+// notes it and writes the catalog as it always has: no name of such a line opens a file.
+TEST(IndexPass, UnderstandsNoLineOfAnotherSystemsListingAndWritesTheCatalogAsEver) {
+  const std::pair<const char*, std::string> listings[] = {
+      {"Windows' dir",
+       " Volume in drive C is OS\r\n Volume Serial Number is 5739-B1B5\r\n\r\n"
+       " Directory of C:\\Users\\ann\\letters\r\n\r\n"
+       "04/22/1988  10:15 AM    <DIR>          .\r\n"
+       "04/22/1988  10:15 AM    <DIR>          ..\r\n"
+       "04/22/1988  10:15 AM                52 memo.txt\r\n"
+       "               1 File(s)             52 bytes\r\n"
+       "               2 Dir(s)  100,000,000,000 bytes free\r\n"},
+      {"ls -l", "total 4\n-rw-r--r-- 1 ann ann 52 Apr 22  1988 memo.txt\n"},
+      {"a bare listing", "LETTER.DOC\r\n"},
+      {"find", "./memo.txt\n"},
+  };
+  for (const auto& [what, listing] : listings) {
+    IndexPassHarness h;
+    h.disk.put("DIRLIST", listing + "\x1a");
+    h.disk.put("memo.txt", "Subject: a memo\r\n\x1a");
+    h.disk.put("LETTER.DOC", "Subject: a letter\r\n\x1a");
+    h.runPass();
+    EXPECT_TRUE(h.state.noListingLineUnderstood) << what;
+    EXPECT_TRUE(h.catalogIs(pageHeader(1))) << what;
+  }
+  // A bare name that fills the name field makes a name that opens its file: the catalog is
+  // not empty, and nothing is said.
+  IndexPassHarness h;
+  h.disk.put("DIRLIST", "MEMO.TXT\r\n\x1a");
+  h.disk.put("MEMO.TXT", "Subject: a memo\r\n\x1a");
+  h.runPass();
+  EXPECT_TRUE(h.catalogIs(pageHeader(1) + "MEMO.TXT.TXT:a memo\r\n"));
+  EXPECT_FALSE(h.state.noListingLineUnderstood);
 }
 
 // A host that has asked the program to end (on Linux, a SIGTERM) before the pass began.

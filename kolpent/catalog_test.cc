@@ -12,6 +12,7 @@
 #include "kolpent/kolpent_host.h"
 #include "kolpent/listing.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/pending_listing.h"
 #include "testing/fixtures.h"
 #include "testing/scripted_keyboard.h"
 #include "testing/temp_directory.h"
@@ -36,7 +37,11 @@ std::string catalogHere(const TempDirectory& dir) {
   return readFile(dir.path() / "CATALOG");
 }
 
-void makeDirlist(const TempDirectory& dir) { replaceDirlist(dir.str(), dirlistBytes(scanDirectory(dir.str()))); }
+void makeDirlist(const TempDirectory& dir) {
+  // As kolpent writes it and kolp puts it in place at the end of a complete pass.
+  PendingListing listing(dir.str(), writeNewDirlist(dir.str(), dirlistBytes(scanDirectory(dir.str()))));
+  ASSERT_EQ(listing.takeName(), 0);
+}
 
 // The same for a copy of the directory, without the names left out.
 std::string catalogOf(const fs::path& source, const std::set<std::string>& leftOut = {}) {

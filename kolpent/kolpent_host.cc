@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +14,12 @@
 #include <iostream>
 #include <vector>
 
+#include "dos_names/long_name_column.h"
 #include "platform/linux/batch/batch_lines.h"
 #include "platform/linux/process/command_line.h"
 #include "platform/linux/files/directory_links.h"
 #include "platform/linux/process/child_program.h"
+#include "platform/linux/process/file_size_limit.h"
 #include "platform/linux/files/replacement_file.h"
 #include "platform/linux/terminal/linux_terminal.h"
 
@@ -113,6 +116,14 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Fails as fail does, once the entry has been removed from the directory.
+[[noreturn]] void failRemoving(int directoryFd, const std::string& entry, const std::string& what) {
+  const int error = errno;
+  if (directoryFd >= 0) ::unlinkat(directoryFd, entry.c_str(), 0);
+  errno = error;
+  fail(what);
+}
+
 }  // namespace
 
 ScannedDirectory scanDirectory(const std::string& path) {
@@ -139,6 +150,9 @@ ScannedDirectory scanDirectory(const std::string& path) {
     if (d == nullptr) break;
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
+    // What a kolpent killed between the hidden name of its DIRLIST and the rename left goes
+    // on the way (see removeIfLeftOver), and is not listed.
+    if (name.front() == '.' && removeIfLeftOver(dirFd.get(), "DIRLIST", d->d_name)) continue;
     examine(dirFd.get(), d->d_name, scanned.entries);
   }
   const int readError = errno;
@@ -150,31 +164,77 @@ ScannedDirectory scanDirectory(const std::string& path) {
   return scanned;
 }
 
-void replaceDirlist(const std::string& directory, const std::string& bytes) {
-  Descriptor dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() < 0) fail("cannot write DIRLIST in " + directory + ": " + reason());
+EarlierListing readEarlierListing(const std::string& directory, std::uint64_t limit) {
+  EarlierListing earlier;
+  auto noteWhy = [&](const std::string& what) { earlier.note = what + "; its names get new aliases"; };
+  const std::string name = directory + "/DIRLIST";
+  // Not through a link, and without waiting on a pipe put under the name.
+  Descriptor fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (fd.get() < 0) {
+    if (errno == ENOENT || errno == EISDIR) return earlier;  // a directory fails its replacement, which says so
+    noteWhy("cannot read the earlier DIRLIST in " + directory + ": " +
+            (errno == ELOOP ? std::string("it is a symbolic link") : reason()));
+    return earlier;
+  }
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!S_ISDIR(st.st_mode)) noteWhy("the earlier DIRLIST in " + directory + " is not a regular file");
+    return earlier;
+  }
+  std::vector<char> buffer(64 * 1024);
+  std::uint64_t done = 0;
+  while (done < limit) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), limit - done));
+    const ssize_t n = ::read(fd.get(), buffer.data(), want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      earlier.note = "cannot read the earlier DIRLIST in " + directory + " to its end: " + reason() +
+                     "; the names it lists after that get new aliases";
+      break;
+    }
+    if (n == 0) break;
+    earlier.aliases.read(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    done += static_cast<std::uint64_t>(n);
+  }
+  if (done >= limit && static_cast<std::uint64_t>(st.st_size) > limit) {
+    earlier.note = "the earlier DIRLIST in " + directory + " is longer than a listing of it can be: " +
+                   "the names it lists after its first " + std::to_string(limit) + " bytes get new aliases";
+  }
+  earlier.aliases.finish();
+  return earlier;
+}
 
-  // A new file beside DIRLIST, with the rights of the one it replaces, renamed over it once
-  // it is on the disk (see replacement_file.h); nothing of it is left when anything fails
-  // before. It takes the name while it is still open: a file made without a name is gone
-  // once its last descriptor is closed.
+std::uint64_t earlierListingLimit(std::size_t entryCount) {
+  constexpr std::uint64_t longestLine = longestWholeLine + 2;
+  constexpr std::uint64_t forNamesGone = 16 << 20;
+  return forNamesGone + longestLine * (static_cast<std::uint64_t>(entryCount) + 2);
+}
+
+std::string writeNewDirlist(const std::string& directory, const std::string& bytes) {
+  const auto failWith = [&](int error) {
+    errno = error;
+    fail("cannot write DIRLIST in " + directory + ": " + reason());
+  };
+  Descriptor dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() < 0) failWith(errno);
+
+  // A new file beside DIRLIST, with the rights of the one it replaces (see
+  // replacement_file.h); nothing of it is left when anything fails before it is let go under
+  // its hidden name. It takes the name while it is still open: a file made without a name is
+  // gone once its last descriptor is closed.
   ReplacementFile replacement;
   int fd = -1;
-  if (int error = replacement.create(dirFd.get(), "DIRLIST", fd); error != 0) {
-    errno = error;
-    fail("cannot write DIRLIST in " + directory + ": " + reason());
-  }
+  if (int error = replacement.create(dirFd.get(), "DIRLIST", fd); error != 0) failWith(error);
   Descriptor file(fd);
-  auto failIf = [&](bool failed) {
-    if (failed) fail("cannot write DIRLIST in " + directory + ": " + reason());
-  };
-  failIf(!writeAll(file.get(), bytes));
-  failIf(::fsync(file.get()) != 0);
-  if (int error = replacement.takeName(); error != 0) {
-    errno = error;
-    fail("cannot write DIRLIST in " + directory + ": " + reason());
+  if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) failWith(errno);
+  std::optional<std::string> hidden = replacement.keepHidden();
+  if (!hidden) failWith(errno);
+  if (::close(file.release()) != 0) {
+    const int error = errno;
+    ::unlinkat(dirFd.get(), hidden->c_str(), 0);
+    failWith(error);
   }
-  failIf(::close(file.release()) != 0);
+  return *hidden;
 }
 
 std::optional<std::string> locateKolp(const std::string& besideDirectory,
@@ -209,14 +269,19 @@ std::optional<std::string> whyKolpCannotStart(const std::string& program) {
 }
 
 void startKolp(const std::string& program, const std::string& directory, bool batch,
-               const std::optional<std::string>& label) {
-  if (::chdir(directory.c_str()) != 0) fail("cannot enter the directory " + directory + ": " + reason());
+               const std::optional<std::string>& label, const std::string& listing) {
+  // The new listing goes when kolp does not start, whatever the current directory is then.
+  Descriptor dirFd(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (::chdir(directory.c_str()) != 0) {
+    failRemoving(dirFd.get(), listing, "cannot enter the directory " + directory + ": " + reason());
+  }
   std::vector<std::string> arguments{"kolp"};
   if (batch) arguments.push_back("--batch");
   // The label goes as one argument, so that a name beginning with a dash is still the label.
   if (batch && label) arguments.push_back("--label=" + *label);
+  arguments.push_back("--listing=" + listing);
   const int failure = replaceProcessWith(program, arguments);
-  fail("cannot start " + program + ": " + std::strerror(failure));
+  failRemoving(dirFd.get(), listing, "cannot start " + program + ": " + std::strerror(failure));
 }
 
 namespace {
@@ -239,6 +304,8 @@ const ProgramUsage usage{
 }  // namespace
 
 int runKolpent(int argc, const char* const* argv) {
+  // A DIRLIST that outgrows a limit of file size is a DIRLIST that cannot be written.
+  letWritesPastTheFileSizeLimitFail();
   const CommandLine line = parseCommandLine(argc, argv);
   if (auto status = answerStandardOptions(line, usage, stdout, stderr)) return *status;
   if (line.operands.size() > 1) {
@@ -262,8 +329,11 @@ int runKolpent(int argc, const char* const* argv) {
                                     searchPath ? std::optional<std::string_view>(searchPath) : std::nullopt);
     if (!program) fail("cannot find kolp beside kolpent or on the search path");
     if (auto problem = whyKolpCannotStart(*program)) fail(*problem);
-    replaceDirlist(directory, dirlistBytes(scanned));
-    startKolp(*program, directory, line.batch, label);
+    // The names keep the aliases the DIRLIST being replaced gave them.
+    const EarlierListing earlier = readEarlierListing(directory, earlierListingLimit(scanned.entries.size()));
+    if (earlier.note) std::cerr << failureLine(std::string(programPrefix) + *earlier.note, label) << "\n";
+    const std::string listing = writeNewDirlist(directory, dirlistBytes(scanned, earlier.aliases));
+    startKolp(*program, directory, line.batch, label, listing);
   } catch (const KolpentFailure& failure) {
     std::cerr << failureLine(failure.message, label) << "\n";
     return 1;

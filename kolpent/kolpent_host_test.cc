@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/files/replacement_file.h"
 #include "testing/temp_directory.h"
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,12 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/files/pending_listing.h"
+#include "testing/temp_directory.h"
 
 namespace kolp {
 namespace {
@@ -74,6 +82,26 @@ TEST(KolpentHost, FindsEveryKindOfEntryWithItsSize) {
   }
 }
 
+// The hidden DIRLIST a kolpent killed between the hidden name and the rename left goes on
+// the way, and is not listed; one of a kolpent that runs, and any other hidden file, stay.
+TEST(KolpentHost, RemovesTheListingAKilledKolpentLeftAndKeepsTheRest) {
+  TempDirectory dir{"kolpent-test"};
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string left = hiddenNameOf("DIRLIST", ended, 0);
+  const std::string running = hiddenNameOf("DIRLIST", ::getpid(), 0);
+  const std::string catalog = hiddenNameOf("CATALOG", ended, 0);  // kolp's to remove
+  for (const std::string& name : {left, running, catalog, std::string(".profile")}) writeFile(dir / name, "x");
+  const auto entries = byName(scanDirectory(dir.str()));
+  EXPECT_EQ(entries.count(left), 0u);
+  EXPECT_FALSE(fs::exists(dir / left));
+  for (const std::string& name : {running, catalog, std::string(".profile")}) {
+    EXPECT_EQ(entries.count(name), 1u) << name;
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
+  }
+}
+
 TEST(KolpentHost, TakesEachEntrysTimeOfLastChangeInLocalTime) {
   TempDirectory dir{"kolpent-test"};
   writeFile(dir.path() / "leap.txt", "x");
@@ -106,16 +134,33 @@ TEST(KolpentHost, RefusesADirectoryThatDoesNotExistOrIsAFile) {
             "kolpent: cannot read the directory " + plain + ": Not a directory");
 }
 
-TEST(KolpentHost, ReplacesDirlistAndLeavesNoTemporaryFile) {
+std::vector<std::string> entriesOf(const TempDirectory& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The new DIRLIST stands beside the old one under a hidden name of this process's, until kolp
+// puts it in place.
+TEST(KolpentHost, WritesTheNewDirlistBesideTheOldOneUnderAHiddenNameOfItsOwn) {
   TempDirectory dir{"kolpent-test"};
   writeFile(dir.path() / "DIRLIST", "old listing that is longer than the new one\r\n");
-  replaceDirlist(dir.str(), "NEW      TXT\r\n\x1a");
+  const std::string hidden = writeNewDirlist(dir.str(), "NEW      TXT\r\n\x1a");
+  EXPECT_EQ(hidden.rfind(".DIRLIST." + std::to_string(::getpid()) + ".", 0), 0u) << hidden;
+  EXPECT_TRUE(PendingListing::isItsName(hidden));
+  EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{hidden, "DIRLIST"}));
+  EXPECT_EQ(readFile(dir.path() / hidden), "NEW      TXT\r\n\x1a");
+  EXPECT_EQ(readFile(dir.path() / "DIRLIST"), "old listing that is longer than the new one\r\n");
+
+  PendingListing listing(dir.str(), hidden);
+  ASSERT_EQ(listing.takeName(), 0);
+  EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"DIRLIST"});
   EXPECT_EQ(readFile(dir.path() / "DIRLIST"), "NEW      TXT\r\n\x1a");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 // A listing made private stays private, with its group, when it is made again.
-TEST(KolpentHost, ReplacedDirlistKeepsItsRightsAndItsGroup) {
+TEST(KolpentHost, NewDirlistKeepsTheRightsAndTheGroupOfTheOneItReplaces) {
   for (mode_t mode : {0600, 0640}) {
     TempDirectory dir{"kolpent-test"};
     writeFile(dir.path() / "DIRLIST", "old\r\n");
@@ -123,7 +168,8 @@ TEST(KolpentHost, ReplacedDirlistKeepsItsRightsAndItsGroup) {
     const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
     ASSERT_EQ(::chown((dir.path() / "DIRLIST").c_str(), static_cast<uid_t>(-1), group), 0);
     ASSERT_EQ(::chmod((dir.path() / "DIRLIST").c_str(), mode), 0);
-    replaceDirlist(dir.str(), "NEW      TXT\r\n\x1a");
+    PendingListing listing(dir.str(), writeNewDirlist(dir.str(), "NEW      TXT\r\n\x1a"));
+    ASSERT_EQ(listing.takeName(), 0);
     struct stat info {};
     ASSERT_EQ(::stat((dir.path() / "DIRLIST").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode);
@@ -137,7 +183,9 @@ TEST(KolpentHost, ReplacesASymbolicLinkPlantedAsDirlistInsteadOfWritingThroughIt
   TempDirectory elsewhere{"kolpent-test"};
   writeFile(elsewhere.path() / "precious", "keep me");
   fs::create_symlink(elsewhere.path() / "precious", dir.path() / "DIRLIST");
-  replaceDirlist(dir.str(), "\r\n\x1a");
+  PendingListing listing(dir.str(), writeNewDirlist(dir.str(), "\r\n\x1a"));
+  EXPECT_EQ(readFile(elsewhere.path() / "precious"), "keep me");
+  ASSERT_EQ(listing.takeName(), 0);
   EXPECT_FALSE(fs::is_symlink(dir.path() / "DIRLIST"));
   EXPECT_EQ(readFile(dir.path() / "DIRLIST"), "\r\n\x1a");
   EXPECT_EQ(readFile(elsewhere.path() / "precious"), "keep me");
@@ -146,14 +194,81 @@ TEST(KolpentHost, ReplacesASymbolicLinkPlantedAsDirlistInsteadOfWritingThroughIt
 TEST(KolpentHost, ReportsADirlistThatCannotBeWrittenAndCleansUp) {
   TempDirectory dir{"kolpent-test"};
   fs::create_directories(dir.path() / "DIRLIST" / "inside");
-  const std::string message = failureOf([&] { replaceDirlist(dir.str(), "x"); });
+  const std::string message = failureOf([&] { writeNewDirlist(dir.str(), "x"); });
   EXPECT_EQ(message.rfind("kolpent: cannot write DIRLIST in " + dir.str() + ": ", 0), 0u) << message;
   EXPECT_TRUE(fs::is_directory(dir.path() / "DIRLIST" / "inside"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"DIRLIST"});
 
   const std::string missing = (dir.path() / "gone").string();
-  EXPECT_EQ(failureOf([&] { replaceDirlist(missing, "x"); }),
+  EXPECT_EQ(failureOf([&] { writeNewDirlist(missing, "x"); }),
             "kolpent: cannot write DIRLIST in " + missing + ": No such file or directory");
+}
+
+const std::string aliasLine = "REPORT~1 TXT     1024   4-22-88  10:00a report number 0.txt\r\n";
+
+// The alias the earlier listing gave "report number 0.txt", "" for none.
+std::string earlierAliasOfReport(const EarlierListing& earlier) {
+  const std::vector<std::string_view> names = {"report number 0.txt"};
+  const DosColumns alias = earlier.aliases.aliasesOf(names).front();
+  return alias == noDosColumns ? "" : dosNameIn(alias).text();
+}
+
+// The DIRLIST being replaced is read only as a regular file, and no more of it than a listing
+// of the directory can hold; whatever it is, the listing goes on, saying what was not kept.
+TEST(KolpentHost, ReadsTheEarlierDirlistOnlyAsFarAsAListingOfTheDirectoryReaches) {
+  {
+    TempDirectory dir{"kolpent-test"};
+    const EarlierListing none = readEarlierListing(dir.str(), 1000);
+    EXPECT_TRUE(none.aliases.empty());
+    EXPECT_EQ(none.note, std::nullopt) << "no DIRLIST yet";
+
+    writeFile(dir.path() / "DIRLIST", " Volume in drive C has no label\r\n" + aliasLine + "\x1a");
+    const EarlierListing read = readEarlierListing(dir.str(), 1000);
+    EXPECT_EQ(earlierAliasOfReport(read), "REPORT~1.TXT");
+    EXPECT_EQ(read.note, std::nullopt);
+
+    // Cut at the limit: what stands before it is kept, and the note says the rest is not.
+    const std::string filler = std::string(200, 'x') + "\r\n";
+    writeFile(dir.path() / "DIRLIST", aliasLine + filler + filler);
+    const EarlierListing cut = readEarlierListing(dir.str(), 300);
+    EXPECT_EQ(earlierAliasOfReport(cut), "REPORT~1.TXT");
+    EXPECT_EQ(cut.note, "the earlier DIRLIST in " + dir.str() +
+                            " is longer than a listing of it can be: the names it lists after its first 300 "
+                            "bytes get new aliases");
+    writeFile(dir.path() / "DIRLIST", filler + filler + aliasLine);
+    EXPECT_EQ(earlierAliasOfReport(readEarlierListing(dir.str(), 300)), "");
+  }
+  struct Case {
+    const char* what;
+    std::function<void(const TempDirectory&)> make;
+    std::optional<std::string> note;  // after the directory's name
+  };
+  const Case cases[] = {
+      {"a symbolic link",
+       [](const TempDirectory& d) {
+         writeFile(d.path() / "listing", aliasLine);
+         fs::create_symlink("listing", d.path() / "DIRLIST");
+       },
+       ": it is a symbolic link; its names get new aliases"},
+      {"a pipe, which is not waited for",
+       [](const TempDirectory& d) { ASSERT_EQ(::mkfifo((d.path() / "DIRLIST").c_str(), 0600), 0); },
+       " is not a regular file; its names get new aliases"},
+      {"a directory, which cannot be replaced and says so then",
+       [](const TempDirectory& d) { fs::create_directory(d.path() / "DIRLIST"); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir{"kolpent-test"};
+    c.make(dir);
+    const EarlierListing earlier = readEarlierListing(dir.str(), 1000);
+    EXPECT_TRUE(earlier.aliases.empty()) << c.what;
+    std::optional<std::string> expected;
+    if (c.note) {
+      expected = (c.note->front() == ':' ? "cannot read the earlier DIRLIST in " : "the earlier DIRLIST in ") +
+                 dir.str() + *c.note;
+    }
+    EXPECT_EQ(earlier.note, expected) << c.what;
+  }
+  EXPECT_EQ(earlierListingLimit(1000), (16u << 20) + 256u * 1002);
 }
 
 void putProgram(const fs::path& path) {

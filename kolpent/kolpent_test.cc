@@ -18,6 +18,7 @@
 #include "testing/temp_directory.h"
 #include "kolpent/kolpent_host.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/pending_listing.h"
 #include "runtime/files/short_file_name.h"
 
 namespace kolp {
@@ -52,7 +53,11 @@ std::vector<std::string> namingLines(const std::vector<std::string>& lines) {
   return out;
 }
 
-void makeDirlist(const fs::path& dir) { replaceDirlist(dir.string(), dirlistBytes(scanDirectory(dir.string()))); }
+void makeDirlist(const fs::path& dir) {
+  // As kolpent writes it and kolp puts it in place at the end of a complete pass.
+  PendingListing listing(dir.string(), writeNewDirlist(dir.string(), dirlistBytes(scanDirectory(dir.string()))));
+  ASSERT_EQ(listing.takeName(), 0);
+}
 
 TEST(Kolpent, ListsAnEmptyDirectoryWithOnlyTheHeaderDotDirlistAndSummaryLines) {
   TempDirectory dir{"kolpent-run"};
@@ -359,14 +364,32 @@ TEST(Kolpent, WithoutATerminalAndWithoutBatchModeChangesNothing) {
   EXPECT_FALSE(fs::exists(at.docs / "DIRLIST"));
 }
 
+// What a stand-in kolp does with the new listing it is given: what kolp does after a complete
+// pass, or what it does after one that ended early.
+const std::string nameListing =
+    "for a; do case $a in --listing=*) mv -- \"${a#--listing=}\" DIRLIST;; esac; done\n";
+const std::string dropListing = "for a; do case $a in --listing=*) rm -- \"${a#--listing=}\";; esac; done\n";
+
+std::vector<std::string> entriesOf(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(Kolpent, StartsTheKolpBesideItInTheListedDirectoryAndEndsWithItsStatus) {
   Installed at;
-  // A stand-in kolp that shows where and how it was started.
-  at.putKolp(at.bin, "pwd -P\necho \"arguments: $*\"\nexit 7\n");
+  // A stand-in kolp that shows where and how it was started, then puts the listing in place.
+  at.putKolp(at.bin, "pwd -P\necho \"arguments: $*\"\necho \"pid: $$\"\nls -a | grep '^\\.DIRLIST' | wc -l\n" +
+                         nameListing + "exit 7\n");
   const Outcome named = run(at.work, (at.bin / "kolpent").string() + " --batch " + at.docs.string());
   EXPECT_EQ(named.status, 7);
-  EXPECT_EQ(named.out, fs::canonical(at.docs).string() + "\narguments: --batch --label=" + at.docs.string() + "\n")
-      << "the directory as given names it in kolp's lines";
+  // kolp is kolpent's own process, whose number the listing's name carries.
+  const std::size_t pidAt = named.out.find("pid: ") + 5;
+  const std::string pid = named.out.substr(pidAt, named.out.find('\n', pidAt) - pidAt);
+  EXPECT_EQ(named.out, fs::canonical(at.docs).string() + "\narguments: --batch --label=" + at.docs.string() +
+                           " --listing=.DIRLIST." + pid + ".0\npid: " + pid + "\n1\n")
+      << "the directory as given names it in kolp's lines, and the new listing stands beside it";
   EXPECT_EQ(named.err, "");
   const auto naming = namingLines(dirlistLines(at.docs));
   ASSERT_EQ(naming.size(), 2u);
@@ -375,7 +398,7 @@ TEST(Kolpent, StartsTheKolpBesideItInTheListedDirectoryAndEndsWithItsStatus) {
   fs::remove(at.docs / "DIRLIST");
   const Outcome here = run(at.work, "cd " + at.docs.string() + " && " + (at.bin / "kolpent").string() + " --batch");
   EXPECT_EQ(here.status, 7);
-  EXPECT_EQ(here.out, fs::canonical(at.docs).string() + "\narguments: --batch\n");
+  EXPECT_EQ(here.out.substr(0, here.out.find(" --listing=")), fs::canonical(at.docs).string() + "\narguments: --batch");
   EXPECT_TRUE(fs::exists(at.docs / "DIRLIST"));
 
   // A directory whose name begins with a dash, after --.
@@ -383,8 +406,32 @@ TEST(Kolpent, StartsTheKolpBesideItInTheListedDirectoryAndEndsWithItsStatus) {
   fs::create_directories(dashed);
   const Outcome dash = run(at.work, "cd " + at.work.str() + " && " + (at.bin / "kolpent").string() + " --batch -- -letters");
   EXPECT_EQ(dash.status, 7);
-  EXPECT_EQ(dash.out, fs::canonical(dashed).string() + "\narguments: --batch --label=-letters\n");
+  EXPECT_EQ(dash.out.substr(0, dash.out.find(" --listing=")),
+            fs::canonical(dashed).string() + "\narguments: --batch --label=-letters");
   EXPECT_TRUE(fs::exists(dashed / "DIRLIST"));
+  EXPECT_EQ(entriesOf(dashed), std::vector<std::string>{"DIRLIST"});
+
+  // A kolp whose run ends early leaves the earlier DIRLIST.
+  at.putKolp(at.bin, dropListing + "exit 143\n");
+  const std::string earlier = readFile(at.docs / "DIRLIST");
+  writeFile(at.docs / "added.txt", "Subject: a new file\r\n");
+  EXPECT_EQ(run(at.work, (at.bin / "kolpent").string() + " --batch " + at.docs.string()).status, 143);
+  EXPECT_EQ(readFile(at.docs / "DIRLIST"), earlier);
+  EXPECT_EQ(entriesOf(at.docs), (std::vector<std::string>{"DIRLIST", "added.txt", "memo.txt"}));
+}
+
+// A kolp that answers --version but is gone when it is to be started: the new listing goes.
+TEST(Kolpent, RemovesTheNewListingWhenKolpCannotBeStartedAfterAll) {
+  Installed at;
+  writeFile(at.bin / "kolp", "#!/bin/sh\nrm -- \"$0\"\necho 'kolp 1.0.0'\n");
+  fs::permissions(at.bin / "kolp", fs::perms::owner_all);
+  writeFile(at.docs / "DIRLIST", "the earlier listing\r\n\x1a");
+  const Outcome o = run(at.work, (at.bin / "kolpent").string() + " --batch " + at.docs.string());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "kolpent: " + at.docs.string() + ": cannot start " + (at.bin / "kolp").string() +
+                       ": No such file or directory\n");
+  EXPECT_EQ(entriesOf(at.docs), (std::vector<std::string>{"DIRLIST", "memo.txt"}));
+  EXPECT_EQ(readFile(at.docs / "DIRLIST"), "the earlier listing\r\n\x1a");
 }
 
 TEST(Kolpent, StartsKolpFromTheSearchPathWhenNoneStandsBesideIt) {

@@ -140,11 +140,13 @@ struct NamedEntry {
   std::uint32_t entry;
 };
 
-// The DOS names of the entries, in bytewise order of the host names. DOS knows only files
-// and directories; a pipe or a device would make the program wait for ever when it opens the
-// name, so such entries are left out, though their names count in the name rule as every
-// name of the directory does.
-std::vector<NamedEntry> namedEntries(const ListedEntries& entries) {
+// The DOS names of the entries, in bytewise order of the host names, with the aliases of the
+// earlier listing kept. An entry whose line cannot show its long name is found by the program
+// through the rule alone, so it keeps the rule's alias; the line is made to tell, exactly as
+// it will be written. DOS knows only files and directories; a pipe or a device would make the
+// program wait for ever when it opens the name, so such entries are left out, though their
+// names count in the name rule as every name of the directory does.
+std::vector<NamedEntry> namedEntries(const ListedEntries& entries, const EarlierAliases& earlier) {
   std::vector<std::uint32_t> byName(entries.count());
   std::iota(byName.begin(), byName.end(), 0u);
   std::sort(byName.begin(), byName.end(),
@@ -154,7 +156,13 @@ std::vector<NamedEntry> namedEntries(const ListedEntries& entries) {
     std::vector<std::string_view> names;
     names.reserve(byName.size());
     for (std::uint32_t i : byName) names.push_back(entries.name(i));
-    columns = dosColumnsOf(names);
+    const auto foundByRuleAlone = [&](std::size_t k, const DosColumns& alias) {
+      const std::uint32_t entry = byName[k];
+      if (entries.kind(entry) == HostEntry::Kind::other) return false;
+      return longNameOnLine(entryLine(entries.listed(entry, alias))) != entries.name(entry);
+    };
+    columns = earlier.empty() ? dosColumnsOf(names)
+                              : dosColumnsKeeping(names, earlier.aliasesOf(names), foundByRuleAlone);
   }
   std::vector<NamedEntry> named;
   named.reserve(byName.size());
@@ -197,6 +205,77 @@ HostEntry HostEntries::operator[](std::size_t i) const {
   return {std::string(name(i)), kind(i), fileSize(i), stamp(i)};
 }
 
+void EarlierAliases::read(std::string_view bytes) {
+  constexpr std::string_view lineEnds("\r\n\x1a", 3);
+  while (!textEnded_ && !bytes.empty()) {
+    const std::size_t end = std::min(bytes.find_first_of(lineEnds), bytes.size());
+    const std::string_view part = bytes.substr(0, end);
+    const std::size_t room = longestWholeLine - line_.size();
+    line_.append(part.substr(0, room));
+    if (part.size() > room) lineTooLong_ = true;
+    if (end == bytes.size()) return;
+    takeLine();
+    textEnded_ = bytes[end] == '\x1a';
+    bytes.remove_prefix(end + 1);
+  }
+}
+
+void EarlierAliases::takeLine() {
+  if (!lineTooLong_) {
+    if (std::optional<std::string_view> longName = longNameOnLine(line_)) {
+      DosColumns alias;
+      std::copy_n(line_.begin(), alias.size(), alias.begin());
+      claims_.push_back({names_.size(), static_cast<std::uint32_t>(longName->size()), alias});
+      names_.append(*longName);
+    }
+  }
+  line_.clear();
+  lineTooLong_ = false;
+}
+
+void EarlierAliases::finish() {
+  if (!textEnded_) takeLine();
+  textEnded_ = true;
+  const auto byName = [this](const Claim& a, const Claim& b) {
+    const std::string_view x = nameOf(a), y = nameOf(b);
+    return x != y ? x < y : a.alias < b.alias;
+  };
+  std::sort(claims_.begin(), claims_.end(), byName);
+  const auto same = [this](const Claim& a, const Claim& b) { return nameOf(a) == nameOf(b) && a.alias == b.alias; };
+  claims_.erase(std::unique(claims_.begin(), claims_.end(), same), claims_.end());
+  // Each claim now once: a name or an alias met twice was given twice.
+  std::vector<bool> doubtful(claims_.size(), false);
+  for (std::size_t i = 1; i < claims_.size(); ++i) {
+    if (nameOf(claims_[i]) == nameOf(claims_[i - 1])) doubtful[i] = doubtful[i - 1] = true;
+  }
+  std::vector<std::uint32_t> byAlias(claims_.size());
+  std::iota(byAlias.begin(), byAlias.end(), 0u);
+  std::sort(byAlias.begin(), byAlias.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return claims_[a].alias < claims_[b].alias;
+  });
+  for (std::size_t i = 1; i < byAlias.size(); ++i) {
+    if (claims_[byAlias[i]].alias == claims_[byAlias[i - 1]].alias) {
+      doubtful[byAlias[i]] = doubtful[byAlias[i - 1]] = true;
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < claims_.size(); ++i) {
+    if (!doubtful[i]) claims_[kept++] = claims_[i];
+  }
+  claims_.resize(kept);
+}
+
+// Both in bytewise order of the names, so one walk through each.
+std::vector<DosColumns> EarlierAliases::aliasesOf(std::span<const std::string_view> sortedHostNames) const {
+  std::vector<DosColumns> aliases(sortedHostNames.size(), noDosColumns);
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < sortedHostNames.size() && next < claims_.size(); ++k) {
+    while (next < claims_.size() && nameOf(claims_[next]) < sortedHostNames[k]) ++next;
+    if (next < claims_.size() && nameOf(claims_[next]) == sortedHostNames[k]) aliases[k] = claims_[next].alias;
+  }
+  return aliases;
+}
+
 std::string entryLine(const ListedEntry& entry) {
   const DosColumns columns = columnsOf(entry.name);
   std::string line(columns.begin(), columns.end());
@@ -226,9 +305,9 @@ std::string summaryLine(std::uint64_t entryCount, std::uint64_t bytesFree) {
          rightAligned(decimal(bytesFree), 9) + " bytes free";
 }
 
-std::vector<std::string> listingLines(const ScannedDirectory& directory) {
+std::vector<std::string> listingLines(const ScannedDirectory& directory, const EarlierAliases& earlier) {
   const ListedEntries entries(directory);
-  const std::vector<NamedEntry> named = namedEntries(entries);
+  const std::vector<NamedEntry> named = namedEntries(entries, earlier);
   std::vector<std::string> lines = headLines(directory);
   for (const NamedEntry& n : named) lines.push_back(entryLine(entries.listed(n.entry, n.columns)));
   lines.push_back(summaryLine(summaryCount(named), directory.bytesFree));
@@ -250,9 +329,9 @@ void sortLikeDosSort(std::vector<std::string>& lines) {
 // DOS name, so two of their lines always differ there, and compare there as whole lines do.
 // The few other lines are merged in where they sort. Each line is made once, right where it
 // is written.
-std::string dirlistBytes(const ScannedDirectory& directory) {
+std::string dirlistBytes(const ScannedDirectory& directory, const EarlierAliases& earlier) {
   const ListedEntries entries(directory);
-  std::vector<NamedEntry> named = namedEntries(entries);
+  std::vector<NamedEntry> named = namedEntries(entries, earlier);
   std::sort(named.begin(), named.end(), [](const NamedEntry& a, const NamedEntry& b) {
     return dosSortsBefore({a.columns.data(), a.columns.size()}, {b.columns.data(), b.columns.size()});
   });

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,41 @@ struct ScannedDirectory {
   std::uint64_t bytesFree = 0;
 };
 
+// The aliases an earlier DIRLIST of the directory gave long names, so that a new listing can
+// give each name the alias it had (see dosColumnsKeeping): taken from the lines that carry a
+// long name in the form kolpent writes it (dos_names/long_name_column.h), the only lines that
+// tell which file an alias was. A listing made by DOS or written by hand holds none. It is
+// held compactly, the names one after the other in one piece of storage.
+class EarlierAliases {
+ public:
+  // Takes the next bytes of the earlier listing, in pieces of any size: its lines end in CR LF,
+  // a CR or a line feed, and a Ctrl-Z ends its text. A line longer than the program reads as
+  // one line holds no long name.
+  void read(std::string_view bytes);
+  // Once all is read: a name given two aliases, or an alias given to two names, is kept for
+  // none of them, as such a listing does not tell which file an older printout meant.
+  void finish();
+  bool empty() const { return claims_.empty(); }
+  std::size_t size() const { return claims_.size(); }
+  // For each of the names (in bytewise order), the alias the earlier listing gave it, or
+  // noDosColumns. After finish.
+  std::vector<DosColumns> aliasesOf(std::span<const std::string_view> sortedHostNames) const;
+
+ private:
+  struct Claim {
+    std::size_t nameStart;
+    std::uint32_t nameLength;
+    DosColumns alias;
+  };
+  std::string_view nameOf(const Claim& claim) const { return {names_.data() + claim.nameStart, claim.nameLength}; }
+  void takeLine();
+  std::string line_;
+  bool lineTooLong_ = false;
+  bool textEnded_ = false;
+  std::string names_;
+  std::vector<Claim> claims_;
+};
+
 // One line of the listing for an entry: name in columns 1 to 8, extension in 10 to 12, then
 // the size (or <DIR>), the date m-dd-yy and the time h:mma/p; for an entry listed under an
 // alias, its long name from column 41 (see dos_names/long_name_column.h).
@@ -97,7 +133,9 @@ std::string summaryLine(std::uint64_t entryCount, std::uint64_t bytesFree);
 // The lines in the order the directory command prints them: an empty line, the two header
 // lines, an empty line, "." and "..", one line per listed entry (DIRLIST among them, also
 // before it is written), the summary line.
-std::vector<std::string> listingLines(const ScannedDirectory& directory);
+// The entries' DOS names are given by dosColumnsKeeping, with the aliases of `earlier` kept.
+std::vector<std::string> listingLines(const ScannedDirectory& directory,
+                                      const EarlierAliases& earlier = EarlierAliases());
 
 // True when line a comes before line b as the DOS sort filter orders whole lines: a to z
 // count as A to Z, every other byte by its code.
@@ -109,6 +147,6 @@ void sortLikeDosSort(std::vector<std::string>& lines);
 // The bytes of DIRLIST: the lines of listingLines, sorted as sortLikeDosSort sorts them, each
 // ended by CR LF, and one Ctrl-Z. Made without holding the lines one by one: the room it takes
 // is the bytes themselves and a few dozen bytes a name.
-std::string dirlistBytes(const ScannedDirectory& directory);
+std::string dirlistBytes(const ScannedDirectory& directory, const EarlierAliases& earlier = EarlierAliases());
 
 }  // namespace kolp

@@ -240,5 +240,127 @@ TEST(Listing, WritesDirlistAsTheListingsLinesInTheOrderOfTheDosSort) {
   EXPECT_EQ(dirlistBytes(d), expected);
 }
 
+// The alias an earlier listing gave each name, as "NAME.EXT" ("" for none).
+std::vector<std::string> earlierAliasesOf(const EarlierAliases& earlier, std::vector<std::string_view> names) {
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> out;
+  for (const DosColumns& c : earlier.aliasesOf(names)) out.push_back(c == noDosColumns ? "" : dosNameIn(c).text());
+  return out;
+}
+
+EarlierAliases readWhole(std::string_view bytes) {
+  EarlierAliases earlier;
+  earlier.read(bytes);
+  earlier.finish();
+  return earlier;
+}
+
+// Only a line in exactly the form kolpent writes tells which file an alias was.
+TEST(Listing, TakesTheEarlierAliasesOnlyFromLinesThatCarryTheirLongNames) {
+  const std::string line1 = "REPORT~1 TXT     1024   4-22-88  10:00a report number 0.txt";
+  const std::string line2 = "REPORT~2 TXT     1024   4-22-88  10:00a report number 1.txt";
+  const std::string dosMade = " Volume in drive C has no label\r\nREPORT~3 TXT     1024   4-22-88  10:00a\r\n"
+                              "MEMO     TXT       12   4-22-88  10:00a\r\n        2 File(s)   1234 bytes free\r\n";
+  const std::string tooLong = "LONGNN~1 TXT     1024   4-22-88  10:00a long" + std::string(211, 'n');
+  const std::string tooLongName = "long" + std::string(211, 'n');
+  // In bytewise order.
+  const std::vector<std::string_view> names = {tooLongName, "memo.txt", "report number 0.txt", "report number 1.txt"};
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> aliases;  // of the names in bytewise order
+  };
+  const Case cases[] = {
+      {"a listing kolpent wrote", line1 + "\r\n" + line2 + "\r\n\x1a", {"", "", "REPORT~1.TXT", "REPORT~2.TXT"}},
+      {"a listing made by DOS", dosMade + "\x1a", {"", "", "", ""}},
+      {"line feeds alone, a CR alone, no end at all", line1 + "\n" + line2 + "\r",
+       {"", "", "REPORT~1.TXT", "REPORT~2.TXT"}},
+      {"the last line without its line end", line1 + "\r\n" + line2, {"", "", "REPORT~1.TXT", "REPORT~2.TXT"}},
+      {"what follows the Ctrl-Z", line1 + "\r\n\x1a" + line2 + "\r\n", {"", "", "REPORT~1.TXT", ""}},
+      {"a line cut at the Ctrl-Z", line1 + "\x1a" + "\r\n", {"", "", "REPORT~1.TXT", ""}},
+      {"other text after the time", "REPORT~1 TXT     1024   4-22-88  10:00a  report number 0.txt\r\n"
+                                    "REPORT~2 TXT     1024   4-22-88  10:00a (report number 1.txt)\r\n",
+       {"", "", "", ""}},
+      {"an alias that is not one of the name's", "MEMO~1   TXT     1024   4-22-88  10:00a report number 0.txt\r\n",
+       {"", "", "", ""}},
+      {"an alias in small letters", "report~1 txt     1024   4-22-88  10:00a report number 0.txt\r\n",
+       {"", "", "", ""}},
+      {"a line longer than the program reads as one", tooLong + "\r\n" + line2 + "\r\n", {"", "", "", "REPORT~2.TXT"}},
+      {"a line beyond the longest read whole, then a good one", std::string(100000, 'x') + "\r\n" + line1,
+       {"", "", "REPORT~1.TXT", ""}},
+      {"bytes that are no listing at all", std::string("\0\xff\x80\r\r\n\n", 7) + line2, {"", "", "", "REPORT~2.TXT"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(earlierAliasesOf(readWhole(c.bytes), names), c.aliases) << c.what;
+    // Read in pieces as they come, a byte at a time.
+    EarlierAliases pieces;
+    for (char b : c.bytes) pieces.read(std::string_view(&b, 1));
+    pieces.finish();
+    EXPECT_EQ(earlierAliasesOf(pieces, names), c.aliases) << c.what << ", a byte at a time";
+  }
+}
+
+// Two lines that give one name two aliases, or one alias two names, do not tell which file an
+// older printout meant: neither is kept. A line given twice is given once.
+TEST(Listing, KeepsNoEarlierAliasThatTwoLinesGiveDifferently) {
+  const auto line = [](const char* alias, const char* name) {
+    return std::string(alias) + "     1024   4-22-88  10:00a " + name + "\r\n";
+  };
+  const EarlierAliases earlier = readWhole(
+      line("REPORT~1 TXT", "report a.txt") + line("REPORT~1 TXT", "report b.txt") +  // one alias, two names
+      line("REPORT~3 TXT", "report c.txt") + line("REPORT~4 TXT", "report c.txt") +  // one name, two aliases
+      line("REPORT~5 TXT", "report d.txt") + line("REPORT~5 TXT", "report d.txt") +  // the same line twice
+      line("REPORT~6 TXT", "report e.txt"));
+  EXPECT_EQ(earlierAliasesOf(earlier, {"report a.txt", "report b.txt", "report c.txt", "report d.txt", "report e.txt"}),
+            (std::vector<std::string>{"", "", "", "REPORT~5.TXT", "REPORT~6.TXT"}));
+  EXPECT_EQ(earlier.size(), 2u);
+}
+
+// The columns 1 to 12 of each line of the listing that shows one of the sizes, in the order of
+// the sizes: each entry is told by a size of its own, also where no long name is shown.
+std::vector<std::string> columnsBySize(const ScannedDirectory& d, const EarlierAliases& earlier,
+                                       const std::vector<std::uint64_t>& sizes) {
+  const std::vector<std::string> lines = listingLines(d, earlier);
+  std::vector<std::string> out;
+  for (std::uint64_t size : sizes) {
+    std::string field(1, ' ');
+    field.append(std::to_string(size)).push_back(' ');
+    for (const std::string& l : lines) {
+      if (l.find(field) < 24) out.push_back(l.substr(0, 12));
+    }
+  }
+  return out;
+}
+
+// A listing made after an earlier one gives each name the alias it had there; the names new to
+// the directory get new ones, and the DIRLIST the earlier listing was written as reads back so.
+TEST(Listing, GivesEachNameTheAliasTheEarlierListingGaveIt) {
+  ScannedDirectory before;
+  for (const char* name : {"report number 0.txt", "report number 1.txt", "report number 2.txt"}) {
+    before.entries.add(file(name, 10));
+  }
+  const EarlierAliases earlier = readWhole(dirlistBytes(before));
+  ASSERT_EQ(earlier.size(), 3u);
+
+  ScannedDirectory after;
+  after.entries = {file("report number 00.txt", 100), file("report number 1.txt", 101),
+                   file("report number 2.txt", 102), file("report one.txt", 103),
+                   // A file too large for its long name to show: the program finds it by the rule
+                   // alone, so it keeps the rule's alias, REPORT~1, which no other name keeps then.
+                   file("report big.txt", 123456789)};
+  const std::vector<std::uint64_t> sizes = {123456789, 100, 101, 102, 103};
+  EXPECT_EQ(columnsBySize(after, earlier, sizes),
+            (std::vector<std::string>{"REPORT~1 TXT", "REPORT~4 TXT", "REPORT~2 TXT", "REPORT~3 TXT", "REPORT~5 TXT"}));
+  // Without the earlier listing the names are numbered anew.
+  EXPECT_EQ(columnsBySize(after, EarlierAliases(), sizes),
+            (std::vector<std::string>{"REPORT~1 TXT", "REPORT~2 TXT", "REPORT~3 TXT", "REPORT~4 TXT", "REPORT~5 TXT"}));
+  // The bytes are those of the lines, sorted, whatever aliases the lines have.
+  auto lines = listingLines(after, earlier);
+  sortLikeDosSort(lines);
+  std::string expected;
+  for (const auto& l : lines) expected += l + "\r\n";
+  EXPECT_EQ(dirlistBytes(after, earlier), expected + "\x1a");
+}
+
 }  // namespace
 }  // namespace kolp

@@ -29,7 +29,6 @@ constexpr int tooManyFiles = 67;
 
 constexpr FileNumber lowestNumber = 1;
 constexpr FileNumber highestNumber = 127;
-constexpr int maxLineLength = 255;
 
 constexpr std::uint8_t ctrlZ = 26;
 constexpr std::uint8_t carriageReturn = 13;

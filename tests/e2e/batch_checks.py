@@ -117,6 +117,39 @@ def check_fatal(options):
         expect(directory.snapshot() == before, "the directory changed")
 
 
+# Listings of other systems, of which kolp understands no line.
+WINDOWS_DIR = (b" Volume in drive C is OS\r\n Volume Serial Number is 5739-B1B5\r\n\r\n"
+               b" Directory of C:\\Users\\ann\\letters\r\n\r\n"
+               b"04/22/1988  10:15 AM    <DIR>          .\r\n"
+               b"04/22/1988  10:15 AM    <DIR>          ..\r\n"
+               b"04/22/1988  10:15 AM                52 MEMO.TXT\r\n"
+               b"               1 File(s)             52 bytes\r\n"
+               b"               2 Dir(s)  100,000,000,000 bytes free\r\n")
+LS_L = b"total 4\n-rw-r--r-- 1 ann ann 52 Apr 22  1988 MEMO.TXT\n"
+NOT_UNDERSTOOD = (b"no line of DIRLIST was understood as a line of a DOS directory listing; "
+                  b"kolpent makes DIRLIST of a directory\n")
+
+
+def check_foreign_listing(options):
+    """A DIRLIST of Windows' dir or of ls -l: the empty catalog as ever, status 0, the count
+    line, and one line on standard error (with the label, when there is one) that no line
+    was understood and kolpent makes DIRLIST."""
+    for what, listing in [("Windows' dir", WINDOWS_DIR), ("ls -l", LS_L)]:
+        for label in [None, "letters"]:
+            files = {"DIRLIST": listing, "MEMO.TXT": SMALL_DOCUMENTS["MEMO.TXT"]}
+            with Directory(files) as directory:
+                argv = [options.kolp, "--batch"] + (["--label=" + label] if label else [])
+                done = run(argv, cwd=directory.path)
+                start = b"kolp: " + (label.encode() + b": " if label else b"")
+                expect(done.returncode == 0, "%s: status %d, errors %r" % (what, done.returncode, done.stderr))
+                expect(done.stderr == start + NOT_UNDERSTOOD, "%s: errors %r" % (what, done.stderr))
+                expect(COUNT_LINE.match(done.stdout.split(b": ")[-1]) is not None, "%s: output %r"
+                       % (what, done.stdout))
+                catalog = directory.read("CATALOG")
+                expect(b"MEMO" not in catalog and catalog.count(b"Page  1") == 1 and len(catalog) == 128,
+                       "%s: CATALOG %r" % (what, catalog))
+
+
 def check_signals(options):
     """SIGTERM, SIGINT, SIGHUP and SIGQUIT in the middle of a long batch pass: status 143, 130,
     129 and 131, no count line, no CATALOG (the pass was not over) and one line saying so."""
@@ -192,8 +225,8 @@ def check_progress(options):
 
 def check_options(options):
     """--help and --version on standard output with status 0, an unknown option refused with
-    the usage on standard error and status 2, --label refused without --batch, -- ending the
-    options; nothing touched."""
+    the usage on standard error and status 2, --label refused without --batch, a --listing
+    that is no new listing of kolpent's refused, -- ending the options; nothing touched."""
     with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
         before = directory.snapshot()
         for program, usage in [(options.kolp, b"usage: kolp [--batch [--label NAME]]\n"),
@@ -212,14 +245,20 @@ def check_options(options):
         alone = run([options.kolp, "--label", "x"], cwd=directory.path)
         expect(alone.returncode == 2 and alone.stderr.startswith(b"kolp: --label goes with --batch\n"),
                "kolp --label x: %r" % alone)
+        # A new listing is only ever a hidden file of kolpent's naming in this directory.
+        for listing in ["DIRLIST", "../.DIRLIST.1.0", ".DIRLIST.1.0/x", ".CATALOG.1.0", ".DIRLIST.x.0"]:
+            refused = run([options.kolp, "--batch", "--listing=" + listing], cwd=directory.path)
+            expect(refused.returncode == 2 and refused.stdout == b"" and refused.stderr.startswith(
+                b"kolp: --listing takes the new listing kolpent wrote in this directory (.DIRLIST.PID.N), not "
+                + listing.encode() + b"\n"), "kolp --listing=%s: %r" % (listing, refused))
         ended = run([options.kolp, "--", "--help"], cwd=directory.path)
         expect(ended.returncode == 2 and ended.stderr.startswith(b"kolp: takes no arguments"),
                "kolp -- --help: %r" % ended)
         expect(directory.snapshot() == before, "the directory changed")
 
 
-CHECKS = {"same_catalog": check_same_catalog, "fatal": check_fatal, "signals": check_signals,
-          "progress": check_progress, "options": check_options}
+CHECKS = {"same_catalog": check_same_catalog, "fatal": check_fatal, "foreign_listing": check_foreign_listing,
+          "signals": check_signals, "progress": check_progress, "options": check_options}
 
 
 if __name__ == "__main__":

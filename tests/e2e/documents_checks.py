@@ -4,7 +4,7 @@ in a tmux pane.
 
   documents_checks.py --kolp KOLP --kolpent KOLPENT --testdata DIR CHECK
 
-letters: kolpent on a directory of LibreOffice letters in the four formats (the committed
+letters: kolpent on a directory of LibreOffice letters in four formats (the committed
   fixtures of DIR: OpenDocument, Office Open XML, PDF, Word 97-2003) and of text files as Notepad, PowerShell and macOS save them: CATALOG holds
   the entries the rules give, and nothing is written beside the documents but DIRLIST and
   CATALOG.
@@ -35,7 +35,8 @@ CASES = {
     "title": ["Letter to the mill trust"],            # the title property
     "neither": [],
     "several": ["Slates for the wheel house", "Timber for the sluice gate", "Paint for the railings"],
-    "table": ["Bell tower repairs"],  # a Word document's row: "Bell tower repairs Page 1 of 2"
+    "table": ["Bell tower repairs Page 1 of 2"],     # a table row is one line
+    "memo": ["Bell tower repairs"],                   # the subject beside its cell
     "list": ["Jobs for the church fete"],
     "accents": ["Reunion du comite - roof repairs"],
 }
@@ -94,8 +95,7 @@ def check_letters(options):
             pane.expect_given_back(status=0)
         entries = catalog_entries(work)
         # Names that fit the DOS form are listed as they are; a .docx under the alias kolpent
-        # gives it, whose extension is DOC, as a .doc's is. A Word document's table row is one
-        # line, the cell after its Subject: one included.
+        # gives it, whose extension is DOC.
         expected = []
         for case, descriptions in CASES.items():
             for extension in ("odt", "pdf"):
@@ -104,10 +104,10 @@ def check_letters(options):
         fitting = sorted(entry for entry in entries if not entry[0].endswith(".DOC"))
         expect(fitting == sorted(expected),
                "entries of the .odt, .pdf and text files:\n%s\nexpected:\n%s" % (fitting, sorted(expected)))
+        # A .doc is listed under its own name, a .docx under the alias kolpent gives it: both
+        # with the extension DOC.
         word = sorted(d for name, d in entries if name.endswith(".DOC"))
-        doc = {case: ["Bell tower repairs Page 1 of 2"] if case == "table" else descriptions
-               for case, descriptions in CASES.items()}
-        expect(word == sorted(d for cases in (CASES, doc) for descriptions in cases.values() for d in descriptions),
+        expect(word == sorted(2 * [d for descriptions in CASES.values() for d in descriptions]),
                "entries of the .docx and .doc files: %s" % word)
         left = sorted(os.listdir(work))
         expect(left == sorted(documents + ["DIRLIST", "CATALOG"]), "the directory holds %r" % left)

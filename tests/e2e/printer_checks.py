@@ -10,6 +10,7 @@ Needs tmux. A missing tool is a failure, never a skip.
 """
 
 import os
+import shutil
 import stat
 import sys
 
@@ -25,14 +26,17 @@ DIRLIST = dos_lines(b"", b" Volume in drive A has no label", b" Directory of  A:
 MEMO = b"To: Staff\r\nSUBJECT: Budget for the spring term\r\n" + CTRL_Z
 
 
-def print_run(kolp, work, environment, status):
+def print_run(kolp, work, environment, status, prepare=None):
     """kolp in a directory of its own, answering yes to printing: gives the directory and the
-    pane's text once the terminal was given back with `status`."""
+    pane's text once the terminal was given back with `status`. `prepare` is given the
+    directory before the run."""
     directory = os.path.join(work, "run")
     os.makedirs(directory)
     for name, data in [("DIRLIST", DIRLIST), ("MEMO.TXT", MEMO)]:
         with open(os.path.join(directory, name), "wb") as out:
             out.write(data)
+    if prepare:
+        prepare(directory)
     with Pane([kolp], cwd=directory, environment=environment) as pane:
         to_paper_prompt(pane)
         pane.keys("Enter")
@@ -77,6 +81,34 @@ def check_no_directory(kolp, work):
     expect(not os.path.exists(os.path.dirname(paper)), "the directory was made")
 
 
+def check_printer_is_catalog(kolp, work):
+    """KOLP_PRINTER that is the CATALOG being printed (its name, with or without an earlier
+    CATALOG there at the start, or a link to it): refused at the first byte with Device
+    Unavailable and why, status 1, and CATALOG is the whole catalog, nothing added."""
+    def earlier(directory):
+        with open(os.path.join(directory, "CATALOG"), "wb") as out:
+            out.write(b"the catalog of an earlier run")
+
+    def link(directory):
+        earlier(directory)
+        os.symlink("CATALOG", os.path.join(directory, "printer"))
+
+    cases = [("CATALOG", None), ("CATALOG", earlier), ("printer", link)]
+    for printer, prepare in cases:
+        what = "KOLP_PRINTER=%s%s" % (printer, " over an earlier CATALOG" if prepare else "")
+        directory, rows, lines = print_run(kolp, work, {"KOLP_PRINTER": printer}, 1, prepare)
+        expect_report(rows, lines, "Device Unavailable in line 2410",
+                      "kolp: printer %s: it is CATALOG itself, the file being printed; set KOLP_PRINTER to a "
+                      "device, a file, lp or lp:QUEUE (Device Unavailable in line 2410)" % printer)
+        with open(os.path.join(directory, "CATALOG"), "rb") as f:
+            catalog = f.read()
+        body = catalog_text(directory)
+        expect(body.endswith(b"MEMO    .TXT:Budget for the spring term\r\n") and len(catalog) % 128 == 0
+               and catalog[len(body):] == CTRL_Z * (len(catalog) - len(body)),
+               "%s: CATALOG is not the whole catalog alone: %r" % (what, catalog))
+        shutil.rmtree(directory)
+
+
 def check_lp_said_once(kolp, work):
     """The client's message that begins with its own name is not given that name twice."""
     bin_directory = os.path.join(work, "bin")
@@ -90,7 +122,8 @@ def check_lp_said_once(kolp, work):
                   "kolp: lp: Error - no default destination available. (Device Fault in line 2430)")
 
 
-CHECKS = {"file_made": check_file_made, "no_directory": check_no_directory, "lp_said_once": check_lp_said_once}
+CHECKS = {"file_made": check_file_made, "no_directory": check_no_directory, "lp_said_once": check_lp_said_once,
+          "printer_is_catalog": check_printer_is_catalog}
 
 
 def in_work_directory(check):

@@ -302,14 +302,21 @@ def check_editing(options):
             pane.expect_given_back(status=0)
 
 
+NO_LISTING_NOTICE = {13: at(15, "There is no DIRLIST here to read, so the index pass will end"),
+                     14: at(15, "at once. kolpent DIRECTORY lists a directory into DIRLIST.")}
+
+
 def check_missing_dirlist(options):
-    """No DIRLIST: the fatal report on a new row, status 1, the file and the host's reason
-    on standard error below the screen, and no CATALOG."""
+    """No DIRLIST: a notice under both questions says so before they are answered; then, as
+    ever, the fatal report on a new row, status 1, the file and the host's reason on standard
+    error below the screen, and no CATALOG."""
     with Directory({"MEMO.TXT": SMALL_DOCUMENTS["MEMO.TXT"]}) as directory:
         before = directory.snapshot()
         with kolp_pane(options.kolp, directory) as pane:
             for prompt in [COLOUR_PROMPT, DOC_PROMPT]:
                 pane.wait_for_row(10, at(15, prompt).rstrip())
+                expect_screen(pane, {**NO_LISTING_NOTICE, 7: at(21, TITLE), 10: at(15, prompt)},
+                              "the question %r" % prompt)
                 answer(pane, 10, 15, prompt, "n")
             pane.expect_given_back(status=1)
             line = ("kolp: cannot open DIRLIST: No such file or directory "
@@ -318,6 +325,29 @@ def check_missing_dirlist(options):
                                  8: at(1, line[:80]), 9: at(1, line[80:]), 10: at(1, "SHELL")},
                           "the fatal report")
         expect(directory.snapshot() == before, "the directory changed")
+
+
+def check_foreign_listing(options):
+    """A DIRLIST of ls -l: the index pass as ever, the closing screen says that no line of
+    it was understood and that kolpent makes DIRLIST, and so does a line on standard error
+    below the screen; status 0."""
+    listing = b"total 4\n-rw-r--r-- 1 ann ann 52 Apr 22  1988 MEMO.TXT\n"
+    with Directory({"DIRLIST": listing, "MEMO.TXT": SMALL_DOCUMENTS["MEMO.TXT"]}) as directory, \
+            kolp_pane(options.kolp, directory) as pane:
+        to_print_offer(pane)
+        expect(pane.rows()[12] == at(1, ""), "row 13 before the closing screen: %r" % pane.rows()[12])
+        pane.keys("n")
+        pane.expect_given_back(status=0)
+        line = ("kolp: no line of DIRLIST was understood as a line of a DOS directory listing; "
+                "kolpent makes DIRLIST of a directory")
+        # The lines below the screen have moved it up: the notice stands two rows above the
+        # closing message, as rows 13 and 15 of the screen.
+        rows = pane.rows()
+        closing = rows.index(at(16, CLOSING)) if at(16, CLOSING) in rows else -1
+        expect(closing >= 2 and rows[closing - 2] ==
+               at(5, "No line of DIRLIST was understood: kolpent makes DIRLIST of a directory."),
+               "the closing screen:\n%s" % "\n".join(rows))
+        expect(line + "\nSHELL" in pane.joined_text(), "no line on standard error:\n%s" % pane.joined_text())
 
 
 def check_small_window(options):
@@ -606,6 +636,45 @@ def check_kolpent_missing_directory(options):
         expect(directory.snapshot() == before, "the directory kolpent started in changed")
 
 
+def check_kolpent_pair(options):
+    """kolpent at a terminal keeps DIRLIST and CATALOG the pair of one run: a file added, then
+    a break at the first question leaves the pair of the run before and nothing hidden; a run
+    ended by Ctrl-\\ at the print offer, after its pass, leaves the new pair, in which the new
+    file has a new alias and the others the ones they had."""
+    names = ["report number 0.txt", "report number 1.txt"]
+    with Directory({name: b"Subject: the file %s\r\n\x1a" % name.encode() for name in names}) as directory:
+        with Pane([options.kolpent, directory.path]) as pane:
+            to_print_offer(pane)
+            pane.keys("n")
+            pane.expect_given_back(status=0)
+        dirlist, catalog = directory.read("DIRLIST"), directory.read("CATALOG")
+        with open(directory.file("report number 00.txt"), "wb") as out:
+            out.write(b"Subject: the file report number 00.txt\r\n\x1a")
+
+        with Pane([options.kolpent, directory.path]) as pane:
+            pane.wait_for_row(10, at(15, COLOUR_PROMPT).rstrip())
+            pane.keys("C-c")
+            pane.expect_given_back(status=0)
+        expect(directory.read("DIRLIST") == dirlist and directory.read("CATALOG") == catalog,
+               "a break before the pass changed DIRLIST or CATALOG")
+        hidden = [name for name in os.listdir(directory.path) if name.startswith(".")]
+        expect(hidden == [], "hidden files left: %r" % hidden)
+
+        with Pane([options.kolpent, directory.path]) as pane:
+            to_print_offer(pane)
+            pane.keys("C-\\")
+            pane.expect_given_back(status=131)
+        hidden = [name for name in os.listdir(directory.path) if name.startswith(".")]
+        expect(hidden == [], "hidden files left: %r" % hidden)
+        listed = sorted(line[:12] + b" " + line[40:] for line in text_lines(directory.read("DIRLIST"))
+                        if b"~" in line[:8])
+        expect(listed == [b"REPORT~1 TXT report number 0.txt", b"REPORT~2 TXT report number 1.txt",
+                          b"REPORT~3 TXT report number 00.txt"], "DIRLIST lists %r" % listed)
+        entries = catalog_entries(directory.read("CATALOG"))
+        expect(entries == [b"REPORT~1.TXT:the file report number 0.txt", b"REPORT~2.TXT:the file report number 1.txt",
+                           b"REPORT~3.TXT:the file report number 00.txt"], "CATALOG entries %r" % entries)
+
+
 CHECKS = {
     "declined_run": check_declined_run, "colour_run": check_colour_run,
     "documentation": check_documentation, "no_printer": check_no_printer,
@@ -613,13 +682,14 @@ CHECKS = {
     "break_paper": check_break_at_paper_prompt, "break_as_key": check_break_as_a_key,
     "break_in_script": check_break_in_script, "alt_keys": check_alt_keys,
     "editing": check_editing,
-    "missing_dirlist": check_missing_dirlist, "small_window": check_small_window,
+    "missing_dirlist": check_missing_dirlist, "foreign_listing": check_foreign_listing,
+    "small_window": check_small_window,
     "not_a_terminal": check_not_a_terminal, "term_dumb": check_term_dumb, "print": check_print,
     "print_full_page": check_print_full_page, "kolpent": check_kolpent,
     "kolpent_linux_text": check_kolpent_linux_text,
     "kolpent_missing": check_kolpent_missing_directory,
     "kolpent_user_catalog": check_kolpent_beside_user_catalog,
-    "kolpent_links": check_kolpent_links,
+    "kolpent_links": check_kolpent_links, "kolpent_pair": check_kolpent_pair,
 }
 
 

@@ -16,6 +16,7 @@ Needs tmux (for the runs at a terminal) and root (for the tmpfs and the groups).
 
 import os
 import re
+import resource
 import shutil
 import signal
 import stat
@@ -38,9 +39,14 @@ OTHER_GROUP = 65534  # nogroup: a group other than root's own
 SIGNALS = [(signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129), (signal.SIGQUIT, 131)]
 
 
-def run(argv, cwd=None, umask=None):
+def run(argv, cwd=None, umask=None, file_size_limit=None):
+    def before():
+        if umask is not None:
+            os.umask(umask)
+        if file_size_limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
     return subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
-                          preexec_fn=(lambda: os.umask(umask)) if umask is not None else None)
+                          preexec_fn=before)
 
 
 def write(path, data):
@@ -197,6 +203,78 @@ def check_full_disk(options):
             disk.close()
 
 
+def check_file_size_limit(options):
+    """A limit of file size (ulimit -f) smaller than the catalog: kolp --batch ends as on a
+    full disk, with its report, the host's reason and the line that CATALOG was left as it
+    was, status 1 (not killed by SIGXFSZ); kolpent whose DIRLIST outgrows the limit says it
+    cannot write DIRLIST, status 1, the earlier DIRLIST kept and kolp not started."""
+    limit = 4096  # room for 32 blocks; the catalog of 100 entries takes about 8 kB
+    for kind in ("none", "catalog", "link"):
+        path = tempfile.mkdtemp(prefix="kolp-report-limit-")
+        earlier = Earlier(options.kolp, path, kind)
+        try:
+            write_directory(path, 100)
+            done = run([options.kolp, "--batch"], cwd=path, file_size_limit=limit)
+            expect(done.returncode == 1, "%s: status %d, errors %r" % (kind, done.returncode, done.stderr))
+            report = b"Disk full in line 7300"
+            expect(done.stderr == b"kolp: cannot write CATALOG: File too large (%s)\n" % report + LEFT % report,
+                   "%s: errors %r" % (kind, done.stderr))
+            earlier.expect_as_it_was("a limit of file size over %s" % kind)
+            left = sorted(os.listdir(path))
+            expect(left == sorted(["DIRLIST", "DOC.TXT"] + earlier.entries()), "%s: left %r" % (kind, left))
+        finally:
+            earlier.close()
+            shutil.rmtree(path, ignore_errors=True)
+    path = tempfile.mkdtemp(prefix="kolp-report-limit-")
+    try:
+        for number in range(200):  # a listing of about 8 kB
+            write(os.path.join(path, "NOTE%04d.TXT" % number), b"Subject: a note\r\n")
+        write(os.path.join(path, "DIRLIST"), b"the listing of an earlier run")
+        done = run([options.kolpent, "--batch", path], file_size_limit=limit)
+        expect(done.returncode == 1, "kolpent: status %d, errors %r" % (done.returncode, done.stderr))
+        expect(done.stderr == b"kolpent: %s: cannot write DIRLIST in %s: File too large\n"
+               % (path.encode(), path.encode()), "kolpent: errors %r" % done.stderr)
+        expect(read(os.path.join(path, "DIRLIST")) == b"the listing of an earlier run", "DIRLIST was replaced")
+        expect(not os.path.exists(os.path.join(path, "CATALOG")) and hidden_entries(path) == [],
+               "kolpent left %r" % sorted(os.listdir(path)))
+    finally:
+        shutil.rmtree(path, ignore_errors=True)
+    print("a limit of file size ended kolp as a full disk does and kept DIRLIST from kolpent")
+
+
+def check_leftovers(options):
+    """What a run killed between a hidden name and its rename left (.CATALOG.PID.N, or the
+    new listing .DIRLIST.PID.N that kolpent hands to kolp) goes at a later run once that
+    process has ended: kolp removes both, kolpent the listing's; a file of a process that
+    runs, a directory under such a name and a file of another name stay."""
+    ended = subprocess.Popen(["true"])
+    ended.wait()
+    running = subprocess.Popen(["sleep", "60"])
+    path = tempfile.mkdtemp(prefix="kolp-report-leftovers-")
+    try:
+        write_directory(path, 3)
+        gone_catalog = ".CATALOG.%d.0" % ended.pid
+        gone_listing = ".DIRLIST.%d.0" % ended.pid
+        kept = [".CATALOG.%d.0" % running.pid, ".DIRLIST.%d.0" % running.pid, ".CATALOG.%d.0.old" % ended.pid]
+        for name in [gone_catalog, gone_listing] + kept:
+            write(os.path.join(path, name), b"left")
+        os.mkdir(os.path.join(path, ".CATALOG.%d.1" % ended.pid))
+        kept.append(".CATALOG.%d.1" % ended.pid)
+        done = run([options.kolp, "--batch"], cwd=path)
+        expect(done.returncode == 0 and done.stderr == b"", "kolp: %r" % done)
+        expect(sorted(hidden_entries(path)) == sorted(kept), "after kolp: %r" % sorted(hidden_entries(path)))
+        write(os.path.join(path, gone_listing), b"left")
+        done = run([options.kolpent, "--batch", path])
+        expect(done.returncode == 0 and done.stderr == b"", "kolpent: %r" % done)
+        expect(sorted(hidden_entries(path)) == sorted(kept), "after kolpent: %r" % sorted(hidden_entries(path)))
+        expect(b".CATALOG" not in read(os.path.join(path, "DIRLIST")), "a hidden file was listed")
+    finally:
+        running.kill()
+        running.wait()
+        shutil.rmtree(path, ignore_errors=True)
+    print("the leftovers of ended processes went, nothing else did")
+
+
 def expect_replaced(earlier, path, entries, what):
     """CATALOG the new catalog, closed complete, in place of what was there; rights and group
     those of the earlier catalog; a link's target untouched; nothing hidden left."""
@@ -300,7 +378,8 @@ def check_modes(options):
     print("CATALOG and DIRLIST kept rights 600 and 640 with their group; new ones 644 and 600")
 
 
-CHECKS = {"early_ends": check_early_ends, "full_disk": check_full_disk, "kept": check_kept,
+CHECKS = {"early_ends": check_early_ends, "full_disk": check_full_disk,
+          "file_size_limit": check_file_size_limit, "kept": check_kept, "leftovers": check_leftovers,
           "modes": check_modes}
 
 

@@ -20,6 +20,7 @@ class ConvertedFile : public HostFile {
   bool sameFileAs(const HostFile& other) const override { return file_->sameFileAs(other); }
   std::string failureReason() const override { return file_->failureReason(); }
   DocumentProperties properties() const override { return text_.properties; }
+  std::optional<bool> startIsUtf8Text() const override { return text_.utf8Start; }
 
  private:
   std::unique_ptr<HostFile> file_;

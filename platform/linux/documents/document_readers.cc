@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,10 +26,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The answer a reader process gives (see serveDocuments): a length, then the fields, whether
-// the file reads as a text, its bytes, the subject and the title, each field a length and its
-// bytes.
+// An answer (readerAnswer) is a length, then the fields: whether the file reads as a text, its
+// bytes, the subject, the title and how its bytes are read, each field a length and its bytes.
 constexpr std::uint32_t longestAnswer = 1u << 20;
+
+void appendNumber(std::string& out, std::uint32_t number) {
+  out.append(reinterpret_cast<const char*>(&number), sizeof number);
+}
+
+void appendField(std::string& out, std::string_view field) {
+  appendNumber(out, static_cast<std::uint32_t>(field.size()));
+  out += field;
+}
+
+// How the bytes of a text are read (ConvertedText::utf8Start), as a field.
+constexpr std::string_view toldByTheBytes = "";
+constexpr std::string_view toldUtf8 = "u";
+constexpr std::string_view toldPc = "p";
 
 bool takeField(std::string_view& from, std::string& field) {
   std::uint32_t length = 0;
@@ -48,8 +62,14 @@ bool fieldsOf(std::string_view fields, std::optional<ConvertedText>& text) {
   fields.remove_prefix(1);
   if (!read) return fields.empty();
   ConvertedText converted;
+  std::string encoding;
   if (!takeField(fields, converted.bytes) || !takeField(fields, converted.properties.subject) ||
-      !takeField(fields, converted.properties.title) || !fields.empty()) {
+      !takeField(fields, converted.properties.title) || !takeField(fields, encoding) || !fields.empty()) {
+    return false;
+  }
+  if (encoding == toldUtf8 || encoding == toldPc) {
+    converted.utf8Start = encoding == toldUtf8;
+  } else if (encoding != toldByTheBytes) {
     return false;
   }
   text = std::move(converted);
@@ -146,6 +166,19 @@ pid_t spawnReader(const std::string& program, int socket) {
 }
 
 }  // namespace
+
+std::string readerAnswer(const std::optional<ConvertedText>& text) {
+  std::string fields(1, text ? '\1' : '\0');
+  if (text) {
+    appendField(fields, text->bytes);
+    appendField(fields, text->properties.subject);
+    appendField(fields, text->properties.title);
+    appendField(fields, !text->utf8Start ? toldByTheBytes : *text->utf8Start ? toldUtf8 : toldPc);
+  }
+  std::string answer;
+  appendNumber(answer, static_cast<std::uint32_t>(fields.size()));
+  return answer + fields;
+}
 
 class DocumentReaders::Process {
  public:

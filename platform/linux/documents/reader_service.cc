@@ -19,30 +19,6 @@ namespace kolp {
 
 namespace {
 
-// An answer (which DocumentReaders reads) is a length, then the fields: whether the file reads
-// as a text, its bytes, the subject and the title, each field a length and its bytes.
-
-void appendNumber(std::string& out, std::uint32_t number) {
-  out.append(reinterpret_cast<const char*>(&number), sizeof number);
-}
-
-void appendField(std::string& out, std::string_view field) {
-  appendNumber(out, static_cast<std::uint32_t>(field.size()));
-  out += field;
-}
-
-std::string answerOf(const std::optional<ConvertedText>& text) {
-  std::string fields(1, text ? '\1' : '\0');
-  if (text) {
-    appendField(fields, text->bytes);
-    appendField(fields, text->properties.subject);
-    appendField(fields, text->properties.title);
-  }
-  std::string answer;
-  appendNumber(answer, static_cast<std::uint32_t>(fields.size()));
-  return answer + fields;
-}
-
 bool sendAll(int socket, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -78,13 +54,13 @@ int receiveDescriptor(int socket) {
 
 std::string answerFor(DocumentConverter& reader, int fd) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return answerOf(std::nullopt);
+  if (::fstat(fd, &info) != 0) return readerAnswer(std::nullopt);
   DescriptorBytes bytes(fd, static_cast<std::uint64_t>(info.st_size));
   try {
-    return answerOf(reader.textOf(bytes));
+    return readerAnswer(reader.textOf(bytes));
   } catch (const std::exception&) {
     // A library that ran out of memory: the document reads as its own bytes.
-    return answerOf(std::nullopt);
+    return readerAnswer(std::nullopt);
   }
 }
 

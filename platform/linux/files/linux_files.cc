@@ -33,7 +33,8 @@ namespace {
 //     permission on the directory or on the old file, no room for another entry or inode, an
 //     old entry that is a directory, too many open files.
 //   - A read-only file system is the write-protected disk, and so is a block write refused.
-//   - No room for data on a block write is the full disk; so is a file grown past its limit.
+//   - No room for data on a block write is the full disk; so is a file grown past its limit
+//     of size (EFBIG: the file system's largest file, or the process's ulimit -f).
 //   - A missing device or medium is the drive not ready.
 //   - Every other fault, EIO included, is a media error.
 struct ErrnoMapping {
@@ -74,18 +75,16 @@ constexpr ErrnoMapping errnoTable[] = {
 };
 // clang-format on
 
-enum class Access { opening, creating, transfer };
+}  // namespace
 
-FileFailure failureFor(int error, Access access) {
+FileFailure failureFor(int error, FileAccess access) {
   for (const ErrnoMapping& row : errnoTable) {
     if (row.error != error) continue;
-    if (access == Access::opening) return row.opening;
-    return access == Access::creating ? row.creating : row.transfer;
+    if (access == FileAccess::opening) return row.opening;
+    return access == FileAccess::creating ? row.creating : row.transfer;
   }
   return mediaError;
 }
-
-}  // namespace
 
 // The host's words for a failure, put together only when they are asked for: a pass meets
 // many documents that cannot be opened, and nobody reads about them.
@@ -140,6 +139,8 @@ class LinuxOpenFile : public HostFile {
   void noteFailure(const char* action, int error, const char* detail = nullptr) {
     failure_ = {action, entry_, error, detail};
   }
+  // A failure of another entry's that this file's work met.
+  void noteFailureOf(const char* action, const char* entry, int error) { failure_ = {action, entry, error}; }
 
  protected:
   static FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
@@ -162,8 +163,11 @@ class LinuxOpenFile : public HostFile {
 // that name finds until the rename.
 class LinuxWriteFile : public LinuxOpenFile {
  public:
-  LinuxWriteFile(int fd, const struct stat& info, const std::string& entry, ReplacementFile replacement)
-      : LinuxOpenFile(fd, identityOf(info), entry), replacement_(std::move(replacement)) {
+  // `listing`: the new listing that takes the name DIRLIST in the same step as this file takes
+  // its own, or nothing.
+  LinuxWriteFile(int fd, const struct stat& info, const std::string& entry, ReplacementFile replacement,
+                 PendingListing* listing)
+      : LinuxOpenFile(fd, identityOf(info), entry), replacement_(std::move(replacement)), listing_(listing) {
     if (replacement_.replaced()) replaced_ = identityOf(*replacement_.replaced());
   }
 
@@ -175,19 +179,28 @@ class LinuxWriteFile : public LinuxOpenFile {
   // the earlier file under the name, not a report without its end. (A file system that
   // cannot reserve room is written as it comes.) The blocks reach the disk before the name
   // does, so that the name never stands for a file whose blocks a crash could still take away.
+  // A new listing paired with the file takes its name right before the file's own rename,
+  // after everything that can fail for want of room: when it cannot, neither name changes.
   FileFailure keepUnderName() override {
     if (const int error = reserveLastBlock(); error != 0) {
       noteFailure("cannot write", error);
-      return failureFor(error, Access::transfer);
+      return failureFor(error, FileAccess::transfer);
     }
     if (::fsync(fd_) != 0) {
       const int error = errno;
       noteFailure("cannot write", error);
-      return failureFor(error, Access::transfer);
+      return failureFor(error, FileAccess::transfer);
     }
-    if (const int error = replacement_.takeName(); error != 0) {
-      noteFailure("cannot replace", error);
-      return failureFor(error, Access::creating);
+    int listingError = 0;
+    const auto listingFirst = [this, &listingError] { return listingError = listing_->takeName(); };
+    if (const int error = listing_ != nullptr ? replacement_.takeName(listingFirst) : replacement_.takeName();
+        error != 0) {
+      if (listingError != 0) {
+        noteFailureOf("cannot replace", PendingListing::listingEntry, error);
+      } else {
+        noteFailure("cannot replace", error);
+      }
+      return failureFor(error, FileAccess::creating);
     }
     return FileFailure::none;
   }
@@ -217,7 +230,7 @@ class LinuxWriteFile : public LinuxOpenFile {
         if (::ftruncate(fd_, written_) != 0) {
           // The partial block stays; the failure below is what the program reports.
         }
-        return failureFor(error, Access::transfer);
+        return failureFor(error, FileAccess::transfer);
       }
       done += static_cast<std::size_t>(put);
     }
@@ -228,6 +241,7 @@ class LinuxWriteFile : public LinuxOpenFile {
  private:
   off_t written_ = 0;
   ReplacementFile replacement_;
+  PendingListing* listing_;
   std::optional<FileIdentity> replaced_;
 };
 
@@ -330,7 +344,7 @@ class LinuxReadFile : public LinuxOpenFile {
     if (got < 0) {
       int error = errno;
       noteFailure("cannot read", error);
-      return failureFor(error, Access::transfer);
+      return failureFor(error, FileAccess::transfer);
     }
     noteRead(static_cast<std::size_t>(got), chunk_.size());
     return FileFailure::none;
@@ -373,9 +387,9 @@ class LinuxReadFile : public LinuxOpenFile {
   bool endSeen_ = false;
 };
 
-// A file whose first chunk shows a word processor's document, a PDF or a UTF-16 text reads as
-// its text, when its library can read it (document_readers.h), which reads all of it it needs:
-// `whole` is set then. Any other file reads as its bytes.
+// A file whose first chunk shows a word processor's document, a PDF, a web page or a UTF-16
+// text reads as its text, when its library can read it (document_readers.h), which reads all
+// of it it needs: `whole` is set then. Any other file reads as its bytes.
 std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents, bool& whole) {
   if (std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->chunkRead())) {
     whole = true;
@@ -401,7 +415,7 @@ FileFailure LinuxFiles::directoryUnavailable() {
 
 FileFailure LinuxFiles::cannotCreate(const std::string& entry, int error) {
   lastFailure_ = {"cannot create", entry, error};
-  return failureFor(error, Access::creating);
+  return failureFor(error, FileAccess::creating);
 }
 
 LinuxFiles::~LinuxFiles() {
@@ -409,7 +423,15 @@ LinuxFiles::~LinuxFiles() {
 }
 
 bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const {
-  return ::fstatat(directoryFd_, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  return ::fstatat(directoryFd_, onDisk(entry).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool LinuxFiles::isPendingListing(const std::string& spelling) const {
+  return listing_ != nullptr && !listing_->named() && spelling == PendingListing::listingEntry;
+}
+
+const std::string& LinuxFiles::onDisk(const std::string& spelling) const {
+  return isPendingListing(spelling) ? listing_->nameOnDisk() : spelling;
 }
 
 // The one scan of the directory, at the first name that its spellings in one letter case do
@@ -494,7 +516,7 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
   }
   if (error != 0) {
     opened->noteFailure("cannot read", error);
-    opened->holdFailure(failureFor(error, Access::transfer));
+    opened->holdFailure(failureFor(error, FileAccess::transfer));
     file = std::move(opened);
     return FileFailure::none;
   }
@@ -511,8 +533,9 @@ FileFailure LinuxFiles::findAndOpen(const ShortFileName& name, StartedOpen& foun
   std::optional<std::string> entry = findHostEntry(
       name,
       [&](const std::string& spelling) {
-        fd = ::openat(directoryFd_, spelling.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0 && errno == ELOOP) {
+        fd = ::openat(directoryFd_, onDisk(spelling).c_str(),
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno == ELOOP && !isPendingListing(spelling)) {
           throughLink = true;
           std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
           if (!linked) {
@@ -533,7 +556,7 @@ FileFailure LinuxFiles::findAndOpen(const ShortFileName& name, StartedOpen& foun
   }
   if (!entry) {
     note = {"cannot open", hostName(name), failure};
-    return failure == ENOENT ? FileFailure::notFound : failureFor(failure, Access::opening);
+    return failure == ENOENT ? FileFailure::notFound : failureFor(failure, FileAccess::opening);
   }
   found.entry = std::move(*entry);
   found.file = OpenDescriptor(fd);
@@ -563,7 +586,8 @@ FileFailure LinuxFiles::createForWriting(const ShortFileName& name,
     ::close(fd);
     return cannotCreate(entry, error);
   }
-  file = std::make_unique<LinuxWriteFile>(fd, info, entry, std::move(replacement));
+  PendingListing* pairedListing = listing_ != nullptr && entry == PendingListing::reportEntry ? listing_ : nullptr;
+  file = std::make_unique<LinuxWriteFile>(fd, info, entry, std::move(replacement), pairedListing);
   return FileFailure::none;
 }
 
@@ -580,7 +604,7 @@ bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& ope
   struct stat two {};
   return isPlainHostName(replaced) && isPlainHostName(opened) &&
          ::fstatat(directoryFd_, replaced.c_str(), &one, AT_SYMLINK_NOFOLLOW) == 0 &&
-         ::fstatat(directoryFd_, opened.c_str(), &two, 0) == 0 && one.st_dev == two.st_dev &&
+         ::fstatat(directoryFd_, onDisk(opened).c_str(), &two, 0) == 0 && one.st_dev == two.st_dev &&
          one.st_ino == two.st_ino;
 }
 
@@ -652,6 +676,7 @@ std::optional<FileVersion> LinuxFiles::versionOf(const ShortFileName& name) {
       [&](const std::string& spelling) {
         if (!entryExists(spelling, info)) return false;
         if (!S_ISLNK(info.st_mode)) return true;
+        if (isPendingListing(spelling)) return false;
         std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
         if (linked) info = linked->info;
         return linked.has_value();

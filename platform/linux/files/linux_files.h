@@ -15,6 +15,7 @@
 #include "platform/host_files.h"
 #include "platform/host_names.h"
 #include "platform/linux/documents/document_readers.h"
+#include "platform/linux/files/pending_listing.h"
 #include "platform/linux/files/versioned_files.h"
 
 namespace kolp {
@@ -28,6 +29,14 @@ struct FailureNote {
   const char* detail = nullptr;  // said instead of errno's text when set
   std::string text() const;
 };
+
+// What the program was doing when the host failed: opening a file for reading, creating one,
+// or moving a block.
+enum class FileAccess { opening, creating, transfer };
+// The failure kind of an errno, by what the program was doing: the one table of the host's
+// failures (a full disk or a file past its limit of size is diskFull, a read-only file system
+// writeProtected, ...).
+FileFailure failureFor(int error, FileAccess access);
 
 class LinuxFiles : public VersionedFiles {
  public:
@@ -51,6 +60,11 @@ class LinuxFiles : public VersionedFiles {
   // How often the directory has been scanned for a match without regard to case.
   int directoryScans() const { return directoryScans_; }
 
+  // Reads the new listing kolpent wrote for this run wherever the program reads DIRLIST, and
+  // gives it the name DIRLIST in the same step as the file written as CATALOG takes its name
+  // (see pending_listing.h). The listing outlives these files.
+  void readListingFrom(PendingListing& listing) { listing_ = &listing; }
+
  private:
   // The first half of every open: the entry the name leads to, found by the name rule, and
   // its file opened there. `throughLink` tells that a link led to it; a failure is noted.
@@ -61,6 +75,11 @@ class LinuxFiles : public VersionedFiles {
   // directory a link there leads to.
   std::optional<std::string> resolve(const ShortFileName& name, struct stat& info);
   bool entryExists(const std::string& entry, struct stat& info) const;
+  // The entry a spelling stands for on the disk: the new listing's hidden name for DIRLIST
+  // while the listing has not taken that name, else the spelling itself. The new listing is
+  // never reached through a link: a link under its hidden name is no listing.
+  const std::string& onDisk(const std::string& spelling) const;
+  bool isPendingListing(const std::string& spelling) const;
   // The index of the name rule, made by one scan of the directory at first use.
   const HostNameIndex& nameIndex();
   HostNameIndex scanNames();
@@ -76,6 +95,7 @@ class LinuxFiles : public VersionedFiles {
   std::once_flag indexMade_;
   std::optional<HostNameIndex> index_;
   int directoryScans_ = 0;  // written within the once-call of indexMade_
+  PendingListing* listing_ = nullptr;
   // Reads the documents that read as their text.
   DocumentReaders documents_;
 };

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -42,6 +43,7 @@
 #include "testing/recorded_printer.h"
 #include "testing/scripted_keyboard.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/process/file_size_limit.h"
 #include "platform/linux/read_ahead/read_ahead_files.h"
 
 namespace kolp {
@@ -236,6 +238,40 @@ TEST(LinuxFilesUnderFaults, RealDiskFillingUpLeavesTheEarlierCatalogAndReportsTh
     EXPECT_EQ(found["catalog"], "the catalog of an earlier run");
     EXPECT_EQ(found["left"], "kolp: CATALOG left as it was: the run ended before the new catalog was complete "
                              "(Disk full in line 7300)");
+    std::set<std::string> entries;
+    std::istringstream listed(found["entries"]);
+    for (std::string entry; listed >> entry;) entries.insert(entry);
+    EXPECT_EQ(entries, (std::set<std::string>{"CATALOG", "DIRLIST", "DOC1.TXT", "DOC2.TXT", "DOC3.TXT"}))
+        << "nothing left of the new catalog";
+  }
+}
+
+// A limit of file size (ulimit -f) that the catalog outgrows: with the signal of the limit
+// ignored, as the program has it, the run ends as on a full disk, at the entry whose block
+// would pass the limit, and the earlier catalog stays. Without it the child would be killed.
+TEST(LinuxFilesUnderFaults, ALimitOfFileSizeIsAFullDiskThatKeepsTheEarlierCatalog) {
+  for (bool readAhead : {false, true}) {
+    SCOPED_TRACE(readAhead ? "read ahead" : "one after the other");
+    TempDirectory dir{"kolp-faults"};
+    for (const auto& [name, bytes] : sixtyEntryDirectory()) writeFile(dir / name, bytes);
+    writeFile(dir / "CATALOG", "the catalog of an earlier run");
+    Findings found = inChildProcess([&](Findings& f) {
+      letWritesPastTheFileSizeLimitFail();
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = 4096;  // room for 32 blocks of the catalog
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        f["died"] = errnoText("setrlimit");
+        return;
+      }
+      runProgramIn(dir.path(), "n", f, nullptr, readAhead);
+    });
+    ASSERT_EQ(found.count("died"), 0u) << found["died"];
+    EXPECT_EQ(found["exit"], "1");
+    EXPECT_EQ(found["report"], "Disk full in line 7300");
+    EXPECT_EQ(found["stderr"], "kolp: cannot write CATALOG: File too large (Disk full in line 7300)");
+    EXPECT_EQ(found.count("closed"), 0u);
+    EXPECT_EQ(readFile(dir / "CATALOG"), "the catalog of an earlier run");
     std::set<std::string> entries;
     std::istringstream listed(found["entries"]);
     for (std::string entry; listed >> entry;) entries.insert(entry);

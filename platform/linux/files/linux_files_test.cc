@@ -15,6 +15,7 @@
 #include <thread>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -654,6 +655,29 @@ TEST(LinuxFiles, AFullDiskLeavesExactlyTheBlocksWrittenBefore) {
   EXPECT_FALSE(files.isOpen(2));
   // The file goes with its blocks: no CATALOG takes the name, and nothing hidden is left.
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A file that cannot grow is a full disk whatever keeps it from growing: no room, the
+// user's quota, or the limit of file size (the file system's, or the process's ulimit -f).
+TEST(LinuxFiles, NoRoomAQuotaAndAFileAtItsLimitOfSizeAreAFullDisk) {
+  struct Case {
+    int error;
+    FileAccess access;
+    FileFailure failure;
+  };
+  const Case cases[] = {
+      {ENOSPC, FileAccess::transfer, FileFailure::diskFull},
+      {EDQUOT, FileAccess::transfer, FileFailure::diskFull},
+      {EFBIG, FileAccess::transfer, FileFailure::diskFull},
+      {EFBIG, FileAccess::creating, FileFailure::diskFull},
+      // Faults that are not about room stay what they are.
+      {EROFS, FileAccess::transfer, FileFailure::writeProtected},
+      {EIO, FileAccess::transfer, FileFailure::mediaError},
+      {ENOSPC, FileAccess::creating, FileFailure::cannotCreate},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failureFor(c.error, c.access), c.failure) << std::strerror(c.error);
+  }
 }
 
 TEST(LinuxFiles, CarriesTheProgramsTextFilesToDiskAndBack) {

@@ -1,9 +1,12 @@
 #include "platform/linux/files/replacement_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace kolp {
@@ -29,9 +32,52 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       hidden_(std::exchange(other.hidden_, std::string())),
       replaced_(other.replaced_) {}
 
-std::string ReplacementFile::hiddenName(int attempt) const {
-  return "." + entry_ + "." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+std::string hiddenNameOf(std::string_view entry, pid_t pid, int attempt) {
+  std::string name(".");
+  name.append(entry).append(".").append(std::to_string(pid)).append(".").append(std::to_string(attempt));
+  return name;
 }
+
+namespace {
+
+// A number as to_string writes it, at most `largest`: digits only, no leading zero.
+std::optional<long> decimalOf(std::string_view digits, long largest) {
+  if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
+  long value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > largest) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<pid_t> hiddenNameMaker(std::string_view entry, std::string_view name) {
+  if (name.size() < entry.size() + 2 || name.front() != '.' || name.substr(1, entry.size()) != entry ||
+      name[entry.size() + 1] != '.') {
+    return std::nullopt;
+  }
+  std::string_view numbers = name.substr(entry.size() + 2);
+  const std::size_t dot = numbers.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::optional<long> pid = decimalOf(numbers.substr(0, dot), 0x7fffffff);
+  if (!pid || *pid == 0 || !decimalOf(numbers.substr(dot + 1), creationAttempts - 1)) return std::nullopt;
+  return static_cast<pid_t>(*pid);
+}
+
+bool removeIfLeftOver(int directoryFd, std::string_view entry, const char* name) {
+  std::optional<pid_t> maker = hiddenNameMaker(entry, name);
+  if (!maker) return false;
+  struct stat info {};
+  if (::fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return false;
+  // No signal is sent: the call only asks whether a process of that number exists.
+  if (::kill(*maker, 0) == 0 || errno != ESRCH) return false;
+  return ::unlinkat(directoryFd, name, 0) == 0;
+}
+
+std::string ReplacementFile::hiddenName(int attempt) const { return hiddenNameOf(entry_, ::getpid(), attempt); }
 
 int ReplacementFile::create(int directoryFd, const std::string& entry, int& fd, Start start) {
   directoryFd_ = directoryFd;
@@ -99,14 +145,55 @@ int ReplacementFile::linkHidden() {
   return EEXIST;
 }
 
-int ReplacementFile::takeName() {
+int ReplacementFile::takeName(const std::function<int()>& first) {
   if (unnamedFd_ >= 0) {
     if (const int error = linkHidden(); error != 0) return error;
   }
   if (hidden_.empty()) return ENOENT;
+  if (first) {
+    if (const int error = first(); error != 0) return error;
+  }
   if (::renameat(directoryFd_, hidden_.c_str(), directoryFd_, entry_.c_str()) != 0) return errno;
   hidden_.clear();
   return 0;
+}
+
+std::optional<std::string> ReplacementFile::keepHidden() {
+  if (unnamedFd_ >= 0) {
+    if (const int error = linkHidden(); error != 0) {
+      errno = error;
+      return std::nullopt;
+    }
+  }
+  if (hidden_.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  return std::exchange(hidden_, std::string());
+}
+
+int ReplacementFile::adopt(int directoryFd, const std::string& entry, const std::string& hidden) {
+  if (!isHiddenNameFor(entry, hidden)) return EINVAL;
+  struct stat info {};
+  if (::fstatat(directoryFd, hidden.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  directoryFd_ = directoryFd;
+  entry_ = entry;
+  hidden_ = hidden;
+  return 0;
+}
+
+bool ReplacementFile::isHiddenNameFor(const std::string& entry, const std::string& name) {
+  const std::string start = "." + entry + ".";
+  if (name.compare(0, start.size(), start) != 0) return false;
+  // Two numbers of at most 19 digits, one dot between.
+  const auto isNumber = [](std::string_view digits) {
+    return !digits.empty() && digits.size() < 20 &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string_view numbers = std::string_view(name).substr(start.size());
+  const auto dot = numbers.find('.');
+  return dot != std::string_view::npos && isNumber(numbers.substr(0, dot)) && isNumber(numbers.substr(dot + 1));
 }
 
 }  // namespace kolp

@@ -11,13 +11,38 @@
 // file's group where this user may give it that group; beside no such file it gets 0666 less
 // the umask, as any new file. Whatever stands under the name, a symbolic link included, is
 // replaced by the rename, never followed.
+//
+// The file may also be written by one program and named by another it starts (kolpent's
+// DIRLIST, which kolp names): the first lets it go under its hidden name, the second takes it
+// over by that name.
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kolp {
+
+// The hidden name a replacement of `entry` made by process `pid` takes at its attempt
+// `attempt` (0 first, then on while the names made are taken): ".ENTRY.PID.ATTEMPT".
+std::string hiddenNameOf(std::string_view entry, pid_t pid, int attempt);
+// The process whose replacement of `entry` a name is the hidden name of, as hiddenNameOf
+// spells them and nothing else (no sign, no leading zero, an attempt that is made); nothing
+// for any other name.
+std::optional<pid_t> hiddenNameMaker(std::string_view entry, std::string_view name);
+
+// Removes `name` from the directory when it is what a replacement of `entry` left behind: a
+// process killed outright (SIGKILL, a power cut) between the hidden name and the rename
+// leaves that name, which nothing else ever removes. Only a regular file under a hidden name
+// of `entry` (hiddenNameMaker) whose process no longer exists goes. A process of that number
+// that runs (this one among them, and one of another user) keeps it, even one that got the
+// number of a process long gone: its number may have come round again, and the file then
+// goes at a later run, once that process has ended. The numbers are those of this system's
+// processes. True when the name was removed.
+bool removeIfLeftOver(int directoryFd, std::string_view entry, const char* name);
 
 class ReplacementFile {
  public:
@@ -42,8 +67,23 @@ class ReplacementFile {
   // the entry finds that file until the rename), or nothing.
   const std::optional<struct stat>& replaced() const { return replaced_; }
   // Gives the file its hidden name if it has none yet and renames it over the entry; its data
-  // should be on the disk first. 0, or errno.
-  int takeName();
+  // should be on the disk first. `first`, when given, is done once the file has its hidden
+  // name and right before the rename, so that another file takes its name in the same step:
+  // when it fails (an errno), this file does not take the name either. 0, or errno.
+  int takeName(const std::function<int()>& first = {});
+
+  // For a file that another program is to give its name: gives it its hidden name if it has
+  // none yet, and lets it go under that name, which is no longer removed here. The hidden
+  // name, or nothing (errno set) when it cannot be given.
+  std::optional<std::string> keepHidden();
+  // Takes over a file that keepHidden let go beside `entry` under the name `hidden`, so that
+  // takeName gives it the entry's name, and the file is removed when it is let go before.
+  // 0, or the errno that tells why: ENOENT, or EINVAL for a hidden name not of this form, or
+  // for anything but a regular file under it.
+  int adopt(int directoryFd, const std::string& entry, const std::string& hidden);
+  // True when the name is one this file's hidden names have for the entry:
+  // "." ENTRY "." PROCESS-ID "." ATTEMPT, the numbers in decimal digits.
+  static bool isHiddenNameFor(const std::string& entry, const std::string& name);
 
  private:
   // Makes the file under a hidden name that no entry holds yet; 0 or errno.

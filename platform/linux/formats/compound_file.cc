@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "platform/linux/formats/document_limits.h"
-#include "platform/linux/formats/word_document.h"
+#include "platform/linux/formats/file_path.h"
 
 namespace kolp {
 
@@ -55,17 +55,6 @@ std::string_view textProperty(GsfDocMetaData* meta, const char* name) {
   if (utf8 == nullptr || !g_utf8_validate(utf8, -1, nullptr)) return {};
   return utf8;
 }
-
-// Which stream tells which kind of document, tried in this order; a reader answers false when
-// its stream turns out to hold no document it reads, and the next is tried.
-struct CompoundReader {
-  const char* stream;
-  bool (*read)(CompoundFile& file, DocumentText& text);
-};
-
-constexpr CompoundReader compoundReaders[] = {
-    {"WordDocument", readWordDocument},  // Word 97-2003, Word 6/95
-};
 
 }  // namespace
 
@@ -125,16 +114,8 @@ void CompoundFile::readSummary(DocumentText& text) {
     return;
   }
   text.setSubject(textProperty(meta.get(), GSF_META_NAME_SUBJECT));
-  text.setTitle(textProperty(meta.get(), GSF_META_NAME_TITLE));
-}
-
-bool readCompoundDocument(DocumentBytes& bytes, DocumentText& text) {
-  std::unique_ptr<CompoundFile> file = CompoundFile::open(bytes);
-  if (!file) return false;
-  for (const CompoundReader& reader : compoundReaders) {
-    if (file->stream(reader.stream) && reader.read(*file, text)) return true;
-  }
-  return false;
+  const std::string_view title = textProperty(meta.get(), GSF_META_NAME_TITLE);
+  if (!isFilePath(title)) text.setTitle(title);
 }
 
 }  // namespace kolp

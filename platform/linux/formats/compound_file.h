@@ -37,9 +37,4 @@ class CompoundFile {
   std::unique_ptr<Open> open_;
 };
 
-// Reads the document a compound file holds, told by the stream that names its kind; false when
-// the bytes are no compound file or it holds no kind of document read here (an Excel sheet, a
-// Works document), and the file reads as its own bytes.
-bool readCompoundDocument(DocumentBytes& bytes, DocumentText& text);
-
 }  // namespace kolp

@@ -7,18 +7,30 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/text_ops.h"
+
 namespace kolp {
 
-// Bytes read of a document's file: an archive is read no further, and a PDF is read whole or
-// not at all.
+// Bytes read of a document's file: an archive is read no further, and a PDF, and a document
+// of the older formats that the librevenge libraries read, are read whole or not at all
+// (those libraries read the whole file, held in memory, before they give any text).
 constexpr std::uint64_t maxDocumentFileBytes = 32u << 20;
-// Bytes taken out of one member of an archive, uncompressed.
+// Bytes taken out of one member of an archive, uncompressed; and of a gzip'd AbiWord
+// document, whose XML libabw reads whole. A Pages package's members are served to libetonyek
+// whole, each at most this much: one that inflates further is not served. (librevenge's own
+// ZIP reading, and libetonyek's gzip and Snappy streams inside a member, inflate whatever
+// they are given: the 16 MiB of a member bounds their input, not what it inflates to.)
 constexpr std::size_t maxMemberBytes = 16u << 20;
 // How deep the elements of an XML member may nest.
 constexpr int maxXmlDepth = 256;
+// How deep the groups of an RTF document may nest: what lies deeper is left out.
+constexpr int maxRtfDepth = 256;
+// Fonts of an RTF document's font table whose code page is kept: the text in any other font
+// is in the document's own code page.
+constexpr int maxRtfFonts = 1024;
 // Pages of a PDF read for their text.
 constexpr int maxPdfPages = 5;
-// Time a PDF or an archive may take to read, in the reader process, before it is given up.
+// Time a document may take to read, in the reader process, before it is given up.
 constexpr std::chrono::milliseconds maxDocumentReadTime{1000};
 // A Word document (.doc): the pieces of its piece table read, the pages of its character and of
 // its paragraph properties read (512 bytes each), the characters of its main text looked
@@ -30,11 +42,15 @@ constexpr std::uint32_t maxWordCharacters = 1u << 20;
 constexpr std::size_t maxWordTableBytes = 1u << 20;
 // Bytes of a UTF-16 text converted: its start, which holds far more than the lines searched.
 constexpr std::size_t utf16TextBytes = 64u << 10;
+// Bytes of an e-mail read with its Subject decoded: its start, for the same reason.
+constexpr std::size_t mailTextBytes = 64u << 10;
 
 // The text kept of a document: what the description search can read of it, its first twenty
-// lines, each at most 255 bytes and its line end.
+// lines, each at most 255 bytes (maxLineLength) and its line end.
 constexpr int documentLinesKept = 20;
-constexpr std::size_t documentTextBytesKept = documentLinesKept * 256;
+// Bytes of one line a reader holds while it makes the line: one more than a line keeps, so
+// that the cut of a longer line is made once, where the line is kept (DocumentText).
+constexpr std::size_t lineBytesHeld = maxLineLength + 1;
 // Bytes kept of a property: far more than a description shows.
 constexpr std::size_t propertyBytesKept = 1024;
 

@@ -1,7 +1,7 @@
 // What real documents read as: letters that LibreOffice wrote as OpenDocument texts, Office
-// Open XML documents, PDFs and Word 97-2003 documents, one that pandoc wrote, and broken ones
-// made from them (scripts/make-document-fixtures made them all); and Word documents of others
-// (testdata/word-documents/).
+// Open XML documents, PDFs, RTF and Word 97-2003 documents, two that pandoc wrote, and broken
+// ones made from them (scripts/make-document-fixtures made them all); and Word documents of
+// others (testdata/word-documents/).
 #include "platform/linux/formats/document_reader.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/document_lines.h"
 #include "testing/fixtures.h"
 #include "testing/temp_directory.h"
 
@@ -26,17 +27,9 @@ std::optional<ConvertedText> textOf(const std::string& bytes) {
 
 std::optional<ConvertedText> textOfFixture(const std::string& name) { return textOf(fixture(name)); }
 
-// The lines of a document's text, which begins with a UTF-8 byte-order mark.
 Lines linesOf(const ConvertedText& text) {
   EXPECT_TRUE(text.bytes.starts_with("\xef\xbb\xbf"));
-  Lines lines;
-  std::string_view rest = std::string_view(text.bytes).substr(3);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    lines.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  }
-  return lines;
+  return documentLines(text.bytes);
 }
 
 const Lines letterhead = {"Fenwick Mill Trust", "The Old Granary, Mill Lane", "14 March 2027"};
@@ -87,20 +80,59 @@ std::vector<DocumentCase> casesOf(const std::string& extension) {
   };
 }
 
+// 85 times U+6F22, 255 bytes.
+std::string longCjk() {
+  std::string cjk;
+  for (int n = 0; n < 85; ++n) cjk += "\u6f22";
+  return cjk;
+}
+
 std::vector<DocumentCase> wordProcessorCases() {
   std::vector<DocumentCase> cases;
   for (const char* extension : {"odt", "docx"}) {
     for (DocumentCase& c : casesOf(extension)) cases.push_back(c);
     const std::string e = extension;
     cases.push_back({"breaks." + e, {"Fenwick Mill Trust", "..Comment after a line break", "Subject: Tabbed subject"}, {}});
-    cases.push_back({"table." + e, {"Parish council", "From: the clerk", "To: the bell ringers",
-                                    "Subject: Bell tower repairs", "Page 1 of 2", "The tower is closed until May."}, {}});
+    cases.push_back({"table." + e, {"Parish council", "From: the clerk\tTo: the bell ringers",
+                                    "Subject: Bell tower repairs\tPage 1 of 2", "The tower is closed until May."}, {}});
     cases.push_back({"list." + e, {"For the fete", "Bring the chairs", "Subject: Jobs for the church fete",
                                    "Book the band"}, {}});
+    cases.push_back({"tabstop." + e, withLetterhead({"Subject: Tab stop aligned subject", "Dear members,"}), {}});
+    cases.push_back({"memo." + e, {"Parish council", "To:\tthe bell ringers", "From:\tthe clerk",
+                                   "Subject:\tBell tower repairs", "The tower is closed until May."}, {}});
+    cases.push_back({"linebreak." + e, {"Subject:", "Roof repairs after a line break", "Dear members,"},
+                     {"Grant for the grist mill roof", ""}});
+    // A paragraph is one line, however long: pandoc's 255 letters, or 85 CJK characters of
+    // three bytes each, keep the Subject: paragraph the twentieth line.
+    for (const std::string& first : {std::string(255, 'a'), longCjk()}) {
+      Lines lines{first};
+      for (int n = 2; n < 20; ++n) lines.push_back("Paragraph " + std::to_string(n) + ".");
+      lines.push_back("Subject: Found at paragraph 20");
+      cases.push_back({(first[0] == 'a' ? "long." : "cjk.") + e, lines, {}});
+    }
     // The page header and footer, the footnote, the comment and the deleted change are
     // all in the file, and none of them is the text.
     cases.push_back({"excluded." + e, {"Notes", "Subject: in the body"}, {}});
   }
+  // What the author hid is left out: by styles, a section and fields in the OpenDocument text;
+  // LibreOffice's Office Open XML version hides by w:vanish, and shows the section and the
+  // hidden paragraph, which that format has no words for. Ruby readings are left out, and
+  // the hyphen that does not break and the optional one stand as the formats write them.
+  cases.push_back({"hidden.odt", {"Subject: Visible words", "Also by a text style", "Reference number 7",
+                                  "Kanji\u6f22\u5b57 end", "Phone 555\u20110142, Jahres\u00adbericht"}, {}});
+  cases.push_back({"hidden.docx", {"Subject: Visible words", "Also by a text style", "", "In a hidden section", "",
+                                   "Subject: hidden by a field", "Reference number 7", "Kanji\u6f22\u5b57 end",
+                                   "Phone 555-0142, Jahresbericht"}, {}});
+  // python-docx's hidden runs, and the marks put in through its XML.
+  cases.push_back({"hiddenruns.docx", {"Subject: Visible words", "Also by a character style",
+                                       "Phone 555-0142 Jahresbericht ?"}, {}});
+  // Packages as other producers write them: in Strict Office Open XML's namespaces, the main
+  // part typed only by the .xml extension's default type, a macro-enabled template.
+  for (const char* name : {"strict.docx", "deftype.docx", "template.dotm"}) {
+    cases.push_back({name, casesOf("docx")[0].lines, {}});
+  }
+  cases.push_back({"emptyfirst.odt", {"Subject:", "Dear members,", "Subject: Slates for the wheel house"},
+                   {"", "Letter to the mill trust"}});
   cases.push_back({"pandoc.docx", {"Minutes of the parish meeting", "Subject: Church roof appeal",
                                    "The appeal has raised half of what is needed."},
                    {"Parish meeting", "Minutes of the parish meeting"}});
@@ -108,6 +140,39 @@ std::vector<DocumentCase> wordProcessorCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(WordProcessors, RealDocument, ::testing::ValuesIn(wordProcessorCases()));
+
+// LibreOffice's RTF of the same letters, where a table row is one line, its cells joined by a
+// tab; and pandoc's, whose runs of italic and bold are groups of their own.
+std::vector<DocumentCase> rtfCases() {
+  std::vector<DocumentCase> cases = casesOf("rtf");
+  cases.push_back({"breaks.rtf", {"Fenwick Mill Trust", "..Comment after a line break", "Subject:\tTabbed subject"}, {}});
+  cases.push_back({"table.rtf", {"Parish council", "From: the clerk\tTo: the bell ringers",
+                                 "Subject: Bell tower repairs\tPage 1 of 2", "The tower is closed until May."}, {}});
+  cases.push_back({"memo.rtf", {"Parish council", "To:\tthe bell ringers", "From:\tthe clerk",
+                                "Subject:\tBell tower repairs", "The tower is closed until May."}, {}});
+  cases.push_back({"list.rtf", {"For the fete", "Bring the chairs", "Subject: Jobs for the church fete",
+                                "Book the band"}, {}});
+  // The header, the footer, the footnote, the comment and the deleted change are left out.
+  cases.push_back({"excluded.rtf", {"Notes", "Subject: in the body"}, {}});
+  cases.push_back({"properties.rtf", withLetterhead({"Dear members,"}),
+                   {"   ", "Visite du comit\u00e9 \u2014 \u00e9tat des lieux, toiture et charpente du moulin de Fenwick"}});
+  // What LibreOffice writes hidden is left out: a run, a character style's text; of a paragraph
+  // hidden by its style, its text and not its end. It writes the hidden section, the hidden
+  // paragraph field as shown text, and a ruby as a field (EQ) whose instruction alone holds its
+  // base and its reading, so that neither is read.
+  cases.push_back({"hidden.rtf", {"Subject: Visible words", "Also by a text style", "", "In a hidden section", "",
+                                  "Subject: hidden by a field", "Reference number 7", "Kanji end",
+                                  "Phone 555-0142, Jahresbericht"}, {}});
+  // A link: its field's result, not its instruction (which holds a Subject: of its own).
+  cases.push_back({"field.rtf", {"Fenwick Mill Trust", "Subject: Roof repairs for the mill"}, {}});
+  cases.push_back({"pandoc.rtf", {"Parish of St Mary", "Subject: Repairs to the bell tower roof, urgent",
+                                  "The scaffold goes up in May."}, {}});
+  // Cut short in its fifth paragraph: what stands before the cut.
+  cases.push_back({"truncated.rtf", withLetterhead({"Subject: Roof repairs for the grist mill", "Dear mem"}), {}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, RealDocument, ::testing::ValuesIn(rtfCases()));
 
 // Word 97-2003 documents that LibreOffice wrote: a table's row is one line, its cells joined by
 // a tab; what does not show in Word (hidden text, a deleted change, a field's code, a note, a
@@ -177,16 +242,32 @@ TEST(OthersWordDocument, ReadsAsItsTextAndProperties) {
   EXPECT_FALSE(textOf(readFile(fixturePath("word-documents/ooo2535-1-WW2.doc"))).has_value());
 }
 
+
 #ifdef KOLP_PDF
-// A PDF's lines are those poppler finds on its pages in reading order: the cells of a table
-// column by column, the blocks apart by an empty line, a list item after its bullet (which
-// LibreOffice's symbol font puts in the private use area).
+// A PDF's lines are the words poppler finds on one baseline, left to right: a table's row is
+// one line, and so is a subject set off by a tab stop far to the right; a list item comes
+// after its bullet (which LibreOffice's symbol font puts in the private use area).
 std::vector<DocumentCase> pdfCases() {
   std::vector<DocumentCase> cases = casesOf("pdf");
-  cases.push_back({"table.pdf", {"Parish council", "From: the clerk", "Subject: Bell tower repairs",
-                                 "The tower is closed until May.", "", "To: the bell ringers", "Page 1 of 2"}, {}});
+  cases.push_back({"table.pdf", {"Parish council", "From: the clerk To: the bell ringers",
+                                 "Subject: Bell tower repairs Page 1 of 2", "The tower is closed until May."}, {}});
+  cases.push_back({"memo.pdf", {"Parish council", "To: the bell ringers", "From: the clerk",
+                                "Subject: Bell tower repairs", "The tower is closed until May."}, {}});
+  cases.push_back({"tabstop.pdf", withLetterhead({"Subject: Tab stop aligned subject", "Dear members,"}), {}});
   cases.push_back({"list.pdf", {"For the fete", "\uf095 Bring the chairs", "\uf095 Subject: Jobs for the church fete",
                                 "\uf095 Book the band"}, {}});
+  // pdflatex's bitmap fonts set the bold "Sub" and "ject:" a kerning apart: one word.
+  cases.push_back({"kerning.pdf", {"Fenwick Mill Trust", "Subject: Kerning in a bold keyword",
+                                   "Dear members, the AVA and WAVE quotes came in."}, {}});
+  // What the author hid is not in the PDF; the ruby reading stands above its base, a line of
+  // its own.
+  cases.push_back({"hidden.pdf", {"Subject: Visible words", "Also by a text style", "Reference number 7",
+                                  "\u304b\u3093\u3058", "Kanji \u6f22\u5b57 end", "Phone 555-0142, Jahresbericht"}, {}});
+  // Ghostscript's document information in PDFDocEncoding, its quotes, dash and euro sign bytes
+  // of their own; LibreOffice's in UTF-16, a no-break space among its characters.
+  const std::string pdfDocText = "Caf\u00e9 \u201cquoted\u201d \u2014 dash \u20ac 5";
+  cases.push_back({"docinfo.pdf", {"Dear members,"}, {pdfDocText, pdfDocText}});
+  cases.push_back({"nbsptitle.pdf", {"Dear members,"}, {"", "Objet\u00a0: r\u00e9union du comit\u00e9"}});
   // Encrypted so that only changes are restricted: it opens without a password.
   cases.push_back({"restricted.pdf", casesOf("pdf")[0].lines, {}});
   // Its subject and title only in the XMP metadata.
@@ -201,6 +282,25 @@ std::vector<DocumentCase> pdfCases() {
 INSTANTIATE_TEST_SUITE_P(Pdfs, RealDocument, ::testing::ValuesIn(pdfCases()));
 #endif
 
+// Web pages as a browser shows them: pandoc's pages, LibreOffice's export of the letters
+// (which writes what it hid as display: none, and shows its hidden section and fields).
+std::vector<DocumentCase> webPageCases() {
+  return {
+      {"page.html", {"Minutes of the parish meeting", "Subject: Church roof appeal",
+                     "The appeal has raised half of what is needed."}, {"", "Minutes of the parish meeting"}},
+      {"scripts.html", {"Notice board", "Fenwick Mill Trust", "The Old Granary", "Subject:   Set   as   typed",
+                        "second line", "To:\tthe bell ringers", "Subject:\tBell tower repairs"}, {"", "Notice board"}},
+      {"title.html", withLetterhead({"Dear members,", "Thank you for your letter."}), {"", "Letter to the mill trust"}},
+      {"memo.html", {"Parish council", "To:\tthe bell ringers", "From:\tthe clerk", "Subject:\tBell tower repairs",
+                     "The tower is closed until May."}, {}},
+      {"hidden.html", {"Subject: Visible words", "Also by a text style", "In a hidden section",
+                       "Subject: hidden by a field", "Reference secret number 7", "Kanji\u6f22\u5b57 end",
+                       "Phone 555\u20110142, Jahres\u00adbericht"}, {}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(WebPages, RealDocument, ::testing::ValuesIn(webPageCases()));
+
 // Broken archives: what could be read, or the file's own bytes when its library cannot read it.
 TEST(BrokenDocument, GivesWhatCouldBeRead) {
   // 100 MB of blanks in a paragraph that never ends: the member is read no further than its
@@ -214,10 +314,39 @@ TEST(BrokenDocument, GivesWhatCouldBeRead) {
   EXPECT_EQ(linesOf(*entity), Lines{});
 }
 
-TEST(BrokenDocument, ReadsAsItsBytesWhenItsLibraryCannotReadIt) {
-  for (const char* name : {"truncated.odt", "truncated.docx", "wrongtype.odt", "truncated.doc"}) {
-    EXPECT_FALSE(textOfFixture(name).has_value()) << name;
+// Cut short, an archive has lost its directory: its members are read from their own headers,
+// as far as the file goes. What says it is a document gives what could be read of it, never
+// its bytes: the half of a letter whose members are stored would read as its raw XML.
+TEST(BrokenDocument, GivesWhatCouldBeReadOfAnArchiveCutShort) {
+  const Lines subjectLetter = casesOf("docx")[0].lines;
+  for (const char* name : {"truncstored.docx", "truncated.docx"}) {
+    std::optional<ConvertedText> text = textOfFixture(name);
+    ASSERT_TRUE(text.has_value()) << name;
+    EXPECT_EQ(linesOf(*text), subjectLetter) << name;
   }
+  // Only its mimetype, meta.xml and settings.xml are left: no text, no properties.
+  std::optional<ConvertedText> odt = textOfFixture("truncated.odt");
+  ASSERT_TRUE(odt.has_value());
+  EXPECT_EQ(*odt, (ConvertedText{"\xef\xbb\xbf", {}}));
+  // Without its directory, the ZIP bomb's member still gives no more than its limit.
+  const std::string bomb = fixture("bomb.odt");
+  const std::string bombCut = bomb.substr(0, bomb.rfind("PK\x01\x02"));
+  MemoryBytes bombBytes(bombCut);
+  std::optional<ConvertedText> bombText = convertedText(bombBytes);
+  ASSERT_TRUE(bombText.has_value());
+  EXPECT_EQ(linesOf(*bombText), Lines{"Subject: before the bomb"});
+}
+
+TEST(BrokenDocument, ReadsAsItsBytesWhenItSaysNoDocument) {
+  EXPECT_FALSE(textOfFixture("wrongtype.odt").has_value());
+  // Cut in half, a Word document's compound file has lost its tables of sectors: libgsf cannot
+  // open it, and it reads as its bytes.
+  EXPECT_FALSE(textOfFixture("truncated.doc").has_value());
+  // A plain archive cut short, its memo's member found by its header, is still no document.
+  const std::string plain = fixture("plain.zip");
+  const std::string cut = plain.substr(0, plain.find("PK\x01\x02"));
+  MemoryBytes bytes(cut);
+  EXPECT_FALSE(convertedText(bytes).has_value());
 #ifdef KOLP_PDF
   EXPECT_FALSE(textOfFixture("truncated.pdf").has_value());
 #endif
@@ -241,9 +370,12 @@ TEST(DocumentKind, IsToldByTheFirstBytes) {
   EXPECT_EQ(kindOf("PK\x03\x04\x14\x00"), DocumentKind::zipArchive);
   EXPECT_EQ(kindOf("\xff\xfe.\x00"), DocumentKind::utf16Text);
   EXPECT_EQ(kindOf("\xfe\xff\x00."), DocumentKind::utf16Text);
-  EXPECT_EQ(kindOf("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\x00"), DocumentKind::compoundFile);
+  EXPECT_EQ(kindOf("From: a@b\nDate: today\nSubject: =?UTF-8?Q?x?=\n\n"), DocumentKind::mail);
+  EXPECT_EQ(kindOf("{\\rtf1\\ansi"), DocumentKind::rtf);
+  EXPECT_EQ(kindOf("\xef\xbb\xbf\n<!DOCTYPE html>"), DocumentKind::webPage);
   for (std::string_view other : {"", "%PDF", " %PDF-1.6", "PK\x05\x06", "\xef\xbb\xbf..memo", "\xff", "Subject: x",
-                                 "\xd0\xcf\x11\xe0\xa1\xb1\x1a", "\xdb\xa5-\x00"}) {
+                                 "From: a@b\nDate: today\nSubject: plain\n\n", "{\\rt", " {\\rtf1", "{\\RTF1",
+                                 "\xef\xbb\xbf{\\rtf1"}) {
     EXPECT_EQ(kindOf(other), DocumentKind::none) << other;
   }
   // A ZIP archive of a plain memo, stored, reads as its bytes, in which the memo's lines stand.

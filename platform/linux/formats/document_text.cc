@@ -1,7 +1,6 @@
 #include "platform/linux/formats/document_text.h"
 
-#include <algorithm>
-
+#include "base/text_ops.h"
 #include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
@@ -13,9 +12,7 @@ std::string_view utf8Prefix(std::string_view utf8, std::size_t count) {
   return utf8.substr(0, count);
 }
 
-bool DocumentText::full() const {
-  return lines_.size() >= static_cast<std::size_t>(documentLinesKept) || bytes_ >= documentTextBytesKept;
-}
+bool DocumentText::full() const { return lines_.size() >= static_cast<std::size_t>(documentLinesKept); }
 
 void DocumentText::addLine(std::string_view utf8) {
   std::size_t end = utf8.find_first_of("\r\n");
@@ -29,11 +26,7 @@ void DocumentText::addLine(std::string_view utf8) {
 }
 
 void DocumentText::keepLine(std::string_view line) {
-  if (full()) return;
-  std::string_view kept = utf8Prefix(line, documentTextBytesKept - bytes_ - 1);
-  lines_.emplace_back(kept);
-  bytes_ += kept.size() + 1;
-  if (kept.size() < line.size()) bytes_ = documentTextBytesKept;
+  if (!full()) lines_.emplace_back(utf8Prefix(line, maxLineLength));
 }
 
 void DocumentText::setSubject(std::string_view utf8) {
@@ -41,21 +34,14 @@ void DocumentText::setSubject(std::string_view utf8) {
 }
 
 void DocumentText::setTitle(std::string_view utf8) {
-  properties_.title = isFilePath(utf8) ? std::string_view() : utf8Prefix(utf8, propertyBytesKept);
-}
-
-bool isFilePath(std::string_view text) {
-  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-  auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  const bool drive = text.size() >= 3 && isLetter(text[0]) && text[1] == ':' && (text[2] == '\\' || text[2] == '/');
-  return drive || text.starts_with("\\\\");
+  properties_.title = utf8Prefix(utf8, propertyBytesKept);
 }
 
 std::string documentFileText(const DocumentText& text) {
   std::string bytes = "\xEF\xBB\xBF";
   for (const std::string& line : text.lines()) {
     bytes += line;
-    bytes += '\n';
+    if (line.size() < static_cast<std::size_t>(maxLineLength)) bytes += '\n';
   }
   return bytes;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The text of a word processor's document or a PDF, as its reader finds it: the first lines,
-// as much of them as the description search can read, and the properties.
+// as much of them as the description search can read, and the properties. The rule of a
+// document's lines is written here once: each paragraph (or line of one) is one line, however
+// long, cut at the end of a character where a line read holds no more, the rest of it left out.
 
 #include <string>
 #include <string_view>
@@ -12,16 +14,15 @@ namespace kolp {
 
 class DocumentText {
  public:
-  // Adds one line of UTF-8 text; a CR or a line feed inside it ends a line there. Once the
-  // text holds all the search can read, the rest is left out: the line that reaches the end
-  // is cut there, at the end of a character.
+  // Adds one line of UTF-8 text; a CR or a line feed inside it ends a line there. A line is
+  // kept to its first maxLineLength bytes, cut at the end of a character. Once the text holds
+  // the twenty lines the search can read, the rest is left out.
   void addLine(std::string_view utf8);
   // True once no more lines are kept.
   bool full() const;
   const std::vector<std::string>& lines() const { return lines_; }
 
-  // A property as the document gives it, cut to the bytes kept of one. A title that is a file's
-  // path is no title (see isFilePath).
+  // A property as the document gives it, cut to the bytes kept of one.
   void setSubject(std::string_view utf8);
   void setTitle(std::string_view utf8);
   const DocumentProperties& properties() const { return properties_; }
@@ -29,20 +30,16 @@ class DocumentText {
  private:
   void keepLine(std::string_view line);
   std::vector<std::string> lines_;
-  std::size_t bytes_ = 0;  // of the lines and their line ends
   DocumentProperties properties_;
 };
-
-// True for a DOS or Windows path (`c:\daten\briefe\x.doc`, `\\server\share\x.doc`), which some
-// word processors and converters give as a document's title: it says where the file once was,
-// nothing of what it holds.
-bool isFilePath(std::string_view text);
 
 // The first `count` bytes of UTF-8 text or fewer, so that no character is cut.
 std::string_view utf8Prefix(std::string_view utf8, std::size_t count);
 
-// What the file of a document reads as: its lines, each ended by a line feed, after a UTF-8
-// byte-order mark that tells the reader they are UTF-8 (and is not part of the first line).
+// What the file of a document reads as: its lines, after a UTF-8 byte-order mark that tells
+// the reader they are UTF-8 (and is not part of the first line). Each line is ended by a line
+// feed, but one of maxLineLength bytes: the line read ends there by itself, and a line end
+// after it would read as an empty line more.
 std::string documentFileText(const DocumentText& text);
 
 }  // namespace kolp

@@ -1,6 +1,8 @@
 #pragma once
-// A PDF read through poppler: the text lines of its first pages in reading order, and its
-// subject and title from the document information, or else from its XMP metadata
+// A PDF read through poppler: the text lines of its first pages, each line the words poppler
+// finds on one baseline, left to right, a blank where the gap between two is wide, the lines
+// from the top of each page down; and its subject and title from the document information
+// (UTF-16 or PDFDocEncoding, as the PDF reference has them), or else from its XMP metadata
 // (dc:description and dc:title). An encrypted PDF that opens only with a password gives
 // nothing; one larger than maxDocumentFileBytes is not read.
 

@@ -18,9 +18,9 @@ constexpr char32_t nonBreakingHyphen = 0x1E;
 
 }  // namespace
 
-// No line keeps more than the text does, nor part of a character.
+// No line holds more than a line keeps and one byte (lineBytesHeld), nor part of a character.
 void WordLines::keep(std::string& into, std::string_view utf8) {
-  if (into.size() < documentTextBytesKept) into.append(utf8Prefix(utf8, documentTextBytesKept - into.size()));
+  if (into.size() < lineBytesHeld) into.append(utf8Prefix(utf8, lineBytesHeld - into.size()));
 }
 
 void WordLines::text(std::string_view utf8) {

@@ -2,10 +2,13 @@
 // One XML member of a document, parsed by expat as its bytes come, for a handler that takes
 // what it needs and then stops the parse. Element and attribute names reach the handler as
 // the URI of their namespace, a '|' and the local name, whatever prefix the member gives the
-// namespace. A member that declares a DTD or an entity, or nests its elements deeper than
-// maxXmlDepth, is read up to there: nothing of a DTD is ever read or expanded.
+// namespace. A member whose document type declaration holds an internal subset, or that
+// declares an entity, or nests its elements deeper than maxXmlDepth, is read up to there;
+// one that only names an external DTD is read on without it: nothing of a DTD is ever read
+// or expanded.
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace kolp {
@@ -25,9 +28,16 @@ class XmlHandler {
 // The value of an attribute (by its full name), or nothing.
 std::string_view xmlAttribute(const char** attributes, std::string_view name);
 
+// A namespace whose names reach the handler as those of another: a format's two versions that
+// name the same things in two namespaces are read as one.
+struct NamespaceAlias {
+  std::string_view uri;
+  std::string_view readAs;
+};
+
 class XmlStream {
  public:
-  explicit XmlStream(XmlHandler& handler);
+  explicit XmlStream(XmlHandler& handler, std::span<const NamespaceAlias> aliases = {});
   ~XmlStream();
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
@@ -42,6 +52,6 @@ class XmlStream {
 };
 
 // A whole member held in memory, parsed for a handler.
-void parseXml(std::string_view member, XmlHandler& handler);
+void parseXml(std::string_view member, XmlHandler& handler, std::span<const NamespaceAlias> aliases = {});
 
 }  // namespace kolp

@@ -20,18 +20,6 @@ std::optional<std::string> variable(const char* name) {
   return std::string(value);
 }
 
-// What the report says when the program found no printer at all, and how to name one.
-std::string noPrinterText(const std::vector<std::string>& devices) {
-  std::string tried;
-  for (std::size_t i = 0; i < devices.size(); ++i) {
-    if (i > 0) tried += i + 1 == devices.size() ? " or " : ", ";
-    tried += devices[i];
-  }
-  if (tried.empty()) tried = "printer device";
-  return "no printer: no default print queue and no " + tried +
-         "; set KOLP_PRINTER to a device, a file, lp or lp:QUEUE";
-}
-
 }  // namespace
 
 std::vector<std::string> buildTimePrinterDevices() { return {KOLP_PRINTER_DEVICE_LIST}; }

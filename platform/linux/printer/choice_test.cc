@@ -112,7 +112,7 @@ TEST_F(ServiceDefault, TheServicesDefaultDestinationIsSettledWhenPrintingStarts)
     ServiceDefaultPort printer(
         [&](const std::function<bool()>&) {
           ++asked;
-          return c.destination;
+          return DestinationAnswer{c.destination, {}};
         },
         DeviceList{c.devices, false, "no printer here"}, {});
     EXPECT_TRUE(printer.exists()) << c.what;
@@ -139,7 +139,7 @@ TEST_F(ServiceDefault, AnEndRequestWhileTheDefaultDestinationIsAwaitedEndsThePri
   ServiceDefaultPort printer(
       [&end](const std::function<bool()>&) {
         end = true;  // the request comes while the answer is awaited
-        return std::optional<std::string>();
+        return DestinationAnswer{};
       },
       DeviceList{{programs.path("missing")}, false, {}}, [&end] { return end; });
   EXPECT_TRUE(printer.sendByte('A').endRequested);
@@ -163,12 +163,28 @@ TEST_F(ServiceDefault, TheDefaultDestinationQueryAsksLpstatWithoutWaitingForIt) 
     Clock::time_point start = Clock::now();
     DefaultDestinationQuery query;
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << c.what << ": the question waited";
-    EXPECT_EQ(query.answer({}), c.answer) << c.what;
-    EXPECT_EQ(query.answer({}), c.answer) << c.what << ": asked once, answered again";
+    EXPECT_EQ(query.answer({}), (DestinationAnswer{c.answer, {}})) << c.what;
+    EXPECT_EQ(query.answer({}), (DestinationAnswer{c.answer, {}})) << c.what << ": asked once, answered again";
   }
   programs.remove("lpstat");
   ::setenv("PATH", programs.bin().c_str(), 1);
-  EXPECT_EQ(DefaultDestinationQuery().answer({}), std::nullopt) << "no lpstat at all";
+  EXPECT_EQ(DefaultDestinationQuery().answer({}), DestinationAnswer{}) << "no lpstat at all";
+}
+
+// A print service that does not answer within the limit has named no destination, and the
+// answer says that it did not answer: it may well have a default queue.
+TEST_F(ServiceDefault, APrintServiceThatDoesNotAnswerInTimeIsSaidNotToHaveAnswered) {
+  programs.put("lpstat", "sleep 60");
+  DefaultDestinationQuery query(std::chrono::milliseconds(200));
+  const Clock::time_point start = Clock::now();
+  const DestinationAnswer answer = query.answer({});
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000)) << "the limit was not kept";
+  EXPECT_EQ(answer, (DestinationAnswer{std::nullopt, "no answer from the print service within 200 ms (lpstat -d)"}));
+  ServiceDefaultPort printer([&query](const std::function<bool()>& stop) { return query.answer(stop); },
+                             DeviceList{{programs.path("lp0")}, false, noPrinterText({programs.path("lp0")})}, {});
+  EXPECT_TRUE(printer.sendByte('A').deviceGone);
+  EXPECT_EQ(printer.failureReason(), "no printer: no answer from the print service within 200 ms (lpstat -d) and no " +
+                                         programs.path("lp0") + "; set KOLP_PRINTER to a device, a file, lp or lp:QUEUE");
 }
 
 TEST_F(ServiceDefault, AQueryNoLongerWantedLeavesNoProcessAndItsWaitCanBeStopped) {
@@ -179,7 +195,7 @@ TEST_F(ServiceDefault, AQueryNoLongerWantedLeavesNoProcessAndItsWaitCanBeStopped
   {
     DefaultDestinationQuery query;
     const Clock::time_point endAt = Clock::now() + std::chrono::milliseconds(200);
-    EXPECT_EQ(query.answer([endAt] { return Clock::now() >= endAt; }), std::nullopt);
+    EXPECT_EQ(query.answer([endAt] { return Clock::now() >= endAt; }), DestinationAnswer{});
     EXPECT_LT(Clock::now() - endAt, std::chrono::milliseconds(150)) << "the wait went on";
     for (int i = 0; i < 100 && readFile(pidFile).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     group = std::stoi(readFile(pidFile));

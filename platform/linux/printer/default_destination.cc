@@ -4,14 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/printer/printer_wait.h"
+
 extern char** environ;
 
 namespace kolp {
 
 namespace {
-
-// How long the print service may take to name its default destination.
-constexpr std::chrono::milliseconds lookUpLimit{5000};
 
 // This process's environment without its locale, in the C locale.
 std::vector<std::string> environmentInTheCLocale() {
@@ -47,8 +46,8 @@ std::optional<std::string> defaultDestinationIn(const std::string& lpstatOutput)
 
 // lpstat that cannot be found or started, fails or does not answer in time names no
 // destination.
-DefaultDestinationQuery::DefaultDestinationQuery() {
-  deadline_ = std::chrono::steady_clock::now() + lookUpLimit;
+DefaultDestinationQuery::DefaultDestinationQuery(std::chrono::milliseconds limit) : limit_(limit) {
+  deadline_ = std::chrono::steady_clock::now() + limit_;
   const std::optional<std::string> lpstat = findOnPath("lpstat", searchPathOfThisProcess());
   const ChildProgram::Streams streams{ChildProgram::Stream::devNull, ChildProgram::Stream::pipe,
                                       ChildProgram::Stream::devNull};
@@ -57,14 +56,17 @@ DefaultDestinationQuery::DefaultDestinationQuery() {
 
 DefaultDestinationQuery::~DefaultDestinationQuery() { lpstat_.abandon(); }
 
-std::optional<std::string> DefaultDestinationQuery::answer(const std::function<bool()>& stop) {
+DestinationAnswer DefaultDestinationQuery::answer(const std::function<bool()>& stop) {
   if (answer_) return *answer_;
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
   switch (lpstat_.waitForEnd(std::max(left, std::chrono::milliseconds(0)), stop)) {
-    case ChildProgram::Wait::stopped: return std::nullopt;
-    case ChildProgram::Wait::timedOut: answer_.emplace(); break;
+    case ChildProgram::Wait::stopped: return {};
+    case ChildProgram::Wait::timedOut:
+      answer_ = DestinationAnswer{std::nullopt, "no answer from the print service within " + durationText(limit_) +
+                                                    " (lpstat -d)"};
+      break;
     case ChildProgram::Wait::ended:
-      answer_ = lpstat_.succeeded() ? defaultDestinationIn(lpstat_.output()) : std::nullopt;
+      answer_ = DestinationAnswer{lpstat_.succeeded() ? defaultDestinationIn(lpstat_.output()) : std::nullopt, {}};
       break;
   }
   lpstat_.abandon();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace kolp {
 
@@ -23,16 +24,22 @@ constexpr int openFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 constexpr int fileFlags = openFlags | O_APPEND;
 
 // Whether the path's directory is /dev or below it, where the kernel makes the devices: a
-// missing name there is a printer that is not plugged in, never a file to be made.
+// missing name there is a printer that is not plugged in, never a file to be made. A
+// directory of the path that is missing too (/dev/usb, which the kernel makes with the first
+// USB printer) lies where the nearest directory above it that is there lies.
 bool inDeviceDirectory(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  char* resolved = realpath(directory.c_str(), nullptr);
-  if (resolved == nullptr) return false;
-  const std::string_view real = resolved;
-  const bool devices = real == "/dev" || real.starts_with("/dev/");
-  std::free(resolved);
-  return devices;
+  std::string directory = path;
+  for (;;) {
+    const std::size_t slash = directory.rfind('/');
+    directory = slash == std::string::npos ? "." : slash == 0 ? "/" : directory.substr(0, slash);
+    if (char* resolved = realpath(directory.c_str(), nullptr)) {
+      const std::string_view real = resolved;
+      const bool devices = real == "/dev" || real.starts_with("/dev/");
+      std::free(resolved);
+      return devices;
+    }
+    if (errno != ENOENT || directory == "." || directory == "/") return false;
+  }
 }
 
 // What the printer's status byte says when it shows a fault.
@@ -53,6 +60,16 @@ std::uint8_t pcStatusFromLpStatus(int lpStatus) {
   return static_cast<std::uint8_t>((lpStatus ^ (LP_PERRORP | LP_PACK)) & 0xF8);
 }
 
+std::string noPrinterText(const std::vector<std::string>& devices, const std::string& noQueue) {
+  std::string tried;
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    if (i > 0) tried += i + 1 == devices.size() ? " or " : ", ";
+    tried += devices[i];
+  }
+  if (tried.empty()) tried = "printer device";
+  return "no printer: " + noQueue + " and no " + tried + "; " + howToChooseAPrinter;
+}
+
 DevicePort::DevicePort(DeviceList devices, EndAsked endAsked, std::chrono::milliseconds byteTimeout)
     : devices_(std::move(devices)), endAsked_(std::move(endAsked)), byteTimeout_(byteTimeout) {}
 
@@ -70,13 +87,17 @@ void DevicePort::locate() {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
       const int error = errno;
-      if (devices_.namedByUser && error == ENOENT && !inDeviceDirectory(path)) {
+      const bool missing = error == ENOENT;
+      if (devices_.namedByUser && missing && !inDeviceDirectory(path)) {
         device_ = Device::plainFile;
         toCreate_ = true;
         path_ = path;
         return;
       }
-      if (devices_.namedByUser) reason_ = "printer " + path + ": " + std::strerror(error);
+      if (devices_.namedByUser) {
+        reason_ = "printer " + path + ": " +
+                  (missing ? std::string("not plugged in or switched off (no such device)") : std::strerror(error));
+      }
       continue;
     }
     device_ = deviceOf(info.st_mode);
@@ -116,12 +137,30 @@ void DevicePort::initialise() {
   if (fd_ >= 0) (void)ioctl(fd_, LPRESET);
 }
 
+// A stand-in file that is the very file the printout is read from (under its name, through a
+// link to it, or by another name of it) would take the printout after its own end, and is
+// refused as a printer that is not there, before a byte reaches it. That is told here, of
+// the file printed now: when the printer is chosen at the start, the catalog to be printed
+// is not yet made.
 std::optional<PortAnswer> DevicePort::openDevice() {
-  if (toCreate_) return createFile();
-  fd_ = open(path_.c_str(), device_ == Device::plainFile ? fileFlags : openFlags);
-  if (fd_ >= 0) return std::nullopt;
-  const int error = errno;
-  return failed(answerFromErrno(error), errorText(error));
+  std::optional<PortAnswer> refused;
+  if (toCreate_) {
+    refused = createFile();
+  } else if ((fd_ = open(path_.c_str(), device_ == Device::plainFile ? fileFlags : openFlags)) < 0) {
+    const int error = errno;
+    refused = failed(answerFromErrno(error), errorText(error));
+  }
+  if (refused || device_ != Device::plainFile || !isThePrintedFile()) return refused;
+  close(std::exchange(fd_, -1));
+  return failed(PortAnswer{0, true}, "it is " + devices_.printedFrom + " itself, the file being printed; " +
+                                         howToChooseAPrinter);
+}
+
+bool DevicePort::isThePrintedFile() const {
+  struct stat printer {};
+  struct stat printed {};
+  return fstat(fd_, &printer) == 0 && stat(devices_.printedFrom.c_str(), &printed) == 0 &&
+         printer.st_dev == printed.st_dev && printer.st_ino == printed.st_ino;
 }
 
 // A FIFO's troubles in its own terms; the host's words for the rest.

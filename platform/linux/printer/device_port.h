@@ -26,7 +26,17 @@ struct DeviceList {
   bool namedByUser = false;
   // What a failure reports when no path of the list is there.
   std::string whenNone;
+  // The file the printout is read from: CATALOG, in the directory the program runs in. A
+  // path that leads to that very file when printing starts is refused.
+  std::string printedFrom = "CATALOG";
 };
+
+// How the reports tell the user to choose another printer.
+inline constexpr const char* howToChooseAPrinter = "set KOLP_PRINTER to a device, a file, lp or lp:QUEUE";
+
+// What a run that found no printer at all reports: why there is no print queue (`noQueue`),
+// the devices it tried, and how to name a printer.
+std::string noPrinterText(const std::vector<std::string>& devices, const std::string& noQueue = "no default print queue");
 
 class DevicePort : public PrinterPort {
  public:
@@ -54,6 +64,8 @@ class DevicePort : public PrinterPort {
   // Open the device for the first byte: nothing when it is open, else the failure's answer.
   std::optional<PortAnswer> openDevice();
   std::optional<PortAnswer> createFile();
+  // Whether the open stand-in file is the file the printout is read from.
+  bool isThePrintedFile() const;
   PortAnswer statusAfterByte();
   std::string errorText(int error) const;
   // The answer, with why it failed in the report.

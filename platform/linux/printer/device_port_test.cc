@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "testing/temp_directory.h"
@@ -146,6 +148,60 @@ TEST_F(DevicePortTest, LinkPlantedWhereTheFileIsToBeMadeIsNotFollowed) {
   EXPECT_TRUE(answer.deviceGone);
   EXPECT_FALSE(std::filesystem::exists(target)) << "the link was followed";
   EXPECT_EQ(printer.failureReason(), "printer " + paper + ": cannot create it: a symbolic link stands in its place");
+}
+
+// KOLP_PRINTER that leads to the catalog being printed, under its own name, through a link,
+// by another name of it, or as a name that did not exist when the printer was chosen: the
+// printout would go after the catalog's own end. It is refused before the first byte, and
+// the catalog stays as it was. Told of the catalog printed: a second name of a catalog
+// that has been replaced since is another file, and is printed into.
+TEST_F(DevicePortTest, ThePrintedCatalogIsNoPrinterByWhateverPathItIsNamed) {
+  const std::string catalog = path("CATALOG");
+  const std::string whole = "MEMO    .TXT:a memo\r\n" + std::string(106, '\x1a');
+  struct Case {
+    const char* what;
+    std::string printer;
+    std::function<void()> make;  // makes the printer's path, if it is not the catalog's own
+    bool madeAfterTheStart;
+  };
+  const Case cases[] = {
+      {"its own name", catalog, {}, false},
+      {"a link to it", path("link"), [&] { std::filesystem::create_symlink("CATALOG", path("link")); }, false},
+      {"a second name of it", path("hard"), [&] { std::filesystem::create_hard_link(catalog, path("hard")); },
+       false},
+      {"made since the start", path("later"), [&] { std::filesystem::create_hard_link(catalog, path("later")); },
+       true},
+  };
+  for (const Case& c : cases) {
+    writeFile(catalog, whole);
+    DeviceList devices = named(c.printer);
+    devices.printedFrom = catalog;
+    if (c.make && !c.madeAfterTheStart) c.make();
+    DevicePort printer(devices, {});
+    ASSERT_TRUE(printer.exists()) << c.what;
+    printer.initialise();
+    if (c.make && c.madeAfterTheStart) c.make();
+    EXPECT_TRUE(printer.sendByte('A').deviceGone) << c.what;
+    EXPECT_EQ(printer.failureReason(), "printer " + c.printer + ": it is " + catalog +
+                                           " itself, the file being printed; set KOLP_PRINTER to a device, a file, "
+                                           "lp or lp:QUEUE")
+        << c.what;
+    EXPECT_EQ(readFile(catalog), whole) << c.what;
+    std::filesystem::remove(path("link"));
+    std::filesystem::remove(path("hard"));
+    std::filesystem::remove(path("later"));
+  }
+  // The second name of an earlier catalog, which the new one has replaced under the name.
+  writeFile(catalog, "the earlier catalog");
+  std::filesystem::create_hard_link(catalog, path("earlier"));
+  DeviceList devices = named(path("earlier"));
+  devices.printedFrom = catalog;
+  DevicePort printer(devices, {});
+  std::filesystem::remove(catalog);
+  writeFile(catalog, whole);
+  EXPECT_TRUE(good(printer.sendByte('A')));
+  EXPECT_EQ(readFile(path("earlier")), "the earlier catalogA");
+  EXPECT_EQ(readFile(catalog), whole);
 }
 
 TEST_F(DevicePortTest, CharacterDeviceWithoutStatusRequestCountsAsGood) {

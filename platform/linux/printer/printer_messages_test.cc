@@ -50,8 +50,12 @@ TEST(PrinterMessages, EachFailureNamesTheDeviceOrQueueAndTheHostsReason) {
     std::string reason;  // the whole reason, or its beginning when it ends in "..."
   };
   const Case cases[] = {
+      // A missing name under /dev is a printer not plugged in, also where a directory of the
+      // path is missing too, as /dev/usb is before the first USB printer.
       {"a missing device", "/dev/kolp-no-such-printer", std::nullopt, 68,
-       "printer /dev/kolp-no-such-printer: No such file or directory"},
+       "printer /dev/kolp-no-such-printer: not plugged in or switched off (no such device)"},
+      {"a device in a directory the kernel has not made", "/dev/kolp-no-such-bus/lp9", std::nullopt, 68,
+       "printer /dev/kolp-no-such-bus/lp9: not plugged in or switched off (no such device)"},
       {"a directory that does not exist", dir + "no-such-directory/printer.out", std::nullopt, 68,
        "printer " + dir + "no-such-directory/printer.out: cannot create it: No such file or directory"},
       {"a file that cannot be made", uncreatable, std::nullopt, 68, "printer " + uncreatable + ": cannot create it: ..."},
@@ -85,6 +89,7 @@ TEST(PrinterMessages, EachFailureNamesTheDeviceOrQueueAndTheHostsReason) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists("/dev/kolp-no-such-printer")) << "a file was made among the devices";
+  EXPECT_FALSE(std::filesystem::exists("/dev/kolp-no-such-bus")) << "a directory was made among the devices";
   EXPECT_FALSE(std::filesystem::exists(dir + "lp0")) << "a device of the build's list was made";
 }
 

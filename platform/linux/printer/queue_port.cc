@@ -8,8 +8,12 @@
 namespace kolp {
 
 QueuePort::QueuePort(std::string queue, EndAsked endAsked, std::chrono::milliseconds byteTimeout,
-                     std::chrono::milliseconds jobTimeout)
-    : queue_(std::move(queue)), endAsked_(std::move(endAsked)), byteTimeout_(byteTimeout), jobTimeout_(jobTimeout) {}
+                     std::chrono::milliseconds jobTimeout, std::chrono::milliseconds finishGrace)
+    : queue_(std::move(queue)),
+      endAsked_(std::move(endAsked)),
+      byteTimeout_(byteTimeout),
+      jobTimeout_(jobTimeout),
+      finishGrace_(finishGrace) {}
 
 // What waits here goes into the pipe as far as it takes it at once; the pipe is then closed
 // and the client reaped.
@@ -18,7 +22,7 @@ QueuePort::~QueuePort() {
     std::size_t done = 0;
     (void)writeWithin(client_.input(), true, pending_, done, std::chrono::milliseconds(0), {});
   }
-  client_.end();
+  client_.end(finishGrace_);
 }
 
 std::string QueuePort::clientCommand() const { return queue_.empty() ? std::string("lp") : "lp -d " + queue_; }

@@ -22,9 +22,11 @@ class QueuePort : public PrinterPort {
   static constexpr std::size_t queueChunk = 4096;
 
   // The queue by its name; the empty name leaves the choice to the client, which takes the
-  // print service's default destination.
+  // print service's default destination. `finishGrace`: how long the client may take to
+  // hand over what it has of a printout cut short, when the port goes.
   QueuePort(std::string queue, EndAsked endAsked, std::chrono::milliseconds byteTimeout = defaultByteTimeout,
-            std::chrono::milliseconds jobTimeout = defaultJobTimeout);
+            std::chrono::milliseconds jobTimeout = defaultJobTimeout,
+            std::chrono::milliseconds finishGrace = ChildProgram::defaultFinishGrace);
   // A run that ends before the printout is over (a break, a fatal error) leaves the job with
   // what was handed over, as a printer device keeps what it printed.
   ~QueuePort() override;
@@ -54,6 +56,7 @@ class QueuePort : public PrinterPort {
   EndAsked endAsked_;
   std::chrono::milliseconds byteTimeout_;
   std::chrono::milliseconds jobTimeout_;
+  std::chrono::milliseconds finishGrace_;
   ChildProgram client_;
   bool clientStarted_ = false;
   std::string pending_;  // bytes taken for the queue, not yet in the pipe

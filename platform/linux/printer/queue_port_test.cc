@@ -12,6 +12,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The while a client that does not read is given to finish once the port goes, before it is
+// asked to end: a stand-in that sleeps never finishes, so the tests need not wait long.
+constexpr std::chrono::milliseconds shortGrace{50};
+
 // The print service's client played by a small shell script named lp.
 class QueuePortTest : public ::testing::Test {
  protected:
@@ -92,7 +96,7 @@ TEST_F(QueuePortTest, ClientKilledWhilePrintingIsAPrinterGone) {
 
 TEST_F(QueuePortTest, ClientThatTakesNoByteTimesOutAndSaysSo) {
   programs.put("lp", "sleep 60");
-  QueuePort printer("office", {}, std::chrono::milliseconds(200));
+  QueuePort printer("office", {}, std::chrono::milliseconds(200), QueuePort::defaultJobTimeout, shortGrace);
   PortAnswer answer = readyAnswer;
   for (int i = 0; i < 1000000 && answer.status == statusReady; ++i) answer = printer.sendByte('x');
   EXPECT_EQ(answer.status & (statusTimeout | statusIoError), statusTimeout);
@@ -106,7 +110,8 @@ TEST_F(QueuePortTest, EndRequestWhileTheClientDoesNotReadEndsTheWaitAndLeavesNoP
   Clock::time_point requested;
   {
     const Clock::time_point endAt = Clock::now() + std::chrono::milliseconds(300);
-    QueuePort printer("office", [endAt] { return Clock::now() >= endAt; });
+    QueuePort printer("office", [endAt] { return Clock::now() >= endAt; }, defaultByteTimeout,
+                      QueuePort::defaultJobTimeout, shortGrace);
     PortAnswer answer{};
     for (int i = 0; i < 1000000 && !answer.endRequested; ++i) {
       answer = printer.sendByte('x');

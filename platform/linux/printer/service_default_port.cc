@@ -9,13 +9,19 @@ ServiceDefaultPort::ServiceDefaultPort(DefaultDestination destination, DeviceLis
 
 // The queue is handed to lp by name, so that it is the one the service named. Without an
 // existing device the printer is gone at the first byte, with the same report as a printer
-// absent from the start ("Device Unavailable" at the same step).
+// absent from the start ("Device Unavailable" at the same step); a service that did not
+// answer in time is not said to have no default queue, but not to have answered.
 bool ServiceDefaultPort::settle() {
   if (chosen_) return true;
-  std::optional<std::string> queue = destination_ ? destination_(endAsked_) : std::nullopt;
+  const DestinationAnswer answer = destination_ ? destination_(endAsked_) : DestinationAnswer{};
   if (endAsked_ && endAsked_()) return false;
-  if (queue) chosen_ = std::make_unique<QueuePort>(*queue, endAsked_);
-  else chosen_ = std::make_unique<DevicePort>(devices_, endAsked_);
+  if (answer.queue) {
+    chosen_ = std::make_unique<QueuePort>(*answer.queue, endAsked_);
+  } else {
+    DeviceList devices = devices_;
+    if (!answer.unanswered.empty()) devices.whenNone = noPrinterText(devices.paths, answer.unanswered);
+    chosen_ = std::make_unique<DevicePort>(std::move(devices), endAsked_);
+  }
   if (chosen_->exists()) chosen_->initialise();
   return true;
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,10 +25,11 @@ using Clock = std::chrono::steady_clock;
 // The most of a child's standard error or output that is kept; a message is a line or two,
 // and `--version` or `lpstat -d` answers with one.
 constexpr std::size_t keptBytes = 65536;
+// How often a wait asks whether it is to stop. The child's end itself wakes the wait at once
+// through its pidfd; only on a kernel without pidfds (before Linux 5.3) is it seen at the next
+// slice.
 constexpr std::chrono::milliseconds waitSlice{50};
-// How long a child whose input was closed early may take to finish on its own, and then to
-// answer SIGTERM, before it is killed.
-constexpr std::chrono::milliseconds finishGrace{2000};
+// How long a child asked to end may take to answer SIGTERM before it is killed.
 constexpr std::chrono::milliseconds termGrace{1000};
 
 void closeFd(int& fd) {
@@ -160,6 +162,8 @@ int ChildProgram::start(const std::string& program, const std::vector<std::strin
     return failure;
   }
   pid_ = pid;
+  // Through syscall(): the C library's own declaration of pidfd_open is not usable from C++.
+  pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   for (int fd : {input_, output_, error_}) {
     if (fd >= 0) setNonBlocking(fd);
   }
@@ -200,17 +204,20 @@ ChildProgram::Wait ChildProgram::waitForEnd(std::optional<std::chrono::milliseco
       return Wait::ended;
     }
     if (stop && stop()) return Wait::stopped;
-    std::chrono::milliseconds slice = waitSlice;
+    // With a pidfd and nothing to ask, the wait sleeps until the child ends or writes.
+    std::optional<std::chrono::milliseconds> slice;
+    if (stop || pidFd_ < 0) slice = waitSlice;
     if (limit) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return Wait::timedOut;
-      slice = std::min(slice, left);
+      slice = std::min(slice.value_or(left), left);
     }
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t count = 0;
+    if (pidFd_ >= 0) fds[count++] = pollfd{pidFd_, POLLIN, 0};
     if (error_ >= 0) fds[count++] = pollfd{error_, POLLIN, 0};
     if (output_ >= 0) fds[count++] = pollfd{output_, POLLIN, 0};
-    poll(fds, count, static_cast<int>(slice.count()));
+    poll(fds, count, slice ? static_cast<int>(slice->count()) : -1);
   }
 }
 
@@ -229,7 +236,7 @@ std::string ChildProgram::message() const {
   return joined;
 }
 
-void ChildProgram::end() {
+void ChildProgram::end(std::chrono::milliseconds finishGrace) {
   if (pid_ > 0) {
     closeInput();
     if (waitForEnd(finishGrace, {}) != Wait::ended) {
@@ -252,6 +259,7 @@ void ChildProgram::killGroupAndReap() {
   }
   if (WIFEXITED(status)) exitedWith_ = WEXITSTATUS(status);
   pid_ = -1;
+  closeFd(pidFd_);
 }
 
 void ChildProgram::closeAll() {

@@ -67,7 +67,8 @@ class ChildProgram {
 
   enum class Wait { ended, timedOut, stopped };
   // Waits until the child has ended (it is then reaped), at most `limit` (no limit when
-  // nothing), and less when `stop` says so (asked at least every 50 ms). What it writes to
+  // nothing), and less when `stop` says so (asked at least every 50 ms). The child's end ends the
+  // wait at once. What it writes to
   // its kept streams is gathered meanwhile.
   Wait waitForEnd(std::optional<std::chrono::milliseconds> limit, const std::function<bool()>& stop);
 
@@ -79,10 +80,14 @@ class ChildProgram {
   // What it wrote to its standard output, when that was kept (64 KiB at most).
   const std::string& output() const { return out_; }
 
-  // Ends the child if it still runs: its input is closed, so that a child that is well gets a
-  // short while to finish on its own; then its process group gets SIGTERM and at last
-  // SIGKILL. The child is reaped.
-  void end();
+  // How long a child whose input was closed early may take to finish on its own before it
+  // is asked to end.
+  static constexpr std::chrono::milliseconds defaultFinishGrace{2000};
+
+  // Ends the child if it still runs: its input is closed, so that a child that is well gets
+  // `finishGrace` to finish on its own; then its process group gets SIGTERM and, a second
+  // later, SIGKILL. The child is reaped.
+  void end(std::chrono::milliseconds finishGrace = defaultFinishGrace);
   // Ends the child at once, when its work is no longer wanted: its process group gets
   // SIGKILL and it is reaped.
   void abandon();
@@ -94,6 +99,7 @@ class ChildProgram {
   void closeAll();
 
   int pid_ = -1;
+  int pidFd_ = -1;  // the child's pidfd, readable once it has ended; -1 where the kernel has none
   int input_ = -1;
   int error_ = -1;
   int output_ = -1;

@@ -5,6 +5,29 @@ namespace kolp {
 namespace {
 
 constexpr std::string_view labelOption = "--label";
+constexpr std::string_view listingOption = "--listing";
+
+// Takes the value of an option given as OPTION VALUE or OPTION=VALUE into `value`; false when
+// the argument is not that option.
+bool takeValue(std::string_view option, int argc, const char* const* argv, int& k, CommandLine& line,
+               std::optional<std::string>& value) {
+  std::string_view argument = argv[k];
+  if (argument == option) {
+    // The value is the next argument, whatever it looks like.
+    if (k + 1 < argc) {
+      value = argv[++k];
+    } else {
+      line.missingValue = option;
+    }
+    return true;
+  }
+  if (argument.size() > option.size() && argument.substr(0, option.size()) == option &&
+      argument[option.size()] == '=') {
+    value = argument.substr(option.size() + 1);
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -23,15 +46,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, bool takesLabel)
       line.version = true;
     } else if (argument == "--batch") {
       line.batch = true;
-    } else if (takesLabel && argument == labelOption) {
-      // The value is the next argument, whatever it looks like.
-      if (k + 1 < argc) {
-        line.label = argv[++k];
-      } else {
-        line.missingValue = labelOption;
-      }
-    } else if (takesLabel && argument.substr(0, labelOption.size() + 1) == "--label=") {
-      line.label = argument.substr(labelOption.size() + 1);
+    } else if (takesLabel && (takeValue(labelOption, argc, argv, k, line, line.label) ||
+                              takeValue(listingOption, argc, argv, k, line, line.listing))) {
+      continue;
     } else if (line.unknownOption.empty()) {
       line.unknownOption = argument;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The command lines of kolp and kolpent: the options both take, --help, --version and
-// --batch, kolp's --label NAME (or --label=NAME), then the operands. "--" ends the options,
+// --batch, kolp's --label NAME (or --label=NAME) and --listing NAME (or --listing=NAME),
+// then the operands. "--" ends the options,
 // so that a directory whose name begins with a dash can be named; a lone "-" is an operand.
 
 #include <cstdio>
@@ -16,13 +17,14 @@ struct CommandLine {
   bool version = false;
   bool batch = false;
   std::optional<std::string> label;  // --label: the name batch mode's lines give the directory
+  std::optional<std::string> listing;  // --listing: the new listing kolpent wrote for the run
   std::vector<std::string> operands;
   std::string unknownOption;  // the first argument taken for an option that is none
   std::string missingValue;   // an option given without its value ("--label" at the end)
 };
 
-// `takesLabel`: --label is one of the program's options (kolp's); for another program it is
-// an unknown option.
+// `takesLabel`: --label and --listing are options of the program (kolp's); for another
+// program they are unknown options.
 CommandLine parseCommandLine(int argc, const char* const* argv, bool takesLabel = false);
 
 // The version of the package, which --version tells.

@@ -62,6 +62,19 @@ TEST(CommandLine, TakesALabelInEitherFormOnlyWhereTheProgramHasOne) {
   }
 }
 
+// kolp's --listing takes its value as --label does; kolpent has no such option.
+TEST(CommandLine, TakesTheNewListingOnlyWhereTheProgramHasOne) {
+  const CommandLine given = parse({"--batch", "--listing=.DIRLIST.12.0", "--label", "x"}, true);
+  EXPECT_EQ(given.listing, ".DIRLIST.12.0");
+  EXPECT_EQ(given.label, "x");
+  EXPECT_EQ(parse({"--listing", ".DIRLIST.12.0"}, true).listing, ".DIRLIST.12.0");
+  EXPECT_EQ(parse({"--listing"}, true).missingValue, "--listing");
+  EXPECT_EQ(parse({"--listings=x"}, true).unknownOption, "--listings=x");
+  const CommandLine kolpent = parse({"--listing=.DIRLIST.12.0"});
+  EXPECT_EQ(kolpent.listing, std::nullopt);
+  EXPECT_EQ(kolpent.unknownOption, "--listing=.DIRLIST.12.0");
+}
+
 // What answerStandardOptions writes to its two streams and the status it gives.
 struct Answer {
   std::optional<int> status;
