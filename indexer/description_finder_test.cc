@@ -211,9 +211,11 @@ TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTit
       {"late.doc", {"Grant for the grist mill roof"}},
       {"title.doc", {"Letter to the mill trust"}},
       {"excluded.doc", {"in the body"}},
-      {"hidden.doc", {"", "Roof repairs for the mill"}},
-      {"field.doc", {"Notice on the trust's site, page 1"}},
+      {"hidden.doc", {"Visible words", "hidden by a field"}},
+      {"field.doc", {"Roof repairs for the mill"}},
       {"table.doc", {"Bell tower repairs Page 1 of 2"}},
+      {"memo.doc", {"Bell tower repairs"}},
+      {"linebreak.doc", {"Grant for the grist mill roof"}},
       {"encrypted.doc", {"Letter locked with a password"}},
       {"pathtitle.doc", {}},
 #ifdef KOLP_PDF

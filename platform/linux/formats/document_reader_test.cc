@@ -175,8 +175,8 @@ std::vector<DocumentCase> rtfCases() {
 INSTANTIATE_TEST_SUITE_P(Rtf, RealDocument, ::testing::ValuesIn(rtfCases()));
 
 // Word 97-2003 documents that LibreOffice wrote: a table's row is one line, its cells joined by
-// a tab; what does not show in Word (hidden text, a deleted change, a field's code, a note, a
-// comment, a page header or footer) is not the text.
+// a tab; what does not show in Word (hidden text, directly or by a style, a deleted change, a
+// field's code, a note, a comment, a page header or footer) is not the text.
 std::vector<DocumentCase> wordCases() {
   std::vector<DocumentCase> cases = casesOf("doc");
   cases.push_back({"breaks.doc", {"Fenwick Mill Trust", "..Comment after a line break", "Subject: Tabbed subject"}, {}});
@@ -188,10 +188,19 @@ std::vector<DocumentCase> wordCases() {
   // A blank subject stays what it is; the title is kept whole.
   cases.push_back({"properties.doc", withLetterhead({"Dear members,"}),
                    {"   ", "Visite du comit\u00e9 \u2014 \u00e9tat des lieux, toiture et charpente du moulin de Fenwick"}});
-  // The hidden paragraph's text is gone, its paragraph mark is not; so is the text after the
-  // second paragraph's keyword, and the hidden words of the third.
-  cases.push_back({"hidden.doc", {"", "Subject: ", "Subject: Roof repairs for the mill", "Dear members,"}, {}});
-  cases.push_back({"field.doc", withLetterhead({"Subject: Notice on the trust's site, page 1", "Dear members,"}), {}});
+  cases.push_back({"memo.doc", {"Parish council", "To:\tthe bell ringers", "From:\tthe clerk",
+                                "Subject:\tBell tower repairs", "The tower is closed until May."}, {}});
+  cases.push_back({"tabstop.doc", withLetterhead({"Subject: Tab stop aligned subject", "Dear members,"}), {}});
+  cases.push_back({"linebreak.doc", {"Subject:", "Roof repairs after a line break", "Dear members,"},
+                   {"Grant for the grist mill roof", ""}});
+  // Hidden directly, by a character style and by a paragraph style, whose paragraph's end is
+  // hidden too: it is gone whole. LibreOffice writes the hidden section and the hidden
+  // paragraph's field as text that shows, and a ruby as a field whose code holds its base.
+  cases.push_back({"hidden.doc", {"Subject: Visible words", "Also by a text style", "In a hidden section",
+                                  "Subject: hidden by a field", "Reference number 7", "Kanji end",
+                                  "Phone 555-0142, Jahresbericht"}, {}});
+  // A link: its field's result, not its code (which holds a Subject: of its own).
+  cases.push_back({"field.doc", {"Fenwick Mill Trust", "Subject: Roof repairs for the mill"}, {}});
   // Its title is the path of the file it once was: no title.
   cases.push_back({"pathtitle.doc", withLetterhead({"Dear members,"}), {}});
   // Written with a password to open it: its properties only.

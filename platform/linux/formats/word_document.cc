@@ -56,13 +56,14 @@ struct Fib {
   std::uint16_t language = 0;
   std::uint32_t textStart = 0;  // Word 6/95's one run of text
   std::uint32_t mainLength = 0; // characters of the main document
-  Place pieceTable, characterPages, paragraphPages;
+  Place styles, pieceTable, characterPages, paragraphPages;
 };
 
 Place placeAt(WordBytes header, std::size_t at) { return {le32(header, at), le32(header, at + 4)}; }
 
-// The places of the structures read, in the header's list of them: the bin tables of
-// character and paragraph properties, and the piece table (its Clx).
+// The places of the structures read, in the header's list of them: the style sheet, the bin
+// tables of character and paragraph properties, and the piece table (its Clx).
+constexpr std::size_t stylesEntry = 1;
 constexpr std::size_t characterPagesEntry = 12;
 constexpr std::size_t paragraphPagesEntry = 13;
 constexpr std::size_t pieceTableEntry = 33;
@@ -100,6 +101,7 @@ std::optional<Fib> readFib(DocumentBytes& main) {
     return std::nullopt;
   }
   if (places + 8 * (pieceTableEntry + 1) > header.size()) return std::nullopt;
+  fib.styles = placeAt(header, places + 8 * stylesEntry);
   fib.characterPages = placeAt(header, places + 8 * characterPagesEntry);
   fib.paragraphPages = placeAt(header, places + 8 * paragraphPagesEntry);
   fib.pieceTable = placeAt(header, places + 8 * pieceTableEntry);
@@ -240,8 +242,8 @@ constexpr char32_t replacement = 0xFFFD;
 class TextReader {
  public:
   TextReader(const Fib& fib, DocumentBytes& main, WordBytes characterTable, WordBytes paragraphTable,
-             const PieceTable& pieces, DocumentText& text)
-      : fib_(fib), main_(main), pieces_(pieces), text_(text), lines_(text),
+             const WordStyles& styles, const PieceTable& pieces, DocumentText& text)
+      : fib_(fib), main_(main), pieces_(pieces), text_(text), lines_(text), styles_(styles),
         characters_(main, characterTable, fib.format, PropertyPages::Kind::character),
         paragraphs_(main, paragraphTable, fib.format, PropertyPages::Kind::paragraph) {}
 
@@ -267,6 +269,7 @@ class TextReader {
   const PieceTable& pieces_;
   DocumentText& text_;
   WordLines lines_;
+  const WordStyles& styles_;
   PropertyPages characters_;
   PropertyPages paragraphs_;
   CharacterProperties pieceProperties_;  // the piece's own, over those of its runs
@@ -308,13 +311,17 @@ bool TextReader::readPiece(const Piece& piece) {
   return true;
 }
 
+// A character's properties: its paragraph style's, its run's over them (and the character style
+// the run names), its piece's over all.
 void TextReader::findProperties(std::uint64_t fc) {
   properties_ = {};
   propertiesEnd_ = UINT64_MAX;
   if (fc >= UINT32_MAX) return;
+  const PropertyPages::Run paragraph = paragraphs_.at(static_cast<std::uint32_t>(fc));
+  properties_ = styles_.characterProperties(paragraph.style);
   const PropertyPages::Run run = characters_.at(static_cast<std::uint32_t>(fc));
-  applyCharacterModifiers(run.grpprl, fib_.format, properties_);
-  propertiesEnd_ = run.end;
+  applyCharacterModifiers(run.grpprl, fib_.format, properties_, &styles_);
+  propertiesEnd_ = std::min(paragraph.end, run.end);
   if (pieceProperties_.vanish) properties_.vanish = pieceProperties_.vanish;
   if (pieceProperties_.deleted) properties_.deleted = pieceProperties_.deleted;
 }
@@ -415,7 +422,9 @@ void readWordText(const WordStreams& streams, DocumentText& text) {
   };
   const std::vector<std::uint8_t> characterTable = binTable(fib->characterPages);
   const std::vector<std::uint8_t> paragraphTable = binTable(fib->paragraphPages);
-  TextReader(*fib, streams.main, characterTable, paragraphTable, pieces, text).read();
+  // Word 6/95's styles are not read: its text is read by its own properties alone.
+  const WordStyles styles = fib->format.word97 ? WordStyles(binTable(fib->styles), fib->format) : WordStyles();
+  TextReader(*fib, streams.main, characterTable, paragraphTable, styles, pieces, text).read();
 }
 
 bool readWordDocument(CompoundFile& file, DocumentText& text) {

@@ -56,6 +56,7 @@ constexpr std::array<signed char, 256> word6Sizes = word6OperandSizes();
 namespace word97 {
 constexpr std::uint16_t deleted = 0x0800;
 constexpr std::uint16_t vanish = 0x083C;
+constexpr std::uint16_t characterStyle = 0x4A30;
 constexpr std::uint16_t inTable = 0x2416;
 constexpr std::uint16_t rowEnd = 0x2417;
 constexpr std::uint16_t innerCell = 0x244B;    // a cell of a table inside a cell
@@ -70,6 +71,7 @@ constexpr std::uint16_t inTable = 24;
 constexpr std::uint16_t rowEnd = 25;
 constexpr std::uint16_t changeTabs = 23;
 constexpr std::uint16_t deleted = 65;
+constexpr std::uint16_t characterStyle = 80;
 constexpr std::uint16_t vanish = 92;
 constexpr std::uint16_t language = 97;
 }  // namespace word6
@@ -133,42 +135,97 @@ void forEachModifier(WordBytes grpprl, WordFormat format, Take take) {
   }
 }
 
-// A property that is on, off, the style's (taken as off: styles are not read) or not the
-// style's; nothing for any other value.
-std::optional<bool> toggle(std::uint8_t value) {
-  switch (value) {
-    case 0:
-    case 0x80:
-      return false;
-    case 1:
-    case 0x81:
-      return true;
-    default:
-      return std::nullopt;
-  }
+// A property that is on (1), off (0), the style's as it stands (0x80) or not the style's (0x81);
+// any other value leaves it as it is.
+void setToggle(std::optional<bool>& property, std::uint8_t value) {
+  if (value == 0 || value == 1) property = value == 1;
+  if (value == 0x81) property = !property.value_or(false);
 }
 
-void setToggle(std::optional<bool>& property, WordBytes operand) {
-  if (std::optional<bool> value = toggle(operand[0])) property = value;
+// The properties a style sets, over those set before it.
+void applyOver(CharacterProperties& properties, const CharacterProperties& style) {
+  if (style.vanish) properties.vanish = style.vanish;
+  if (style.deleted) properties.deleted = style.deleted;
+  if (style.language) properties.language = style.language;
 }
+
+constexpr int maxStyleChain = 8;
 
 }  // namespace
 
-void applyCharacterModifiers(WordBytes grpprl, WordFormat format, CharacterProperties& properties) {
+void applyCharacterModifiers(WordBytes grpprl, WordFormat format, CharacterProperties& properties,
+                             const WordStyles* styles) {
   forEachModifier(grpprl, format, [&](std::uint16_t code, WordBytes operand) {
     if (operand.empty()) return;
-    if (code == (format.word97 ? word97::deleted : word6::deleted)) setToggle(properties.deleted, operand);
-    if (code == (format.word97 ? word97::vanish : word6::vanish)) setToggle(properties.vanish, operand);
+    if (code == (format.word97 ? word97::deleted : word6::deleted)) setToggle(properties.deleted, operand[0]);
+    if (code == (format.word97 ? word97::vanish : word6::vanish)) setToggle(properties.vanish, operand[0]);
     if (!format.word97 && code == word6::language && operand.size() == 2) properties.language = le16(operand, 0);
+    if (styles != nullptr && code == (format.word97 ? word97::characterStyle : word6::characterStyle) &&
+        operand.size() == 2) {
+      applyOver(properties, styles->characterProperties(le16(operand, 0)));
+    }
   });
 }
 
 void applyPieceModifier(std::uint16_t prm, CharacterProperties& properties) {
   if ((prm & 1) != 0) return;
   const int code = (prm >> 1) & 0x7F;
-  const std::uint8_t value[] = {static_cast<std::uint8_t>(prm >> 8)};
+  const std::uint8_t value = static_cast<std::uint8_t>(prm >> 8);
   if (code == word6::deleted) setToggle(properties.deleted, value);
   if (code == word6::vanish) setToggle(properties.vanish, value);
+}
+
+// The style sheet: its header's length and the header (the count of styles and the length of
+// each style's fixed part among what it holds), then each style: its length (0 for none) and
+// its fixed part (its kind, paragraph 1 or character 2, in the low 4 bits of its second word and
+// the style it is based on in the 12 above; the count of its property lists in the low 4 bits
+// of its third), its name (Word 97: a count of UTF-16 units, the units and a 0; Word 6/95: a
+// count of bytes, the bytes and a 0), and its property lists, each a length and the list, on
+// an even place: a paragraph style's paragraph properties (its style first) and then its
+// character properties, a character style's character properties.
+WordStyles::WordStyles(std::vector<std::uint8_t> styleSheet, WordFormat format)
+    : format_(format), bytes_(std::move(styleSheet)) {
+  const WordBytes sheet(bytes_);
+  const std::size_t header = le16(sheet, 0);
+  const std::size_t count = le16(sheet, 2);
+  const std::size_t fixedPart = le16(sheet, 4);
+  std::size_t at = 2 + header;
+  for (std::size_t i = 0; i < count && at + 2 <= sheet.size(); ++i) {
+    const std::size_t length = le16(sheet, at);
+    const WordBytes style = sheet.subspan(at + 2, std::min(length, sheet.size() - at - 2));
+    at += 2 + length;
+    Style read;
+    if (style.size() >= fixedPart && fixedPart >= 6) {
+      const int kind = le16(style, 2) & 0x0F;
+      read.base = le16(style, 2) >> 4;
+      const int lists = le16(style, 4) & 0x0F;
+      std::size_t next = fixedPart;
+      next += format.word97 ? 2 + 2 * std::size_t{le16(style, next)} + 2 : 1 + std::size_t{next < style.size() ? style[next] : 0u} + 1;
+      for (int list = 0; list < lists; ++list) {
+        next += next % 2;
+        if (next + 2 > style.size()) break;
+        const std::size_t listLength = le16(style, next);
+        const WordBytes modifiers = style.subspan(next + 2, std::min(listLength, style.size() - next - 2));
+        next += 2 + listLength;
+        // A paragraph style's second list, a character style's first.
+        if ((kind == 1 && list == 1) || (kind == 2 && list == 0)) read.characters = modifiers;
+      }
+    }
+    styles_.push_back(read);
+  }
+  resolved_.resize(styles_.size());
+}
+
+CharacterProperties WordStyles::characterProperties(std::uint16_t style) const { return resolve(style, 0); }
+
+CharacterProperties WordStyles::resolve(std::uint16_t style, int depth) const {
+  if (style >= styles_.size() || depth > maxStyleChain) return {};
+  if (resolved_[style]) return *resolved_[style];
+  CharacterProperties properties = resolve(styles_[style].base, depth + 1);
+  applyCharacterModifiers(styles_[style].characters, format_, properties);
+  // Only a whole chain is kept: one cut by the depth is resolved afresh from its own start.
+  if (depth == 0) resolved_[style] = properties;
+  return properties;
 }
 
 ParagraphPlace paragraphPlaceOf(WordBytes grpprl, WordFormat format) {
@@ -229,7 +286,7 @@ PropertyPages::Run PropertyPages::at(std::uint32_t fc) {
   for (int run = 0; run < runs; ++run) {
     const std::uint32_t start = le32(runFcs, 4 * std::size_t(run));
     const std::uint32_t end = le32(runFcs, 4 * std::size_t(run + 1));
-    if (start <= fc && fc < end) return {modifiersOfRun(run, runs), end};
+    if (start <= fc && fc < end) return runOf(run, runs, end);
   }
   const std::uint32_t first = le32(runFcs, 0);
   return {{}, fc < first ? first : pageRunsEnd};
@@ -238,28 +295,30 @@ PropertyPages::Run PropertyPages::at(std::uint32_t fc) {
 // A run's modifiers are at twice the offset its entry gives (none for 0): a character run's
 // after their length byte, a paragraph run's after their length in words and the paragraph's
 // style (Word 97: a length of 0 is followed by the real one; the length counts its own byte).
-WordBytes PropertyPages::modifiersOfRun(int run, int runs) const {
+PropertyPages::Run PropertyPages::runOf(int run, int runs, std::uint32_t end) const {
   const std::size_t entries = 4 * std::size_t(runs + 1);
   const std::size_t entrySize = kind_ == Kind::character ? 1 : format_.word97 ? 13 : 7;
   std::size_t start = 2 * std::size_t{page_[entries + entrySize * std::size_t(run)]};
-  if (start == 0 || start >= pageEnd) return {};
+  if (start == 0 || start >= pageEnd) return {{}, end};
   std::size_t length = page_[start];
   ++start;
+  std::uint16_t style = 0;
   if (kind_ == Kind::paragraph) {
     if (!format_.word97) {
       length *= 2;
     } else if (length == 0) {
-      if (start >= pageEnd) return {};
+      if (start >= pageEnd) return {{}, end};
       length = 2 * std::size_t{page_[start++]};
     } else {
       length = 2 * length - 1;
     }
-    if (length < 2) return {};
+    if (length < 2 || start + 2 > pageEnd) return {{}, end};
+    style = le16(WordBytes(page_), start);
     start += 2;
     length -= 2;
   }
-  if (start >= pageEnd) return {};
-  return WordBytes(page_).subspan(start, std::min(length, pageEnd - start));
+  if (start >= pageEnd) return {{}, end, style};
+  return {WordBytes(page_).subspan(start, std::min(length, pageEnd - start)), end, style};
 }
 
 }  // namespace kolp

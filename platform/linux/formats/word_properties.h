@@ -4,8 +4,9 @@
 // code page their bytes are in; of paragraphs, whether they are a table's and end its row.
 // Each is set by a property modifier (a sprm) in a list of them (a grpprl), found in the pages
 // of character and paragraph properties (FKPs: 512 bytes each in WordDocument, listed by a bin
-// table), and for characters in the piece table as well. A list cut short or a page that
-// makes no sense gives what could be read of it, or no property.
+// table), for characters in the piece table as well, and in the styles of the style sheet
+// (STSH) that a paragraph or a run names, each based on another. A list cut short or a page or
+// a style that makes no sense gives what could be read of it, or no property.
 
 #include <array>
 #include <cstdint>
@@ -35,13 +36,40 @@ struct CharacterProperties {
   bool leftOut() const { return vanish.value_or(false) || deleted.value_or(false); }
 };
 
-// The modifiers of a grpprl that concern characters, applied over `properties`.
-void applyCharacterModifiers(WordBytes grpprl, WordFormat format, CharacterProperties& properties);
+class WordStyles;
+
+// The modifiers of a grpprl that concern characters, applied over `properties`: a character
+// style the list names (with `styles`) over them, a property that is the style's (0x80) kept, one
+// that is not the style's (0x81) turned.
+void applyCharacterModifiers(WordBytes grpprl, WordFormat format, CharacterProperties& properties,
+                             const WordStyles* styles = nullptr);
 // A piece's one modifier written in its property word (its prm) when that is no index into
 // the piece table's lists (bit 0 clear): its code is a Word 6 code in either format.
 void applyPieceModifier(std::uint16_t prm, CharacterProperties& properties);
 // What the paragraph of these modifiers is.
 ParagraphPlace paragraphPlaceOf(WordBytes grpprl, WordFormat format);
+
+// The style sheet: the character properties each style gives, its own over those of the style
+// it is based on (a chain of at most eight), for a paragraph of that style or a run that names
+// it. A style sheet that cannot be read has no styles, and every style gives no properties.
+class WordStyles {
+ public:
+  WordStyles() = default;
+  WordStyles(std::vector<std::uint8_t> styleSheet, WordFormat format);
+  CharacterProperties characterProperties(std::uint16_t style) const;
+
+ private:
+  struct Style {
+    std::uint16_t base = 0x0FFF;  // the style it is based on, or none
+    WordBytes characters;         // its character modifiers
+  };
+  CharacterProperties resolve(std::uint16_t style, int depth) const;
+
+  WordFormat format_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<Style> styles_;
+  mutable std::vector<std::optional<CharacterProperties>> resolved_;
+};
 
 // The runs of one kind of property, found by the place of their bytes in WordDocument (an fc).
 class PropertyPages {
@@ -52,15 +80,16 @@ class PropertyPages {
   PropertyPages(DocumentBytes& main, WordBytes binTable, WordFormat format, Kind kind);
 
   struct Run {
-    WordBytes grpprl;   // its modifiers, valid until the next call; empty when it has none
-    std::uint32_t end;  // the fc where the run ends, always after the one asked for
+    WordBytes grpprl;        // its modifiers, valid until the next call; empty when it has none
+    std::uint32_t end;       // the fc where the run ends, always after the one asked for
+    std::uint16_t style = 0;  // a paragraph's style (0, the Normal style, when it names none)
   };
   // The run that holds the byte at `fc`.
   Run at(std::uint32_t fc);
 
  private:
   bool load(std::uint32_t pageNumber);
-  WordBytes modifiersOfRun(int run, int runs) const;
+  Run runOf(int run, int runs, std::uint32_t end) const;
 
   DocumentBytes& main_;
   WordFormat format_;
