@@ -5,8 +5,9 @@
 // header, the piece table and the property pages without the container's checks in front.
 //
 // Checked for every input: what it reads as is a document's text (fuzz_support.h); a compound
-// file is read as a document only when it holds a WordDocument stream, and then always; the
-// streams' lines are at most twenty, each well-formed UTF-8 without a line end.
+// file that holds a WordDocument stream is always read as a document (one that holds none may
+// be, by the readers of other formats); the streams' lines are at most twenty, each well-formed
+// UTF-8 without a line end.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,7 @@ void readWholeFile(const std::string& bytes) {
   if (std::unique_ptr<CompoundFile> file = CompoundFile::open(memory)) {
     holdsWordDocument = file->stream("WordDocument") != nullptr;
   }
-  require(text.has_value() == holdsWordDocument, "a compound file reads as a document when it holds a Word document");
+  require(text.has_value() || !holdsWordDocument, "a compound file that holds a Word document reads as a document");
   if (text) checkConvertedText(*text, true);
 }
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kolp;
   using namespace kolp::fuzz;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  if (documentKind(std::span(data, size).first(std::min<std::size_t>(size, 8))) == DocumentKind::compoundFile) {
+  if (documentKind(std::span(data, size).first(std::min<std::size_t>(size, 8))) == DocumentKind::ole2) {
     readWholeFile(bytes);
   } else {
     readStreams(data, size);
