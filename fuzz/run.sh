@@ -38,11 +38,13 @@ declare -A moreSeeds=([document_readers]="$root/platform/linux/documents/testdat
                       [web_page]="$root/platform/linux/documents/testdata"
                       [word_document]="$root/platform/linux/documents/testdata")
 declare -A moreSeedNames=([rtf_document]="*.rtf" [web_page]="*.html" [word_document]="*.doc")
-# A leak in a library built without frame pointers is matched by its suppression
-# (fuzz/lsan_suppressions.txt) only when the allocation's whole stack is kept: so for the
-# targets that read compound files through libgsf.
-declare -A asanOptions=([document_readers]="fast_unwind_on_malloc=0" [old_documents]="fast_unwind_on_malloc=0"
-                        [word_document]="fast_unwind_on_malloc=0")
+# The leaks of libgsf, which the targets that read compound files reach (fuzz/lsan_*.txt): a
+# leak in a library built without frame pointers is matched by its own suppression only when
+# the allocation's whole stack is kept, which the Word target does; the others keep their
+# speed and leave GLib's allocations unchecked.
+declare -A asanOptions=([word_document]="fast_unwind_on_malloc=0")
+declare -A leakSuppressions=([word_document]=lsan_suppressions.txt [document_readers]=lsan_glib_suppressions.txt
+                             [old_documents]=lsan_glib_suppressions.txt)
 
 "$root/scripts/install-deps"
 build="$root/build/fuzz"
@@ -64,7 +66,8 @@ for target in "${targets[@]}"; do
       -size -"${maxLength[$target]}"c ! -name slow.pdf \
       -exec cp {} "$work/corpus/" \;
   fi
-  ASAN_OPTIONS="${asanOptions[$target]:-}" LSAN_OPTIONS="suppressions=$root/fuzz/lsan_suppressions.txt" \
+  suppressions=${leakSuppressions[$target]:+suppressions=$root/fuzz/${leakSuppressions[$target]}}
+  ASAN_OPTIONS="${asanOptions[$target]:-}" LSAN_OPTIONS="${suppressions:-}" \
   "$build/fuzz/${target}_fuzzer" "$work/corpus" -max_total_time="$seconds" \
     -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="${mallocLimit[$target]:-2048}" \
     -print_final_stats=1 \
