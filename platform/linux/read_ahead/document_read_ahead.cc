@@ -40,23 +40,20 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
   return settings;
 }
 
-namespace {
-
-// Grows the process's table of open files to hold descriptors up to `count`, while the thread
-// that calls it is still the process's only one. Grown while threads share it, each
-// growth waits for the kernel's read-copy-update grace period (about 10 ms a time on the
-// benchmark's machine): the documents a window holds open grow it from 64 to 512 in three
-// such waits, 26 ms of a 71 ms run over 1,000 Word letters (45 ms without them). A table once
-// grown stays so; when the limit of open files is lower, the table is left as it is.
-void reserveOpenFiles(std::size_t count) {
+// Grown while threads share it, each growth of the table waits for the kernel's read-copy-update
+// grace period (about 10 ms a time on the benchmark's machine): the documents a window holds
+// open grew it from 64 to 512 in three such waits, 26 ms of a 71 ms run over 1,000 Word letters
+// (45 ms without them). A table once grown stays so; when the limit of open files is lower, the
+// table is left as it is.
+void reserveOpenFiles(const ReadAheadSettings& settings) {
+  // The window's files, and a few more: the listing, the report, the reader processes' sockets.
+  const std::size_t count = settings.window + 64;
   const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (probe < 0) return;
   const int high = ::fcntl(probe, F_DUPFD_CLOEXEC, static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
   if (high >= 0) ::close(high);
   ::close(probe);
 }
-
-}  // namespace
 
 DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader, Moment moment)
     : settings_(settings), reader_(reader), moment_(std::move(moment)), slots_(std::max<std::size_t>(settings.window, 1)) {
@@ -71,8 +68,6 @@ DocumentReadAhead::~DocumentReadAhead() { stop(); }
 // document is opened by the pass.
 void DocumentReadAhead::startWorkers() {
   started_ = true;
-  // The window's files, and a few more: the listing, the report, the reader processes' sockets.
-  reserveOpenFiles(slots_.size() + 64);
   sigset_t every;
   sigset_t previous;
   ::sigfillset(&every);
