@@ -53,25 +53,33 @@ const kolp::ProgramUsage usage{
     "  --version     show the version and end\n"
     "\n"
     "Exit status: 0 after a run that ended normally or by a break at a prompt, 1 after an\n"
-    "error (its report and the host's reason on standard error) or when the terminal\n"
-    "cannot be used, 2 for a wrong command line, 128 + N after signal N (SIGINT, SIGTERM,\n"
-    "SIGHUP and SIGQUIT end the run at once). CATALOG is replaced only by a complete\n"
-    "catalog: a run that ends before its last entry leaves an earlier one as it was.\n"};
+    "error (its report and the host's reason on standard error), when the terminal cannot\n"
+    "be used, or when the reader of word-processor documents and PDFs could not be started\n"
+    "(they read as their bytes; a line on standard error says so), 2 for a wrong command\n"
+    "line, 128 + N after signal N (SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run at once).\n"
+    "CATALOG is replaced only by a complete catalog: a run that ends before its last entry\n"
+    "leaves an earlier one as it was.\n"};
 
-// How a run ended: its outcome, and the signal that asked it to end (0 when none did).
+// How a run ended: its outcome, the signal that asked it to end (0 when none did), and the
+// words that tell that the reader program of documents could not be started, if a document
+// needed it.
 struct Ended {
   kolp::RunOutcome outcome;
   int signal = 0;
+  std::optional<std::string> readerTrouble;
 };
 
 // One run on this host's files and clock, with the screen, the keys and the printer given
 // (the terminal's, or what stands in for them) and `state` as the run's ProgramState.
-kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, kolp::PrinterPort& printer,
-                         kolp::ProgramState& state, kolp::PendingListing* listing) {
+// `endDescriptor` turns readable when a signal asks the run to end: the documents' readers
+// are not waited for then. `listing` is the new listing kolpent handed over, if any. Sets the
+// outcome and the reader's trouble of `ended`.
+void runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, kolp::PrinterPort& printer,
+             kolp::ProgramState& state, int endDescriptor, kolp::PendingListing* listing, Ended& ended) {
   // What an earlier run killed between the hidden name of its catalog and the rename left
   // goes, beside the run.
   kolp::LeftoverSweep sweep(".", {"CATALOG", "DIRLIST"});
-  kolp::LinuxFiles disk;
+  kolp::LinuxFiles disk(".", endDescriptor);
   if (listing != nullptr) disk.readListingFrom(*listing);
   // The documents the index pass will open are read ahead on a few threads, foretold from
   // DIRLIST by the pass's own rules, which the forecast reads through the disk's own files;
@@ -85,15 +93,20 @@ kolp::RunOutcome runWith(kolp::TextDisplay& display, kolp::Keyboard& keyboard, k
   kolp::HostFiles& files = readAhead ? static_cast<kolp::HostFiles&>(*readAhead) : disk;
   kolp::SystemClock clock;
   kolp::Platform platform{display, keyboard, files, printer, clock};
-  return kolp::runProgram(platform, state);
+  ended.outcome = kolp::runProgram(platform, state);
+  readAhead.reset();  // its workers may still have met the reader's trouble
+  ended.readerTrouble = disk.readerTrouble();
 }
 
 // Told once the terminal is given back, so that the lines stand below what the screen kept:
-// the fatal end's line on standard error (after `errorStart`, "kolp: " and the label), the
-// line that tells that a run ended before its catalog was complete left CATALOG as it was,
-// the line that tells that no line of the listing was understood, and the exit status, 128 + the signal's number for a run a signal ended, by the shell's
-// convention.
+// on standard error (each after `errorStart`, "kolp: " and the label) the line that tells
+// that the reader program could not be started, the fatal end's line, the line that tells
+// that a run ended before its catalog was complete left CATALOG as it was, the line that tells
+// that no line of the listing was understood; and the exit status, 128 + the signal's number
+// for a run a signal ended, by the shell's convention, and at least 1 after a run that read
+// documents as their bytes for want of their reader.
 int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
+  if (ended.readerTrouble) std::fprintf(stderr, "%s%s\n", errorStart.c_str(), ended.readerTrouble->c_str());
   if (ended.outcome.end == kolp::EndKind::fatal) {
     std::fprintf(stderr, "%s\n", kolp::shownText(kolp::fatalEndLine(ended.outcome, errorStart)).c_str());
   }
@@ -106,6 +119,7 @@ int statusAfter(const Ended& ended, const std::string& errorStart = "kolp: ") {
     std::fprintf(stderr, "%s\n", unread.c_str());
   }
   if (ended.outcome.end == kolp::EndKind::breakEnd && ended.signal != 0) return 128 + ended.signal;
+  if (ended.readerTrouble) return 1;
   return kolp::exitStatusOf(ended.outcome);
 }
 
@@ -133,7 +147,7 @@ int runAtTerminal(kolp::PendingListing* listing) {
     std::unique_ptr<kolp::PrinterPort> printer = kolp::portFor(
         std::move(printerChoice), [&terminal] { return terminal.endRequested(); }, std::move(defaultDestination));
     kolp::ProgramState state;
-    ended.outcome = runWith(terminal, terminal, *printer, state, listing);
+    runWith(terminal, terminal, *printer, state, terminal.endDescriptor(), listing, ended);
     ended.signal = terminal.endSignal();
   }
   return statusAfter(ended);
@@ -155,7 +169,7 @@ int runInBatch(const std::string& label, kolp::PendingListing* listing) {
     kolp::DecliningKeyboard keyboard;
     kolp::ProgressDisplay display(state, label, progressLineKind());
     kolp::NoPrinterPort printer;
-    ended.outcome = runWith(display, keyboard, printer, state, listing);
+    runWith(display, keyboard, printer, state, keyboard.endDescriptor(), listing, ended);
     ended.signal = keyboard.endSignal();
   }
   if (ended.outcome.end == kolp::EndKind::normal) {

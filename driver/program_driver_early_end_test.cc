@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/program_driver.h"
+#include "platform/host_names.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_files.h"
 #include "testing/recorded_display.h"
@@ -140,6 +141,46 @@ TEST(RunEndingEarly, LeavesTheEarlierCatalogAsItWasAndNothingOfTheNewOne) {
       }
     }
   }
+}
+
+// The host's files, noting when the named document is opened.
+class OpenNoting : public HostFiles {
+ public:
+  OpenNoting(HostFiles& files, std::string noted) : files_(files), noted_(std::move(noted)) {}
+  FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    if (hostName(name) == noted_) opened = true;
+    return files_.openForReading(name, file);
+  }
+  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
+    return files_.createForWriting(name, file);
+  }
+  bool sameFile(const ShortFileName& written, const ShortFileName& open) override {
+    return files_.sameFile(written, open);
+  }
+  bool opened = false;
+
+ private:
+  HostFiles& files_;
+  std::string noted_;
+};
+
+// An end request that comes while the last document is read (a signal during the wait for
+// its reader, which the Linux files answer by giving the document up, so that it reads as its
+// bytes) ends the run before the catalog is complete, not at the print offer after it.
+TEST(RunEndingEarly, AnEndRequestWhileTheLastDocumentIsReadLeavesTheEarlierCatalog) {
+  Ended ended;
+  putDirectory(ended.host);
+  ended.host.put("CATALOG", earlierCatalog);
+  OpenNoting files(ended.host, "DOC21.TXT");
+  EndingKeyboard keyboard([&files] { return files.opened; });
+  keyboard.type("n\r").type("n\r").type("n");
+  RecordedPrinter printer;
+  FixedClock clock;
+  Platform platform{ended.display, keyboard, files, printer, clock};
+  ended.outcome = runProgram(platform);
+  EXPECT_EQ(ended.outcome.end, EndKind::breakEnd);
+  EXPECT_TRUE(ended.outcome.catalogLeftAsItWas);
+  EXPECT_EQ(ended.host.contents("CATALOG"), earlierCatalog);
 }
 
 // Without a request from the host, the line names the break.

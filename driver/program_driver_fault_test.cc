@@ -176,6 +176,44 @@ TEST(WholeRunUnderFaults, DocumentsGoneOrUnreadableByTheirProbeArePassedOverWith
   EXPECT_TRUE(run.showsAnywhere(closingMessage));
 }
 
+// A host with no file handle left would fail the open of any file alike: that is not a
+// document that cannot be opened, to pass over without a word, but a fault of the run, which
+// ends there with its report and leaves the earlier catalog as it was, as it does when the
+// listing or the catalog itself cannot be opened for it.
+TEST(WholeRunUnderFaults, AHostOutOfFileHandlesEndsTheRunAndLeavesTheEarlierCatalog) {
+  const struct Case {
+    const char* name;
+    bool create;
+    const char* report;
+  } cases[] = {
+      // The listing is first looked for before the questions, at 1190.
+      {"DIRLIST", false, "Too many files in line 1190"},
+      {"CATALOG", true, "Too many files in line 2190"},
+      {"SECOND.TXT", false, "Too many files in line 6190"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome run;
+    run.host.put("DIRLIST",
+                 "FIRST    TXT     1024   4-22-88  10:00a\r\n"
+                 "SECOND   TXT     1024   4-22-88  10:00a\r\n"
+                 "THIRD    TXT     1024   4-22-88  10:00a\r\n\x1a");
+    for (const char* name : {"FIRST.TXT", "SECOND.TXT", "THIRD.TXT"}) {
+      run.host.put(name, std::string("Subject: ") + name + "\r\n\x1a");
+    }
+    run.host.put("CATALOG", "the catalog of an earlier run");
+    if (c.create) {
+      run.host.failCreate(c.name, FileFailure::outOfHandles);
+    } else {
+      run.host.failOpen(c.name, FileFailure::outOfHandles);
+    }
+    runWith(run, "n");
+    EXPECT_TRUE(run.showsAnywhere(c.report));
+    EXPECT_FALSE(run.showsAnywhere(closingMessage));
+    EXPECT_EQ(run.catalog(), "the catalog of an earlier run");
+  }
+}
+
 TEST(WholeRunUnderFaults, PrinterFailingAtAByteKeepsWhatWasSentAndTheCatalogComplete) {
   Outcome reference;
   putThreeEntryDirectory(reference.host);

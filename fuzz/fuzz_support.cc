@@ -15,8 +15,6 @@ void require(bool holds, const char* invariant) {
   std::abort();
 }
 
-namespace {
-
 bool wellFormed(std::string_view utf8) {
   while (!utf8.empty()) {
     const Utf8Character c = firstUtf8Character(utf8);
@@ -25,8 +23,6 @@ bool wellFormed(std::string_view utf8) {
   }
   return true;
 }
-
-}  // namespace
 
 void checkConvertedText(const ConvertedText& text, bool lines) {
   const std::string_view mark = "\xef\xbb\xbf";

@@ -19,6 +19,9 @@ namespace kolp::fuzz {
 // crash. Unlike assert it is never compiled away.
 void require(bool holds, const char* invariant);
 
+// Whether the bytes are well-formed UTF-8 from end to end.
+bool wellFormed(std::string_view utf8);
+
 // Checks what a file reads as: a UTF-8 byte-order mark and then well-formed UTF-8, properties
 // well-formed and at most 1,024 bytes each; a document's text (`lines`: not a UTF-16 text,
 // which has no properties) holds at most twenty lines, each ended by a line feed or filling

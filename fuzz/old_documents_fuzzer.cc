@@ -7,7 +7,7 @@
 // Checked for every input: a document's text holds at most twenty lines of at most 5,120
 // bytes in all, each well-formed UTF-8 with no CR or line feed in it; its properties are
 // well-formed UTF-8 of at most 1,024 bytes each; a file read as a text was told by its
-// first bytes.
+// first bytes, and one that is not an e-mail reads as well-formed UTF-8.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,15 +21,6 @@
 
 namespace kolp::fuzz {
 namespace {
-
-bool wellFormed(std::string_view utf8) {
-  while (!utf8.empty()) {
-    const Utf8Character c = firstUtf8Character(utf8);
-    if (c.kind != Utf8Character::Kind::valid) return false;
-    utf8.remove_prefix(c.length);
-  }
-  return true;
-}
 
 void checkText(const DocumentText& text) {
   std::size_t bytes = 0;
@@ -55,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryBytes memory(bytes);
   const std::optional<ConvertedText> converted = convertedText(memory);
   if (converted) {
-    require(documentKind(std::span(data, std::min<std::size_t>(size, 4096))) != DocumentKind::none,
-            "only a file told by its first bytes reads as a text");
-    require(wellFormed(converted->bytes), "a text is well-formed UTF-8");
+    const DocumentKind kind = documentKind(std::span(data, std::min<std::size_t>(size, 4096)));
+    require(kind != DocumentKind::none, "only a file told by its first bytes reads as a text");
+    // An e-mail reads as its own bytes, its Subject made anew: they need not be UTF-8.
+    if (kind != DocumentKind::mail) require(wellFormed(converted->bytes), "a text is well-formed UTF-8");
   }
   using Reader = bool (*)(librevenge::RVNGInputStream&, DocumentText&);
   for (Reader read : {Reader(readWordPerfect), Reader(readWorksFamily), Reader(readMacDocument), Reader(readAbiWord)}) {

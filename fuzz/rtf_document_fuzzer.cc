@@ -16,21 +16,6 @@
 #include "platform/linux/formats/file_path.h"
 #include "platform/linux/formats/rtf_document.h"
 
-namespace kolp::fuzz {
-namespace {
-
-bool wellFormed(std::string_view utf8) {
-  while (!utf8.empty()) {
-    const Utf8Character c = firstUtf8Character(utf8);
-    if (c.kind != Utf8Character::Kind::valid) return false;
-    utf8.remove_prefix(c.length);
-  }
-  return true;
-}
-
-}  // namespace
-}  // namespace kolp::fuzz
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kolp;
   using namespace kolp::fuzz;

@@ -15,21 +15,6 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/linux/formats/web_page.h"
 
-namespace kolp::fuzz {
-namespace {
-
-bool wellFormed(std::string_view utf8) {
-  while (!utf8.empty()) {
-    const Utf8Character c = firstUtf8Character(utf8);
-    if (c.kind != Utf8Character::Kind::valid) return false;
-    utf8.remove_prefix(c.length);
-  }
-  return true;
-}
-
-}  // namespace
-}  // namespace kolp::fuzz
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kolp;
   using namespace kolp::fuzz;

@@ -15,13 +15,13 @@ constexpr FileNumber forecastListing = 1;  // of the forecast's own file set
 DocumentForecast::DocumentForecast(HostFiles& host) : listing_(host) {}
 
 std::optional<ShortFileName> DocumentForecast::next() {
-  if (!opened_) {
-    opened_ = true;
-    ended_ = listing_.tryOpenInput(forecastListing, "DIRLIST") != noRunError;
-  }
   // A fault in the listing is not the forecast's to report: the pass meets it at its own step
   // and ends the run there. Until then the forecast is only silent.
   try {
+    if (!opened_) {
+      opened_ = true;
+      ended_ = listing_.tryOpenInput(forecastListing, "DIRLIST") != noRunError;
+    }
     while (!ended_ && !listing_.atEnd(forecastListing)) {
       std::optional<ListedFile> probed = probedNameOf(listing_.readLine(forecastListing));
       if (!probed) continue;

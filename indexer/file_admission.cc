@@ -37,7 +37,9 @@ bool probeOpen(Runtime& rt, const ListedFile& file) {
   rt.trap.armTrap();
   // The open gives its error back instead of raising it, and the error goes to the trap just
   // as a raised one would: listings name subdirectories and deleted files often enough that
-  // unwinding for each of them would cost more than the rest of the pass over the name.
+  // unwinding for each of them would cost more than the rest of the pass over the name. A
+  // host with no file handle left is no matter of the name: the open raises that (67), past
+  // the trap, and the run ends on it rather than pass over every document that follows.
   if (int code = rt.files.tryOpenInput(documentFile, file.candidateName, file.hostEntry); code != noRunError) {
     // An error the trap does not take ends the run like any other.
     if (!rt.trap.take(RunError{code}, rt.step)) raiseError(code);

@@ -136,6 +136,10 @@ void runIndexPass(ProgramState& state, Runtime& rt) {
       // A listing whose lines gave entries all the same (a bare listing of names that fit
       // the name field) was understood enough.
       state.noListingLineUnderstood = form.noneUnderstood() && state.filesIndexed == 0;
+      // An end asked for while the last document was read ends the run before the catalog is
+      // complete: the host gives up the documents it is reading then, and one given up would
+      // stand in the catalog as its bytes.
+      rt.console.endWhenAsked();
       finishCatalog(rt);
       return;
     }

@@ -51,7 +51,9 @@ class FileNote {
 using FileNoteMaker = std::function<std::unique_ptr<FileNote>(std::span<const std::uint8_t> firstChunk, bool utf8)>;
 
 // A host failure in host-neutral terms; the runtime turns each kind into a run-time error code.
-enum class FileFailure { none, notFound, cannotCreate, writeProtected, notReady, diskFull, mediaError };
+// `outOfHandles`: the host has no file handle (or memory) left to open another file with, a
+// fault of the run and not of the file named, which any other file would meet as well.
+enum class FileFailure { none, notFound, cannotCreate, writeProtected, notReady, diskFull, mediaError, outOfHandles };
 
 class HostFile {
  public:

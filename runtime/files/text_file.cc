@@ -45,6 +45,7 @@ int errorCodeFor(FileFailure failure) {
     case FileFailure::notReady: return 71;        // Disk not Ready
     case FileFailure::diskFull: return diskFull;
     case FileFailure::mediaError: return 72;      // Disk Media Error
+    case FileFailure::outOfHandles: return tooManyFiles;
     case FileFailure::none: break;
   }
   assert(false && "a host success is not an error");
@@ -333,6 +334,14 @@ void FileSet::openInput(FileNumber n, const Text& name) {
   if (int code = tryOpenInput(n, name); code != noRunError) raiseError(code, std::move(openFailureReason_));
 }
 
+// A host with no handle left to open a file with would fail the open of any file alike: that
+// is a fault of the run, not a property of the file named, and it is raised at once, so that
+// no error trap passes the file over for it.
+int FileSet::codeOrRaise(FileFailure failure) {
+  if (failure == FileFailure::outOfHandles) raiseError(errorCodeFor(failure), std::move(openFailureReason_));
+  return errorCodeFor(failure);
+}
+
 int FileSet::tryOpenInput(FileNumber n, const Text& name, std::string_view hostEntry) {
   openFailureReason_.clear();
   std::optional<ShortFileName> shortName = parseShortFileName(name, hostEntry);
@@ -343,7 +352,7 @@ int FileSet::tryOpenInput(FileNumber n, const Text& name, std::string_view hostE
   std::unique_ptr<HostFile> host;
   if (FileFailure failure = host_.openForReading(*shortName, host); failure != FileFailure::none) {
     openFailureReason_ = host_.failureReason();
-    return errorCodeFor(failure);
+    return codeOrRaise(failure);
   }
   // A file being written is never read back under another number while it is written: a
   // listing that names the report itself would otherwise take the report for a document.
@@ -359,7 +368,7 @@ int FileSet::tryOpenInput(FileNumber n, const Text& name, std::string_view hostE
   // end of an empty file is known right away. A failed open leaves the number free.
   if (FileFailure failure = file->readFirstBlocks(); failure != FileFailure::none) {
     openFailureReason_ = file->hostFile().failureReason();
-    return errorCodeFor(failure);
+    return codeOrRaise(failure);
   }
   open_.push_back(std::move(file));
   return noRunError;

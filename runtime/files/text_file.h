@@ -39,17 +39,19 @@ class FileSet {
 
   // Opens a file for input and reads its first block. Raises 52 (malformed name, bad number),
   // 55 (number open; the file open for output under another number), 53 (no such file, or a
-  // device name: no device is opened through files), or a disk fault from the first block.
+  // device name: no device is opened through files), 67 (the host has no handle left to
+  // open a file with), or a disk fault from the first block.
   void openInput(FileNumber n, const Text& name);
   // openInput, with the code it would raise given back instead, noRunError when the file is
   // open. For the probe-open of a document, where a name that opens no file is a matter of
   // course and the code goes to the error trap. A host entry, when the listing gives one,
-  // is the file the name stands for (see ShortFileName::hostEntry).
+  // is the file the name stands for (see ShortFileName::hostEntry). Still raises 67 when
+  // the host has no handle left to open a file with: no fault of the file's.
   int tryOpenInput(FileNumber n, const Text& name, std::string_view hostEntry = {});
   // Creates a new, empty file for output, which is to replace the file of that name: until
   // it is closed complete, a file of that name stays as it was. Raises 52, 55 (number open;
   // the same file open under another number, in any spelling), 67 (cannot be created, or a
-  // device name), 70 (write-protected), or another disk fault.
+  // device name, or the host out of handles), 70 (write-protected), or another disk fault.
   void openOutput(FileNumber n, const Text& name);
   // Output file n holds all it is to hold but for its last block: it takes its name now, in
   // place of the file that had it, and an end of the run closes it as any close does
@@ -112,6 +114,8 @@ class FileSet {
   static FileFailure complete(TextFile& file);
   // 52 for a number outside 1 to 127, 55 for one already open, else noRunError.
   int numberCheck(FileNumber n) const;
+  // The code of a failed input open, given back; raised for a host out of handles.
+  int codeOrRaise(FileFailure failure);
   // Takes a file of the set out of it.
   std::unique_ptr<TextFile> release(TextFile* file);
   HostFiles& host_;

@@ -28,6 +28,8 @@ class DecliningKeyboard : public Keyboard {
 
   // The signal that asked the run to end, 0 when none did.
   int endSignal() const { return signals_.endSignal(); }
+  // Readable once a signal asks the run to end (EndSignals::endDescriptor).
+  int endDescriptor() const { return signals_.endDescriptor(); }
 
  private:
   static constexpr std::uint8_t enter = 13;

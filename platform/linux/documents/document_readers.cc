@@ -4,15 +4,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -98,18 +100,23 @@ bool sendDescriptor(int socket, int fd) {
   return sent == 1;
 }
 
-enum class Received { all, timedOut, ended };
+enum class Received { all, timedOut, ended, interrupted };
 
-// Fills `room` from the socket before the deadline.
-Received receiveAll(int socket, std::span<char> room, Clock::time_point deadline) {
+// Descriptors that end a wait for a reader when they turn readable (-1 for none): the end
+// request's and the give-up of the documents.
+using Interrupts = std::array<int, 2>;
+
+// Fills `room` from the socket before the deadline, unless an interrupt comes first.
+Received receiveAll(int socket, std::span<char> room, Clock::time_point deadline, const Interrupts& interrupts) {
   while (!room.empty()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return Received::timedOut;
-    pollfd ready{socket, POLLIN, 0};
-    int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;  // a signal is taken by the pass afterwards
+    pollfd ready[] = {{socket, POLLIN, 0}, {interrupts[0], POLLIN, 0}, {interrupts[1], POLLIN, 0}};
+    int polled = ::poll(ready, std::size(ready), static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;  // an end request makes its descriptor readable
     if (polled == 0) return Received::timedOut;
     if (polled < 0) return Received::ended;
+    if (ready[1].revents != 0 || ready[2].revents != 0) return Received::interrupted;
     ssize_t got = ::read(socket, room.data(), room.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return Received::ended;
@@ -118,17 +125,33 @@ Received receiveAll(int socket, std::span<char> room, Clock::time_point deadline
   return Received::all;
 }
 
-// The file of the reader program: beside this program's own (in the build tree), or where the
-// package installs it, in libexec/kolp beside the bin directory that holds this program.
-std::optional<std::string> readerProgram() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::nullopt;
-  for (const std::filesystem::path& candidate :
-       {self.parent_path() / readerProgramName, self.parent_path().parent_path() / "libexec" / "kolp" / readerProgramName}) {
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+// Failures of a start that tell of a host with nothing left to start a process with, not of
+// the reader program.
+bool isShortage(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN || error == ENOBUFS;
+}
+
+// The reader program of `places`: the first that can be run, else the first there is, whose
+// start then tells why it cannot be; nothing when there is none.
+std::optional<std::string> chosenProgram(const std::vector<std::string>& places) {
+  for (const std::string& place : places) {
+    if (::access(place.c_str(), X_OK) == 0) return place;
+  }
+  for (const std::string& place : places) {
+    struct stat info {};
+    if (::stat(place.c_str(), &info) == 0) return place;
   }
   return std::nullopt;
+}
+
+// "A, B and C".
+std::string listed(const std::vector<std::string>& places) {
+  std::string list;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) list += i + 1 == places.size() ? " and " : ", ";
+    list += places[i];
+  }
+  return list;
 }
 
 // A build with a sanitizer keeps the reader's error output, where the sanitizer reports.
@@ -141,7 +164,7 @@ constexpr bool readerKeepsErrorOutput = false;
 // Starts the reader program with the socket as its descriptor 3, nothing but /dev/null on its
 // standard input and output (and its error output, which is the terminal of the screen),
 // every signal at its default and none blocked (the read-ahead's workers block them all).
-pid_t spawnReader(const std::string& program, int socket) {
+pid_t spawnReader(const std::string& program, int socket, int& error) {
   posix_spawn_file_actions_t files;
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&files);
@@ -159,13 +182,22 @@ pid_t spawnReader(const std::string& program, int socket) {
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = -1;
-  if (::posix_spawn(&pid, program.c_str(), &files, &attributes, argv, environ) != 0) pid = -1;
+  error = ::posix_spawn(&pid, program.c_str(), &files, &attributes, argv, environ);
+  if (error != 0) pid = -1;
   ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&files);
   return pid;
 }
 
 }  // namespace
+
+std::vector<std::string> readerPlaces() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return {self.parent_path() / readerProgramName,
+          self.parent_path().parent_path() / "libexec" / "kolp" / readerProgramName};
+}
 
 std::string readerAnswer(const std::optional<ConvertedText>& text) {
   std::string fields(1, text ? '\1' : '\0');
@@ -183,14 +215,18 @@ std::string readerAnswer(const std::optional<ConvertedText>& text) {
 class DocumentReaders::Process {
  public:
   // The process answered; it had ended, or ended before it answered; it gave no answer in
-  // time, or one that makes no sense.
-  enum class Outcome { answered, ended, failed };
+  // time, or one that makes no sense; it ended before it was ever ready; the wait was
+  // interrupted.
+  enum class Outcome { answered, ended, failed, neverReady, interrupted };
 
-  // A new reader process, or nothing when the host will not make one.
-  static std::unique_ptr<Process> start(const std::string& program) {
+  // A new reader process, or nothing when the host will not make one, `error` telling why.
+  static std::unique_ptr<Process> start(const std::string& program, int& error) {
     int sockets[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
-    const pid_t pid = spawnReader(program, sockets[1]);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+      error = errno;
+      return nullptr;
+    }
+    const pid_t pid = spawnReader(program, sockets[1], error);
     ::close(sockets[1]);
     if (pid < 0) {
       ::close(sockets[0]);
@@ -202,6 +238,7 @@ class DocumentReaders::Process {
   // Whatever it is doing, it is ended and waited for.
   ~Process() {
     ::close(socket_);
+    if (reaped_) return;
     ::kill(pid_, SIGKILL);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -209,64 +246,169 @@ class DocumentReaders::Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  // Hands the file over and waits for what it reads as. After anything but an answer the
-  // process is of no more use.
-  Outcome read(int fd, std::optional<ConvertedText>& text) {
-    if (!sendDescriptor(socket_, fd)) return Outcome::ended;
+  // Hands the file over and waits for what it reads as, after the word that the process is
+  // ready when it has not said it yet. After anything but an answer the process is of no
+  // more use.
+  Outcome read(int fd, std::optional<ConvertedText>& text, const Interrupts& interrupts) {
+    if (!sendDescriptor(socket_, fd)) return ready_ ? Outcome::ended : Outcome::neverReady;
     const Clock::time_point deadline = Clock::now() + maxDocumentReadTime;
+    if (!ready_) {
+      char word = 0;
+      Received received = receiveAll(socket_, std::span(&word, 1), deadline, interrupts);
+      if (received == Received::interrupted) return Outcome::interrupted;
+      if (received == Received::ended) return Outcome::neverReady;
+      if (received == Received::timedOut || word != readerReadyByte) return Outcome::failed;
+      ready_ = true;
+    }
     std::uint32_t length = 0;
-    Received received = receiveAll(socket_, std::span(reinterpret_cast<char*>(&length), sizeof length), deadline);
+    Received received =
+        receiveAll(socket_, std::span(reinterpret_cast<char*>(&length), sizeof length), deadline, interrupts);
+    if (received == Received::interrupted) return Outcome::interrupted;
     if (received == Received::ended) return Outcome::ended;
     if (received == Received::timedOut || length > longestAnswer) return Outcome::failed;
     std::string fields(length, '\0');
-    if (receiveAll(socket_, fields, deadline) != Received::all || !fieldsOf(fields, text)) return Outcome::failed;
+    received = receiveAll(socket_, fields, deadline, interrupts);
+    if (received == Received::interrupted) return Outcome::interrupted;
+    if (received != Received::all || !fieldsOf(fields, text)) return Outcome::failed;
     return Outcome::answered;
+  }
+
+  // How a process that ended before it was ready ended: "it ended before it was ready, with
+  // exit status 127". It has let its end of the socket go, so it is ending; it is given a
+  // tenth of a second to, then killed.
+  std::string howItEnded() {
+    if (const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)); pidfd >= 0) {
+      pollfd ended{pidfd, POLLIN, 0};
+      while (::poll(&ended, 1, 100) < 0 && errno == EINTR) {
+      }
+      ::close(pidfd);
+    }
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) {
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    reaped_ = true;
+    std::string how = "it ended before it was ready";
+    if (WIFEXITED(status)) return how + ", with exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return how + ", killed by " + ::strsignal(WTERMSIG(status));
+    return how;
   }
 
  private:
   Process(pid_t pid, int socket) : pid_(pid), socket_(socket) {}
   pid_t pid_;
   int socket_;
+  bool ready_ = false;   // it has said it is ready
+  bool reaped_ = false;  // it has been waited for
 };
 
-DocumentReaders::DocumentReaders() : program_(readerProgram()) {}
-DocumentReaders::~DocumentReaders() = default;
+DocumentReaders::DocumentReaders(std::vector<std::string> places, int endDescriptor)
+    : places_(std::move(places)),
+      endDescriptor_(endDescriptor),
+      giveUp_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      program_(chosenProgram(places_)) {}
+
+DocumentReaders::~DocumentReaders() {
+  idle_.clear();
+  if (giveUp_ >= 0) ::close(giveUp_);
+}
 
 int DocumentReaders::processesStarted() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return started_;
 }
 
-std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std::uint8_t> start) {
+std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std::uint8_t> start, int& shortage) {
+  shortage = 0;
   const DocumentKind kind = documentKind(start);
   if (kind == DocumentKind::none) return std::nullopt;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (kind != DocumentKind::utf16Text) return readInProcess(fd);
+  if (kind != DocumentKind::utf16Text) return readInProcess(fd, shortage);
   DescriptorBytes bytes(fd, static_cast<std::uint64_t>(info.st_size));
   return utf16ConvertedText(bytes);
 }
 
+std::optional<std::string> DocumentReaders::trouble() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return trouble_;
+}
+
+// The first trouble is the one told; the program is not started again after it.
+void DocumentReaders::noteTrouble(const std::string& words) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  program_.reset();
+  if (!trouble_) trouble_ = "cannot start " + words + ": word-processor documents and PDFs read as their bytes";
+}
+
+std::optional<std::string> DocumentReaders::programToStart() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return program_;
+}
+
+void DocumentReaders::giveUp() {
+  const eventfd_t one = 1;
+  if (giveUp_ >= 0 && ::write(giveUp_, &one, sizeof one) < 0) {
+    // A counter that cannot take one more has been written already.
+  }
+}
+
+bool DocumentReaders::givenUp() const {
+  pollfd ends[] = {{giveUp_, POLLIN, 0}, {endDescriptor_, POLLIN, 0}};
+  return ::poll(ends, std::size(ends), 0) > 0;
+}
+
 // An idle reader process may have ended meanwhile (the terminal's hang-up reaches it too), or
 // end before it answers: then a new one is started for the document, once. One that gave no
-// answer in time is not tried again.
-std::optional<ConvertedText> DocumentReaders::readInProcess(int fd) {
+// answer in time is not tried again. A reader program that cannot be started, or whose
+// process ends before it is ready (a library it needs is missing), is not started again.
+std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortage) {
   for (int attempt = 0; attempt < 2; ++attempt) {
+    if (givenUp()) return std::nullopt;
     std::unique_ptr<Process> process = takeIdle();
+    std::optional<std::string> program;
     if (!process) {
-      if (!program_) return std::nullopt;
-      process = Process::start(*program_);
-      if (!process) return std::nullopt;
+      program = programToStart();
+      if (!program) {
+        // It has failed to start, or none of the places holds it.
+        if (!trouble()) {
+          noteTrouble(places_.empty() ? std::string(readerProgramName) + ": the place of this program cannot be told"
+                                      : "the reader program, looked for as " + listed(places_) + ": " +
+                                            std::strerror(ENOENT));
+        }
+        return std::nullopt;
+      }
+      int error = 0;
+      process = Process::start(*program, error);
+      if (!process) {
+        if (isShortage(error)) {
+          shortage = error;
+        } else {
+          noteTrouble(*program + ": " + std::strerror(error));
+        }
+        return std::nullopt;
+      }
       std::lock_guard<std::mutex> lock(mutex_);
       ++started_;
     }
     std::optional<ConvertedText> text;
-    const Process::Outcome outcome = process->read(fd, text);
-    if (outcome == Process::Outcome::answered) {
-      giveBack(std::move(process));
-      return text;
+    const Process::Outcome outcome = process->read(fd, text, {endDescriptor_, giveUp_});
+    switch (outcome) {
+      case Process::Outcome::answered:
+        giveBack(std::move(process));
+        return text;
+      case Process::Outcome::neverReady:
+        // Unless the signal that ends the run ended it too (at a terminal they share theirs).
+        if (!givenUp()) noteTrouble(program.value_or(readerProgramName) + ": " + process->howItEnded());
+        return std::nullopt;
+      case Process::Outcome::failed:
+      case Process::Outcome::interrupted:
+        return std::nullopt;  // the process is killed here
+      case Process::Outcome::ended:
+        break;
     }
-    if (outcome == Process::Outcome::failed) return std::nullopt;
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/linux/formats/document_limits.h"
+#include "testing/descriptors_taken.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {
@@ -59,7 +61,10 @@ std::optional<ConvertedText> textThrough(DocumentReaders& readers, const fs::pat
   EXPECT_GE(fd, 0) << file;
   std::uint8_t start[4096];
   const ssize_t got = ::pread(fd, start, sizeof start, 0);
-  std::optional<ConvertedText> text = readers.textOf(fd, std::span(start, static_cast<std::size_t>(std::max<ssize_t>(got, 0))));
+  int shortage = -1;
+  std::optional<ConvertedText> text =
+      readers.textOf(fd, std::span(start, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), shortage);
+  EXPECT_EQ(shortage, 0) << file;
   ::close(fd);
   return text;
 }
@@ -127,7 +132,9 @@ TEST(DocumentReaders, ReadNothingButRegularFiles) {
   ASSERT_EQ(::write(pipe[1], "%PDF-1.6\n", 9), 9);
   DocumentReaders readers;
   const std::uint8_t start[] = {'%', 'P', 'D', 'F', '-'};
-  EXPECT_FALSE(readers.textOf(pipe[0], start).has_value());
+  int shortage = -1;
+  EXPECT_FALSE(readers.textOf(pipe[0], start, shortage).has_value());
+  EXPECT_EQ(shortage, 0);
   char left[16];
   EXPECT_EQ(::read(pipe[0], left, sizeof left), 9);
   ::close(pipe[0]);
@@ -166,6 +173,117 @@ TEST(DocumentReaders, ReplaceAProcessThatEndedAndLeaveNoneBehind) {
     EXPECT_EQ(readers.processesStarted(), 2);
   }
   EXPECT_EQ(children(), before);
+}
+
+// A reader program that cannot be started: missing from both places, there but not
+// executable, or one that ends before it is ready (as the real one does when a library it
+// needs has gone). The first document that needs it tells why, naming the program and where
+// it was looked for; that document and every later one reads as its bytes, the program is not
+// started again, and nothing is left running. A program that can be run is taken before one
+// that cannot, and a run whose documents need no reader tells nothing.
+TEST(DocumentReaders, TellWhyTheReaderProgramCannotStartAndReadTheDocumentsAsTheirBytes) {
+  TempDirectory dir;
+  const std::vector<std::string> installed = readerPlaces();
+  ASSERT_FALSE(installed.empty());
+  ASSERT_EQ(::access(installed[0].c_str(), X_OK), 0) << "the reader program beside the tests";
+  const std::string notExecutable = dir / "kolp-reader";
+  fs::copy_file(installed[0], notExecutable);
+  fs::permissions(notExecutable, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string endsAtOnce = dir / "ends-at-once";
+  writeFile(endsAtOnce, "#!/bin/sh\nexit 127\n");
+  fs::permissions(endsAtOnce, fs::perms::owner_all);
+  const std::string bin = dir / "bin/kolp-reader";
+  const std::string libexec = dir / "libexec/kolp/kolp-reader";
+  const std::string asBytes = ": word-processor documents and PDFs read as their bytes";
+  struct Case {
+    std::vector<std::string> places;
+    std::optional<std::string> trouble;
+  };
+  const Case cases[] = {
+      {{bin, libexec},
+       "cannot start the reader program, looked for as " + bin + " and " + libexec + ": No such file or directory" +
+           asBytes},
+      {{bin, notExecutable}, "cannot start " + notExecutable + ": Permission denied" + asBytes},
+      {{endsAtOnce}, "cannot start " + endsAtOnce + ": it ended before it was ready, with exit status 127" + asBytes},
+      {{notExecutable, installed[0]}, std::nullopt},
+  };
+  const std::set<pid_t> before = children();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.places.back());
+    {
+      DocumentReaders readers(c.places);
+      EXPECT_EQ(textThrough(readers, testdata / "subject.odt").has_value(), !c.trouble);
+      EXPECT_EQ(readers.trouble(), c.trouble);
+      EXPECT_EQ(textThrough(readers, testdata / "subject.docx").has_value(), !c.trouble);
+      EXPECT_LE(readers.processesStarted(), 1) << "a program that failed is not started again";
+      EXPECT_EQ(readers.trouble(), c.trouble) << "told once";
+      if (c.trouble) {
+        EXPECT_EQ(children(), before) << "nothing is left running";
+      }
+    }
+    EXPECT_EQ(children(), before) << "nothing is left running";
+  }
+  DocumentReaders missing(std::vector<std::string>{bin, libexec});
+  writeFile(dir / "NOTEPAD.TXT", std::string("\xff\xfe.\0.\0m\0\r\0\n\0", 12));
+  EXPECT_TRUE(textThrough(missing, dir / "NOTEPAD.TXT").has_value());
+  EXPECT_FALSE(missing.trouble()) << "a UTF-16 text needs no reader";
+}
+
+#ifdef KOLP_PDF
+// A wait on a busy reader ends as soon as the run is asked to end (the end descriptor turns
+// readable) or the documents are given up, long before the document's time limit: the reader
+// is killed and reaped, the document reads as its bytes, and no document is handed to a
+// reader afterwards. Neither is the reader program's trouble.
+TEST(DocumentReaders, EndTheWaitOnABusyReaderAtTheEndRequestOrTheGiveUp) {
+  for (const bool endRequest : {true, false}) {
+    SCOPED_TRACE(endRequest ? "the end request" : "the give-up");
+    const int end = ::eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(end, 0);
+    {
+      DocumentReaders readers(readerPlaces(), end);
+      std::thread asker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (endRequest) {
+          EXPECT_EQ(::eventfd_write(end, 1), 0);
+        } else {
+          readers.giveUp();
+        }
+      });
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_FALSE(textThrough(readers, testdata / "slow.pdf").has_value());
+      const auto took = std::chrono::steady_clock::now() - start;
+      asker.join();
+      EXPECT_GE(took, std::chrono::milliseconds(200));
+      EXPECT_LT(took, maxDocumentReadTime) << "the time limit was waited for";
+      EXPECT_EQ(children().size(), 0u) << "the busy reader process is gone";
+      EXPECT_FALSE(textThrough(readers, testdata / "subject.pdf").has_value());
+      EXPECT_EQ(readers.processesStarted(), 1);
+      EXPECT_FALSE(readers.trouble());
+    }
+    ::close(end);
+  }
+}
+#endif
+
+// No descriptor left to start a reader with is a shortage of the host, told apart from a
+// document that reads as its bytes and from a reader program that cannot start; the next
+// document, once descriptors are free again, is read as ever.
+TEST(DocumentReaders, TellAShortageOfDescriptorsApartFromADocumentOfBytes) {
+  DocumentReaders readers;
+  const int fd = ::open((testdata / "subject.odt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::uint8_t start[4096];
+  const ssize_t got = ::pread(fd, start, sizeof start, 0);
+  ASSERT_GT(got, 0);
+  int shortage = 0;
+  {
+    DescriptorsTaken taken;
+    EXPECT_FALSE(readers.textOf(fd, std::span(start, static_cast<std::size_t>(got)), shortage).has_value());
+  }
+  ::close(fd);
+  EXPECT_EQ(shortage, EMFILE);
+  EXPECT_FALSE(readers.trouble());
+  EXPECT_EQ(textThrough(readers, testdata / "subject.odt"), textHere(testdata / "subject.odt"));
 }
 
 }  // namespace

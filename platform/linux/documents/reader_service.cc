@@ -69,6 +69,7 @@ std::string answerFor(DocumentConverter& reader, int fd) {
 int serveDocuments() {
   ::close_range(readerSocket + 1, ~0u, 0);
   DocumentConverter reader;
+  if (!sendAll(readerSocket, std::string_view(&readerReadyByte, 1))) return 0;
   for (;;) {
     const int fd = receiveDescriptor(readerSocket);
     if (fd < 0) return 0;

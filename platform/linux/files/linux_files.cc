@@ -36,6 +36,8 @@ namespace {
 //   - No room for data on a block write is the full disk; so is a file grown past its limit
 //     of size (EFBIG: the file system's largest file, or the process's ulimit -f).
 //   - A missing device or medium is the drive not ready.
+//   - No descriptor left for the process or the system, or no memory for another open file,
+//     is out of handles on an open or a create: the host's own fault, not the file's.
 //   - Every other fault, EIO included, is a media error.
 struct ErrnoMapping {
   int error;
@@ -50,6 +52,7 @@ constexpr FileFailure writeProtected = FileFailure::writeProtected;
 constexpr FileFailure notReady = FileFailure::notReady;
 constexpr FileFailure diskFull = FileFailure::diskFull;
 constexpr FileFailure mediaError = FileFailure::mediaError;
+constexpr FileFailure outOfHandles = FileFailure::outOfHandles;
 
 // clang-format off
 constexpr ErrnoMapping errnoTable[] = {
@@ -63,8 +66,9 @@ constexpr ErrnoMapping errnoTable[] = {
     {EEXIST,        notFound,      cannotCreate,   mediaError},
     {EACCES,        notFound,      cannotCreate,   writeProtected},
     {EPERM,         notFound,      cannotCreate,   writeProtected},
-    {EMFILE,        cannotCreate,  cannotCreate,   mediaError},
-    {ENFILE,        cannotCreate,  cannotCreate,   mediaError},
+    {EMFILE,        outOfHandles,  outOfHandles,   mediaError},
+    {ENFILE,        outOfHandles,  outOfHandles,   mediaError},
+    {ENOMEM,        outOfHandles,  outOfHandles,   mediaError},
     {ENOSPC,        diskFull,      cannotCreate,   diskFull},
     {EDQUOT,        diskFull,      cannotCreate,   diskFull},
     {EFBIG,         diskFull,      diskFull,       diskFull},
@@ -387,30 +391,37 @@ class LinuxReadFile : public LinuxOpenFile {
   bool endSeen_ = false;
 };
 
-// A file whose first chunk shows a word processor's document, a PDF, a web page or a UTF-16
-// text reads as its text, when its library can read it (document_readers.h), which reads all
-// of it it needs: `whole` is set then. Any other file reads as its bytes.
-std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents, bool& whole) {
-  if (std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->chunkRead())) {
+// A file whose first chunk shows a word processor's document, a PDF, a web page or a UTF-16 text
+// reads as its text, when its library can read it (document_readers.h), which reads all of it it
+// needs: `whole` is set then. Any other file reads as its bytes. Nothing when the host had
+// nothing left to start a reader of the document with: `shortage` is that errno.
+std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents, bool& whole,
+                                   int& shortage) {
+  if (std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->chunkRead(), shortage)) {
     whole = true;
     return std::make_unique<ConvertedFile>(std::move(file), std::move(*text));
   }
+  if (shortage != 0) return nullptr;
   file->letDescriptorGoIfWhole();
   return file;
 }
 
+bool isShortOfHandles(int error) { return failureFor(error, FileAccess::opening) == FileFailure::outOfHandles; }
+
 }  // namespace
 
-LinuxFiles::LinuxFiles(const std::string& directory)
-    : directory_(directory), directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
-  if (directoryFd_ < 0) directoryError_ = errno;
-}
+LinuxFiles::LinuxFiles(const std::string& directory, int endDescriptor)
+    : directory_(directory),
+      directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+      directoryError_(directoryFd_ < 0 ? errno : 0),
+      documents_(readerPlaces(), endDescriptor) {}
 
 std::string LinuxFiles::failureReason() const { return lastFailure_.text(); }
 
+// A directory that could not be opened for want of a descriptor is there all the same.
 FileFailure LinuxFiles::directoryUnavailable() {
   lastFailure_ = {"cannot open the directory", directory_, directoryError_};
-  return FileFailure::notReady;
+  return isShortOfHandles(directoryError_) ? FileFailure::outOfHandles : FileFailure::notReady;
 }
 
 FileFailure LinuxFiles::cannotCreate(const std::string& entry, int error) {
@@ -449,10 +460,12 @@ HostNameIndex LinuxFiles::scanNames() {
     return entryExists(entry, ignored);
   });
   int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && isShortOfHandles(errno)) scanShortage_ = errno;
   if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
     while (const dirent* entry = ::readdir(dir)) scan.add(entry->d_name);
     ::closedir(dir);
   } else if (fd >= 0) {
+    if (isShortOfHandles(errno)) scanShortage_ = errno;
     ::close(fd);
   }
   return scan.finish();
@@ -521,7 +534,12 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
     return FileFailure::none;
   }
   bool whole = false;
-  file = readable(std::move(opened), documents_, whole);
+  int shortage = 0;
+  file = readable(std::move(opened), documents_, whole, shortage);
+  if (shortage != 0) {
+    lastFailure_ = {"cannot start a reader process for", entry, shortage};
+    return FileFailure::outOfHandles;
+  }
   return FileFailure::none;
 }
 
@@ -553,6 +571,11 @@ FileFailure LinuxFiles::findAndOpen(const ShortFileName& name, StartedOpen& foun
   if (!entry && linkTurnedAway && failure == ENOENT) {
     note = {"cannot open", *linkTurnedAway, 0, "a link to no regular file of this directory"};
     return FileFailure::notFound;
+  }
+  if (!entry && failure == ENOENT && scanShortage_ != 0) {
+    // The scan that would find the name in another letter case could not be made.
+    note = {"cannot read the directory", directory_, scanShortage_};
+    return FileFailure::outOfHandles;
   }
   if (!entry) {
     note = {"cannot open", hostName(name), failure};
@@ -659,9 +682,13 @@ std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
       withFirstChunk(std::move(started), FileIdentity{version.device, version.inode}, version.size, error);
   if (error != 0) return std::nullopt;
   made.whole = file->readWhole();
-  made.file = readable(std::move(file), documents_, made.whole);
+  int shortage = 0;
+  made.file = readable(std::move(file), documents_, made.whole, shortage);
+  if (shortage != 0) return std::nullopt;  // the pass meets it again, and reports it
   return made;
 }
+
+void LinuxFiles::giveUp() { documents_.giveUp(); }
 
 std::unique_ptr<DirectoryChanges> LinuxFiles::watchChanges() { return DirectoryChanges::watch(directoryFd_); }
 

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,8 +41,10 @@ FileFailure failureFor(int error, FileAccess access);
 
 class LinuxFiles : public VersionedFiles {
  public:
-  // The directory is opened once here; if it cannot be, every open reports the drive not ready.
-  explicit LinuxFiles(const std::string& directory = ".");
+  // The directory is opened once here; if it cannot be, every open reports the drive not ready
+  // (or the host out of handles, when that is why). `endDescriptor`, when it is one, turns
+  // readable once the run is asked to end: a document's reader is not waited for then.
+  explicit LinuxFiles(const std::string& directory = ".", int endDescriptor = -1);
   ~LinuxFiles() override;
   LinuxFiles(const LinuxFiles&) = delete;
   LinuxFiles& operator=(const LinuxFiles&) = delete;
@@ -54,6 +57,8 @@ class LinuxFiles : public VersionedFiles {
   // The open in two halves, safe on several threads.
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override;
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
+  // No reader of a document is waited for from now on (document_readers.h).
+  void giveUp() override;
   std::optional<FileVersion> versionOf(const ShortFileName& name) override;
   std::unique_ptr<DirectoryChanges> watchChanges() override;
 
@@ -64,6 +69,10 @@ class LinuxFiles : public VersionedFiles {
   // gives it the name DIRLIST in the same step as the file written as CATALOG takes its name
   // (see pending_listing.h). The listing outlives these files.
   void readListingFrom(PendingListing& listing) { listing_ = &listing; }
+
+  // The words that tell that the reader program of documents could not be started, once a
+  // document needed it (DocumentReaders::trouble); nothing while it could.
+  std::optional<std::string> readerTrouble() const { return documents_.trouble(); }
 
  private:
   // The first half of every open: the entry the name leads to, found by the name rule, and
@@ -96,6 +105,8 @@ class LinuxFiles : public VersionedFiles {
   std::optional<HostNameIndex> index_;
   int directoryScans_ = 0;  // written within the once-call of indexMade_
   PendingListing* listing_ = nullptr;
+  // Why the scan could not be made, when the host had no descriptor left for it; 0 else.
+  std::atomic<int> scanShortage_{0};
   // Reads the documents that read as their text.
   DocumentReaders documents_;
 };

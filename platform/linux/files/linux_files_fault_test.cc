@@ -8,6 +8,7 @@
 // outside, and, where it matters, as the user nobody. The child reports what it found
 // through a pipe.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -134,6 +135,38 @@ bool mountSmallDisk(const std::string& at, Findings& found) {
   return true;
 }
 
+// What a user finds of a run on these files: the exit status, the lines on standard error,
+// the fatal report on the screen or nothing, whether the closing screen came.
+void recordRun(HostFiles& files, const std::string& printKeys, Findings& found) {
+  RecordedDisplay display;
+  ScriptedKeyboard keyboard;
+  keyboard.type("n\r").type("n\r").type(printKeys);
+  RecordedPrinter printer;
+  FixedClock clock;
+  Platform platform{display, keyboard, files, printer, clock};
+  RunOutcome outcome = runProgram(platform);
+  found["exit"] = std::to_string(exitStatusOf(outcome));
+  if (outcome.end == EndKind::fatal) found["stderr"] = fatalEndLine(outcome);
+  found["left"] = catalogLeftLine(outcome, "");
+  for (int row = 1; row <= screenRows; ++row) {
+    std::string shown = display.rowText(row);
+    shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
+    if (shown.find(" in line ") != std::string::npos) found["report"] = shown;
+    if (shown.find(closingMessage) != std::string::npos) found["closed"] = "yes";
+  }
+}
+
+// What a user finds in the directory afterwards: its entries and the catalog's bytes.
+void recordDirectory(const std::string& directory, Findings& found) {
+  std::string entries;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    if (name != "FILLER") entries += name + " ";
+  }
+  found["entries"] = entries;
+  found["catalog"] = readFile(directory + "/CATALOG");
+}
+
 // What a user finds after a run: the fatal report or nothing, whether the closing screen
 // came, and the catalog's bytes.
 // With `readAhead` the program's own Linux files read the documents ahead, as in the program.
@@ -150,29 +183,8 @@ void runProgramIn(const std::string& directory, const std::string& printKeys, Fi
                            descriptionNoteOf);
   }
   HostFiles& programFiles = readAheadFiles ? static_cast<HostFiles&>(*readAheadFiles) : linuxFiles;
-  RecordedDisplay display;
-  ScriptedKeyboard keyboard;
-  keyboard.type("n\r").type("n\r").type(printKeys);
-  RecordedPrinter printer;
-  FixedClock clock;
-  Platform platform{display, keyboard, files ? *files : programFiles, printer, clock};
-  RunOutcome outcome = runProgram(platform);
-  found["exit"] = std::to_string(exitStatusOf(outcome));
-  if (outcome.end == EndKind::fatal) found["stderr"] = fatalEndLine(outcome);
-  found["left"] = catalogLeftLine(outcome, "");
-  std::string entries;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name != "FILLER") entries += name + " ";
-  }
-  found["entries"] = entries;
-  for (int row = 1; row <= screenRows; ++row) {
-    std::string shown = display.rowText(row);
-    shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
-    if (shown.find(" in line ") != std::string::npos) found["report"] = shown;
-    if (shown.find(closingMessage) != std::string::npos) found["closed"] = "yes";
-  }
-  found["catalog"] = readFile(directory + "/CATALOG");
+  recordRun(files ? *files : programFiles, printKeys, found);
+  recordDirectory(directory, found);
 }
 
 // Three documents of twenty keyword lines: sixty entries of 80 bytes, a catalog of 4919 bytes.
@@ -415,6 +427,99 @@ TEST(LinuxFilesUnderFaults, DocumentsThatGoOrChangeAfterTheListingArePassedOverW
             " \r\n \r\n   FILE IDENTIFICATION LIST / IN FILE ORDER, As of 04-22-1988      Page  1\r\n \r\n"
             "first   .txt:FIRST.TXT\r\n"
             "LAST    .TXT:LAST.TXT\r\n");
+}
+
+// The limit of open files under which this process has exactly `spare` descriptors left.
+int limitLeaving(int spare) {
+  std::set<int> open;
+  if (DIR* list = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(list);
+    while (const dirent* entry = ::readdir(list)) {
+      if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != own) open.insert(std::atoi(entry->d_name));
+    }
+    ::closedir(list);
+  }
+  int limit = 0;
+  for (int left = spare; open.count(limit) != 0 || left-- > 0;) ++limit;
+  return limit;
+}
+
+// Under a real limit of open files that leaves the run from none to sixteen descriptors, with
+// the read-ahead off and with one that takes no heed of the limit (a window of four, which its
+// workers may fill before the pass creates the catalog, as they do under a sanitizer's pace): each run either catalogs
+// every document, or ends with the fatal report of the open that found no descriptor left
+// and leaves the earlier catalog as it was. None passes a document over without a word.
+TEST(LinuxFilesUnderFaults, RunningOutOfDescriptorsEndsTheRunAndNeverPassesADocumentOver) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers need descriptors of their own (UBSan's check of a dynamic type opens a pipe, "
+                  "and reports a false fault when it cannot): this runs in the plain build";
+#endif
+  TempDirectory dir{"kolp-faults"};
+  std::string listing;
+  for (int k = 1; k <= 8; ++k) {
+    const std::string name = "DOC" + std::to_string(k);
+    writeFile(dir / (name + ".TXT"), "Subject: document " + std::to_string(k) + "\r\n\x1a");
+    listing += name + "     TXT     1024   4-22-88  10:00a\r\n";
+  }
+  fs::copy_file(fs::path(KOLP_DOCUMENTS_TESTDATA) / "subject.odt", dir / "LETTER.ODT");
+  fs::copy_file(fs::path(KOLP_DOCUMENTS_TESTDATA) / "title.pdf", dir / "TITLE.PDF");
+  writeFile(dir / "memo.txt", "..the memo\r\n\x1a");  // listed in capitals: found by a scan
+  listing += "LETTER   ODT     1024   4-22-88  10:00a\r\nMEMO     TXT     1024   4-22-88  10:00a\r\n"
+             "TITLE    PDF     1024   4-22-88  10:00a\r\n";
+  writeFile(dir / "DIRLIST", listing + "\x1a");
+  const std::string earlier = "the catalog of an earlier run";
+  writeFile(dir / "CATALOG", earlier);
+  auto runUnder = [&](std::optional<int> spare, bool readAhead) {
+    return inChildProcess([&](Findings& f) {
+      rlimit saved {};
+      ::getrlimit(RLIMIT_NOFILE, &saved);
+      if (spare) {
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(limitLeaving(*spare));
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+      }
+      {
+        LinuxFiles linuxFiles(dir.path());
+        DocumentForecast forecast(linuxFiles);
+        std::optional<ReadAheadFiles> ahead;
+        if (readAhead) ahead.emplace(linuxFiles, [&forecast] { return forecast.next(); }, ReadAheadSettings{4, 4, 2});
+        recordRun(ahead ? static_cast<HostFiles&>(*ahead) : linuxFiles, "n", f);
+      }
+      ::setrlimit(RLIMIT_NOFILE, &saved);
+      recordDirectory(dir.path(), f);
+    });
+  };
+  const Findings whole = runUnder(std::nullopt, false);
+  ASSERT_EQ(whole.count("died"), 0u);
+  const std::string complete = whole.at("catalog");
+  ASSERT_NE(complete.find("TITLE   .PDF:Letter to the mill trust"), std::string::npos) << complete;
+  ASSERT_NE(complete.find("MEMO    .TXT:the memo"), std::string::npos);
+  writeFile(dir / "CATALOG", earlier);
+  for (const bool readAhead : {false, true}) {
+    int fatal = 0;
+    for (int spare = 0; spare <= 16; ++spare) {
+      SCOPED_TRACE(std::string(readAhead ? "read ahead, " : "") + std::to_string(spare) + " descriptors to spare");
+      Findings found = runUnder(spare, readAhead);
+      ASSERT_EQ(found.count("died"), 0u) << found["died"];
+      if (found["exit"] == "0") {
+        EXPECT_EQ(found["catalog"], complete) << "a run that ends normally has every document";
+        writeFile(dir / "CATALOG", earlier);
+        continue;
+      }
+      ++fatal;
+      EXPECT_EQ(found["exit"], "1");
+      EXPECT_EQ(found["report"].rfind("Too many files in line ", 0), 0u) << found["report"];
+      EXPECT_NE(found["stderr"].find(": Too many open files (Too many files in line "), std::string::npos)
+          << found["stderr"];
+      EXPECT_EQ(found["catalog"], earlier);
+      // Once the new catalog was begun, standard error tells that the earlier one was kept.
+      const bool begun = found["report"] != "Too many files in line 1190" && found["report"] != "Too many files in line 2180" &&
+                         found["report"] != "Too many files in line 2190";
+      EXPECT_EQ(found["left"].find("CATALOG left as it was") != std::string::npos, begun) << found["report"];
+    }
+    EXPECT_GE(fatal, 3) << "the lowest limits end the run";
+    EXPECT_LT(fatal, 17) << "the highest limit leaves the run room enough";
+  }
 }
 
 }  // namespace

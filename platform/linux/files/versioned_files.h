@@ -98,6 +98,10 @@ class DocumentReader {
   // Reads the first chunk and makes the file that the pass reads on, or hands the failure
   // on. Nothing when the read fails.
   virtual std::optional<ReadyDocument> finishOpen(StartedOpen started) = 0;
+  // The documents being made ready are wanted no more (the run ends): the opens under way
+  // end as soon as they can, and what is made ready from now on may read as its bytes.
+  // Any thread.
+  virtual void giveUp() {}
 };
 
 // Files that can be opened ahead of the pass on several threads. A failure met ahead of the

@@ -1,6 +1,8 @@
 #include "platform/linux/process/end_signals.h"
 
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
@@ -16,6 +18,7 @@ volatile std::sig_atomic_t breakFlag = 0;
 volatile std::sig_atomic_t endFlag = 0;
 volatile std::sig_atomic_t interruptIsBreak = 0;
 EndSignals::Wake wakeHook = nullptr;
+int endWake = -1;  // the eventfd of endDescriptor(), never read: once written it stays readable
 bool installed = false;
 bool exists = false;
 
@@ -25,6 +28,11 @@ extern "C" void onEndSignal(int signal) {
     breakFlag = 1;
   } else if (endFlag == 0) {
     endFlag = signal;  // the others are blocked meanwhile, so the first one stays
+    if (endWake >= 0) {
+      const eventfd_t one = 1;
+      ssize_t ignored = write(endWake, &one, sizeof one);  // async-signal-safe
+      (void)ignored;
+    }
   }
   if (wakeHook != nullptr) wakeHook();
   errno = savedErrno;
@@ -39,6 +47,7 @@ EndSignals::EndSignals(InterruptSignal interrupt, Wake wake) {
   endFlag = 0;
   interruptIsBreak = interrupt == InterruptSignal::ctrlBreak ? 1 : 0;
   wakeHook = wake;
+  endWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   struct sigaction action {};
   action.sa_handler = onEndSignal;
   sigemptyset(&action.sa_mask);
@@ -52,6 +61,8 @@ EndSignals::EndSignals(InterruptSignal interrupt, Wake wake) {
 EndSignals::~EndSignals() {
   restore();
   wakeHook = nullptr;
+  if (endWake >= 0) close(endWake);
+  endWake = -1;
   exists = false;
 }
 
@@ -71,5 +82,7 @@ bool EndSignals::takeBreak() {
 bool EndSignals::breakPending() const { return breakFlag != 0; }
 
 int EndSignals::endSignal() const { return endFlag; }
+
+int EndSignals::endDescriptor() const { return endWake; }
 
 }  // namespace kolp

@@ -3,8 +3,9 @@
 // SIGINT. At the terminal SIGINT is a Ctrl-Break sent from outside, which the next key read
 // takes; in batch mode, where no one answers a break, it asks the end as the others do. The
 // first signal that asks the end is the one the run ends for: its number makes the exit
-// status. The handlers only note the signal in a flag and call the wake hook; the run looks
-// at the flags at its next key read or between two steps of long work.
+// status. The handlers only note the signal in a flag, make the end descriptor readable and
+// call the wake hook; the run looks at the flags at its next key read or between two steps of
+// long work, and a wait on another process (a reader of documents) watches the descriptor.
 
 #include <csignal>
 
@@ -38,6 +39,10 @@ class EndSignals {
   // The signal the run ends for, 0 while none has asked.
   int endSignal() const;
   bool endRequested() const { return endSignal() != 0; }
+  // A descriptor that turns readable when a signal asks the run to end, and stays so: a
+  // wait in poll() on any thread that watches it ends then, signals blocked or not. -1 when
+  // the host would not make one (the waits then end at their own time).
+  int endDescriptor() const;
 };
 
 }  // namespace kolp

@@ -1,6 +1,7 @@
 #include "platform/linux/process/end_signals.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 
 namespace kolp {
@@ -48,6 +49,27 @@ TEST(EndSignals, AtTheTerminalSigintIsACtrlBreakTakenOnce) {
   EXPECT_TRUE(signals.takeBreak());
   EXPECT_FALSE(signals.takeBreak());
   EXPECT_FALSE(signals.breakPending());
+}
+
+bool readable(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 1;
+}
+
+// The descriptor a wait on a reader process watches turns readable with the end request and
+// stays so; a Ctrl-Break, which ends nothing, leaves it as it is.
+TEST(EndSignals, TheEndDescriptorTurnsReadableWithTheEndRequest) {
+  for (InterruptSignal interrupt : {InterruptSignal::ctrlBreak, InterruptSignal::endsRun}) {
+    EndSignals signals(interrupt);
+    ASSERT_GE(signals.endDescriptor(), 0);
+    EXPECT_FALSE(readable(signals.endDescriptor()));
+    ::raise(SIGINT);
+    EXPECT_EQ(readable(signals.endDescriptor()), interrupt == InterruptSignal::endsRun);
+    ::raise(SIGTERM);
+    ::raise(SIGHUP);
+    EXPECT_TRUE(readable(signals.endDescriptor()));
+    EXPECT_TRUE(readable(signals.endDescriptor())) << "it stays readable";
+  }
 }
 
 TEST(EndSignals, GivesTheSignalsTheirHandlersBack) {

@@ -14,6 +14,21 @@
 
 namespace kolp {
 
+namespace {
+
+constexpr unsigned maxWorkers = 8;
+
+// The descriptors the rest of the run may hold at once beside the documents read ahead: the
+// standard streams (3), the directory and the watch of its changes (2), DIRLIST for the pass
+// and for its forecast (2), CATALOG written and read back (2), the document the pass opens
+// itself (1), a scan of the directory or of a link's directory (2), the wakes of the terminal,
+// of the end request and of the readers' give-up (4), the printer or its print client's pipes
+// (4), and the socket of a reader process for each worker and the pass, two while one starts
+// (2 * 9).
+constexpr std::size_t descriptorsOfTheRun = 3 + 2 + 2 + 2 + 1 + 2 + 4 + 4 + 2 * (maxWorkers + 1);
+
+}  // namespace
+
 // Eight workers, one a processor on a smaller machine, each opening 64 documents of a window
 // of 1,024 before it reads the first of them. On a cold cache the opens' look-ups wait on
 // storage one after the other on each worker, while the reads their `posix_fadvise` asks for
@@ -25,16 +40,18 @@ namespace kolp {
 // changes nothing that shows (0.42 s either way over the office mix), and the memory it holds
 // (4 KiB a document) is the same for any listing longer than it.
 // A document read ahead holds its file until the pass takes it, unless its first chunk is all
-// of it, and the pass must still be able to create the report and start its readers: the
-// window is at most a quarter of the limit of open files (256 under the usual 1,024).
+// of it, and one the pass is done with until its worker closes it; the descriptors the rest of
+// the run holds at once must stay free beside them, or the pass's own opens would fail. So the
+// window is at most a quarter of what the limit of open files leaves beside the rest of the
+// run (246 under the usual 1,024), and without room for two documents there is no read-ahead.
 std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
   if (setting != nullptr && std::string_view(setting) == "0") return std::nullopt;
   ReadAheadSettings settings;
   unsigned processors = std::thread::hardware_concurrency();
-  settings.workers = static_cast<int>(std::clamp(processors, 1U, 8U));
+  settings.workers = static_cast<int>(std::clamp(processors, 1U, maxWorkers));
   rlimit files {};
   std::size_t limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
-  settings.window = std::min<std::size_t>(1024, limit / 4);
+  settings.window = std::min<std::size_t>(1024, limit > descriptorsOfTheRun ? (limit - descriptorsOfTheRun) / 4 : 0);
   if (settings.window < 2) return std::nullopt;
   settings.batch = std::clamp<std::size_t>(settings.window / 16, 1, 64);
   return settings;
@@ -143,18 +160,36 @@ void DocumentReadAhead::work(std::size_t worker) {
     // Before the first half of any open of the batch looks at a file's status.
     const std::uint64_t begunAt = moment_ ? moment_() : 0;
     for (std::size_t sequence : claimed) started.push_back(reader_.startOpen(slotOf(sequence).name));
+    std::size_t handed = 0;
     for (std::optional<StartedOpen>& opened : started) {
       ready.push_back(opened ? reader_.finishOpen(std::move(*opened)) : std::nullopt);
       if (ready.back()) {
         ready.back()->begunAt = begunAt;
         ready.back()->worker = worker;
       }
+      // A document the pass waits for goes to it as soon as it is ready, with those before
+      // it, rather than with the rest of the batch: a document that keeps its reader busy
+      // for a second would otherwise hold back the pass, and its counts on the screen, for a
+      // second for each one of the batch. (The documents of a batch are in the listing's
+      // order.)
+      const std::size_t awaited = awaited_.load(std::memory_order_relaxed);
+      if (awaited >= claimed[handed] && awaited <= claimed[ready.size() - 1]) {
+        lock.lock();
+        handed = handOverReady(claimed, ready, handed);
+        lock.unlock();
+      }
     }
     lock.lock();
-    // The batch is handed over at once: one turn at the lock for all of it.
-    for (std::size_t i = 0; i < claimed.size(); ++i) finish(slotOf(claimed[i]), std::move(ready[i]));
-    if (passWaiting_) documentDone_.notify_all();
+    // Otherwise the batch is handed over at once: one turn at the lock for all of it.
+    handOverReady(claimed, ready, handed);
   }
+}
+
+std::size_t DocumentReadAhead::handOverReady(const std::vector<std::size_t>& claimed,
+                                             std::vector<std::optional<ReadyDocument>>& ready, std::size_t handed) {
+  for (; handed < ready.size(); ++handed) finish(slotOf(claimed[handed]), std::move(ready[handed]));
+  if (awaited_ != noneAwaited) documentDone_.notify_all();
+  return handed;
 }
 
 void DocumentReadAhead::finish(Slot& slot, std::optional<ReadyDocument> ready) {
@@ -210,9 +245,9 @@ std::optional<ReadyDocument> DocumentReadAhead::take(const ShortFileName& name) 
     slot.state = SlotState::free;
     return std::nullopt;
   }
-  passWaiting_ = true;
+  awaited_ = found;
   documentDone_.wait(lock, [&] { return slot.state != SlotState::reading; });
-  passWaiting_ = false;
+  awaited_ = noneAwaited;
   return handOver(slot);
 }
 
@@ -243,6 +278,8 @@ void DocumentReadAhead::stop() {
     stopping_ = true;
   }
   workToDo_.notify_all();
+  // A worker waiting on a document's reader would keep the end of the run waiting with it.
+  reader_.giveUp();
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
   std::lock_guard<std::mutex> lock(mutex_);

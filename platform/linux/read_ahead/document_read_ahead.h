@@ -7,8 +7,9 @@
 // the pass's to open itself.
 //
 // Bounded: a fixed window of documents ahead, a fixed number of workers. An end of the run
-// stops the workers and joins them: each finishes the few documents it has opened and
-// starts no other. Nothing is left open.
+// stops the workers and joins them: the reads under way are given up (DocumentReader::giveUp),
+// each worker finishes the few documents it has opened and starts no other. Nothing is left
+// open.
 
 #include <atomic>
 #include <condition_variable>
@@ -78,8 +79,8 @@ class DocumentReadAhead {
   // documents read (docs/performance.md). Any thread. What the workers have not let go yet
   // goes when the read-ahead stops.
   void letGo(std::size_t worker, std::unique_ptr<HostFile> file, std::unique_ptr<FileNote> note = nullptr);
-  // Stops the workers and joins them. A worker finishes the documents it has opened and starts
-  // no other; nothing is expected any more.
+  // Stops the workers and joins them. The reads under way are given up, a worker finishes the
+  // documents it has opened and starts no other; nothing is expected any more.
   void stop();
 
  private:
@@ -99,6 +100,10 @@ class DocumentReadAhead {
   std::vector<std::size_t> claim(std::unique_lock<std::mutex>& lock);
   // Hands a document over to the pass, or lets it go when the pass no longer wants it.
   void finish(Slot& slot, std::optional<ReadyDocument> ready);
+  // Under the lock: finishes the documents of a batch made ready from `handed` on, and wakes
+  // a waiting pass. Gives the number handed over.
+  std::size_t handOverReady(const std::vector<std::size_t>& claimed, std::vector<std::optional<ReadyDocument>>& ready,
+                            std::size_t handed);
   // The document of a slot a worker is done with; the slot is free again.
   std::optional<ReadyDocument> handOver(Slot& slot);
   // Lets a slot go; one being read is let go by its worker when it is done.
@@ -128,7 +133,11 @@ class DocumentReadAhead {
   std::size_t end_ = 0;                // the number the next document expected gets
   std::size_t nextRead_ = 0;  // where the workers look for the next queued document
   int idleWorkers_ = 0;
-  bool passWaiting_ = false;  // for a document being read
+  // The document the pass waits for while a worker reads it, noneAwaited while it waits for
+  // none: written under the lock, looked at by the workers without it between two documents
+  // of a batch.
+  static constexpr std::size_t noneAwaited = SIZE_MAX;
+  std::atomic<std::size_t> awaited_{noneAwaited};
   bool started_ = false;  // the pass's thread only
   bool stopping_ = false;
 };

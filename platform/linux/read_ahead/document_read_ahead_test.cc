@@ -154,9 +154,14 @@ TEST(DocumentReadAhead, HandsDocumentsOutInTheListingsOrderWhateverOrderTheyWere
   EXPECT_EQ(heldBack, (std::vector<int>{5, 4, 3, 2, 1, 0}));
 }
 
-// Holds every read until the test lets them go, and counts the reads begun.
+// Holds every read until the test lets them go, and counts the reads begun. Made to give up
+// at the stop, it lets them go then, as the Linux files end the waits on their readers.
 class GatedReader : public DocumentReader {
  public:
+  explicit GatedReader(bool givesUp = false) : givesUp_(givesUp) {}
+  void giveUp() override {
+    if (givesUp_) letGo();
+  }
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
     return StartedOpen{hostName(name), OpenDescriptor(), {}};
   }
@@ -186,6 +191,7 @@ class GatedReader : public DocumentReader {
   std::condition_variable changed_;
   int begun = 0;
   bool open_ = false;
+  bool givesUp_;
 };
 
 TEST(DocumentReadAhead, StopLetsTheReadsUnderWayFinishAndStartsNoOther) {
@@ -206,6 +212,94 @@ TEST(DocumentReadAhead, StopLetsTheReadsUnderWayFinishAndStartsNoOther) {
   EXPECT_EQ(readAhead->room(), 0u);
   EXPECT_FALSE(readAhead->take(nameInColumns("5")));
   readAhead.reset();  // a second stop, by the destructor, does nothing more
+}
+
+// The reads under way are given up at the stop, so a slow document does not keep the end of
+// the run waiting with it.
+TEST(DocumentReadAhead, StopGivesUpTheReadsUnderWay) {
+  GatedReader gated(true);
+  DocumentReadAhead readAhead({2, 16, 1}, gated);
+  for (int k = 0; k < 16; ++k) readAhead.expect(std::vector{nameInColumns(std::to_string(k))});
+  gated.waitForReads(2);
+  // Only a stop that gives the reads up lets them go; the test lets them go itself after a
+  // few seconds, so that a stop that does not fails instead of hanging.
+  std::atomic<bool> stopped{false};
+  bool rescued = false;
+  std::thread rescue([&] {
+    rescued = !eventually([&] { return stopped.load(); });
+    if (rescued) gated.letGo();
+  });
+  readAhead.stop();
+  stopped = true;
+  rescue.join();
+  EXPECT_FALSE(rescued) << "the stop waited for the reads under way";
+  EXPECT_EQ(gated.begunSoFar(), 2);
+  EXPECT_FALSE(readAhead.take(nameInColumns("0")));
+}
+
+// Lets the read of document k finish once the test has let the first k + 1 go.
+class OneByOneReader : public DocumentReader {
+ public:
+  std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
+    ++started;
+    return StartedOpen{hostName(name), OpenDescriptor(), {}};
+  }
+  std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
+    const int k = std::stoi(started.entry);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return k < letGo_; });
+    ++finished_;
+    return ReadyDocument{std::make_unique<TextFile>(numbered("document ", k)), {}};
+  }
+  void letGo(int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    letGo_ = count;
+    changed_.notify_all();
+  }
+  int finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return finished_;
+  }
+  std::atomic<int> started{0};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int letGo_ = 0;
+  int finished_ = 0;
+};
+
+// A document the pass waits for comes as soon as its worker has made it ready, ahead of the
+// rest of its batch: slow documents one after the other would otherwise hold the pass back,
+// and its counts on the screen, a whole batch at a time.
+TEST(DocumentReadAhead, HandsTheDocumentThePassWaitsForOverBeforeTheRestOfItsBatch) {
+  OneByOneReader reader;
+  DocumentReadAhead readAhead({1, 8, 8}, reader);
+  std::vector<ShortFileName> names;
+  for (int k = 0; k < 8; ++k) names.push_back(nameInColumns(std::to_string(k)));
+  ASSERT_EQ(readAhead.expect(names), 8u);
+  ASSERT_TRUE(eventually([&] { return reader.started == 8; }));
+  // The first is let go once the pass waits for it; the rest only after it was taken, or
+  // after a few seconds, so that a read-ahead that holds it back fails instead of hanging.
+  std::atomic<bool> taken{false};
+  std::thread letter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    reader.letGo(1);
+    eventually([&] { return taken.load(); });
+    reader.letGo(8);
+  });
+  std::optional<ReadyDocument> first = readAhead.take(names[0]);
+  const int finishedAtTheTake = reader.finished();
+  taken = true;
+  ASSERT_TRUE(first);
+  EXPECT_EQ(textOf(*first), "document 0");
+  EXPECT_EQ(finishedAtTheTake, 1) << "the first waited for the rest of its batch";
+  for (int k = 1; k < 8; ++k) {
+    std::optional<ReadyDocument> next = readAhead.take(names[static_cast<std::size_t>(k)]);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(textOf(*next), numbered("document ", k));
+  }
+  letter.join();
 }
 
 TEST(DocumentReadAhead, ANameNotExpectedChangesNothingAndTheNamesPassedOverAreForgotten) {
@@ -302,7 +396,8 @@ TEST(DocumentReadAhead, AFileLetGoIsFreedOnTheThreadOfTheWorkerThatMadeIt) {
 // The window by the limit of open files: a quarter of it, 1,024 documents at most, each worker
 // opening a sixteenth of the window at a time; none under a limit of 8. The soft limit is
 // lowered for each case and put back.
-TEST(DocumentReadAhead, TheWindowTakesAQuarterOfTheLimitOfOpenFiles) {
+// A quarter of what the limit leaves beside the 38 descriptors the rest of the run may hold.
+TEST(DocumentReadAhead, TheWindowTakesAQuarterOfTheLimitOfOpenFilesLeftBesideTheRun) {
   rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   struct Case {
@@ -310,7 +405,8 @@ TEST(DocumentReadAhead, TheWindowTakesAQuarterOfTheLimitOfOpenFiles) {
     std::size_t window;
     std::size_t batch;
   };
-  for (const Case& c : {Case{65536, 1024, 64}, Case{1024, 256, 16}, Case{64, 16, 1}, Case{8, 2, 1}, Case{7, 0, 0}}) {
+  for (const Case& c : {Case{65536, 1024, 64}, Case{1024, 246, 15}, Case{64, 6, 1}, Case{46, 2, 1}, Case{45, 0, 0},
+                        Case{13, 0, 0}, Case{6, 0, 0}}) {
     if (c.limit > saved.rlim_max) continue;
     rlimit lowered = saved;
     lowered.rlim_cur = c.limit;

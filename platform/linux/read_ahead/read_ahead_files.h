@@ -64,6 +64,7 @@ class ReadAheadFiles : public HostFiles {
     NotingReader(DocumentReader& inner, FileNoteMaker noteMaker) : inner_(inner), noteMaker_(std::move(noteMaker)) {}
     std::optional<StartedOpen> startOpen(const ShortFileName& name) override { return inner_.startOpen(name); }
     std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
+    void giveUp() override { inner_.giveUp(); }
 
    private:
     DocumentReader& inner_;

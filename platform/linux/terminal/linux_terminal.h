@@ -50,6 +50,8 @@ class LinuxTerminal : public TextDisplay, public Keyboard {
   bool endRequested() override;
   // The signal that asked the run to end (see RawTerminal::endSignal), 0 when none did.
   int endSignal() const { return raw_.endSignal(); }
+  // Readable once a signal asks the run to end (EndSignals::endDescriptor).
+  int endDescriptor() const { return raw_.endDescriptor(); }
 
   // A frame shown within this long of the last one makes refreshDue false.
   static constexpr int refreshIntervalMs = ScreenKeeper::refreshIntervalMs;

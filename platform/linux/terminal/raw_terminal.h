@@ -45,6 +45,8 @@ class RawTerminal {
   // The signal that asked the end (SIGTERM, SIGHUP or SIGQUIT; SIGHUP too when the terminal
   // has gone away), 0 when no end was asked.
   int endSignal() const;
+  // Readable once a signal asks the run to end (EndSignals::endDescriptor).
+  int endDescriptor() const { return signals_.endDescriptor(); }
   // True once after the program continued from a stop (raw mode is then set again here) or
   // the window changed size: the whole screen must be drawn again.
   bool takeRedraw();
