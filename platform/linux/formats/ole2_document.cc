@@ -4,12 +4,19 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/formats/compound_file.h"
 #include "platform/linux/formats/revenge_document.h"
+#include "platform/linux/formats/word_document.h"
 
 namespace kolp {
 
 bool readOle2Document(DocumentBytes& bytes, DocumentText& text) {
-  std::optional<std::string> content = wholeFile(bytes);
+  // A Word document is one that libgsf reads, with its summary information; the rest are read
+  // through librevenge's own access to the compound file, which its libraries take.
+  std::unique_ptr<CompoundFile> compound = CompoundFile::open(bytes);
+  if (compound && readWordDocument(*compound, text)) return true;
+  std::optional<std::string> content = compound ? std::optional<std::string>(compound->bytes()) : wholeFile(bytes);
+  compound.reset();
   if (!content) return false;
   std::unique_ptr<librevenge::RVNGInputStream> file = compoundStream(*content);
   if (!file->isStructured()) return false;
