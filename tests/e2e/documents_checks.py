@@ -133,10 +133,15 @@ def check_letters(options):
 
 
 def children(pid):
+    """The child processes of kolp now; a thread of kolp that ends meanwhile (the sweep of
+    what earlier runs left ends soon after the start) has none."""
     pids = []
     for task in os.listdir("/proc/%d/task" % pid):
-        with open("/proc/%d/task/%s/children" % (pid, task)) as f:
-            pids += [int(p) for p in f.read().split()]
+        try:
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                pids += [int(p) for p in f.read().split()]
+        except (FileNotFoundError, ProcessLookupError):
+            continue
     return pids
 
 
