@@ -19,8 +19,8 @@ PassFilesSettings programsPassFiles(int endDescriptor, PendingListing* listing) 
 // each; the workers search each first chunk for the stage. Neither the platform's files nor
 // the read-ahead know of listings or searches.
 PassFiles::PassFiles(PassFilesSettings settings) : disk_(settings.directory, settings.endDescriptor), forecast_(disk_) {
-  // Before the first thread of the run starts.
-  if (settings.readAhead) makeRoomForDescriptors(*settings.readAhead);
+  // Before the first thread of the pass starts (the program has grown it already).
+  if (settings.readAhead) reserveOpenFiles(*settings.readAhead);
   if (settings.sweepLeftovers) sweep_.emplace(settings.directory, std::vector<std::string>{"CATALOG", "DIRLIST"});
   if (settings.listing != nullptr) disk_.readListingFrom(*settings.listing);
   if (settings.around) around_ = settings.around(disk_);

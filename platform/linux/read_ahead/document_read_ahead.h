@@ -39,13 +39,13 @@ struct ReadAheadSettings {
 // it is not set): "0" turns it off, and the pass reads one document after the other.
 std::optional<ReadAheadSettings> readAheadSettings(const char* setting);
 
-// Grows the process's table of descriptors to hold all that the read-ahead and the rest of the
+// Grows the process's table of open files to hold all that the read-ahead and the rest of the
 // run may hold at once. The kernel grows the table by doubling it, and once threads share it
-// each growth waits until every processor has passed a quiescent point: 10 to 20 ms on a
-// virtual machine, while the workers that opened past the table's end wait with it, four
-// times over on the way to a window of 1,024. Grown before any thread of the run starts, the
-// table costs nothing of the sort.
-void makeRoomForDescriptors(const ReadAheadSettings& settings);
+// each growth waits for a grace period of read-copy-update (10 to 20 ms on the benchmark's
+// machine), the workers that opened past the table's end waiting with it. Called while the
+// program is still one thread, before any run starts one (the print service's query does, at
+// the terminal); a table once grown stays so.
+void reserveOpenFiles(const ReadAheadSettings& settings);
 
 class DocumentReadAhead {
  public:

@@ -410,7 +410,7 @@ TEST(DocumentReadAhead, TheTableOfDescriptorsIsMadeLargeEnoughBeforeTheWorkersSt
   const std::optional<ReadAheadSettings> settings = readAheadSettings(nullptr);
   ASSERT_TRUE(settings);
   const int before = openDescriptors();
-  makeRoomForDescriptors(*settings);
+  reserveOpenFiles(*settings);
   EXPECT_GE(descriptorTableSize(), static_cast<long>(2 * settings->window + 37));
   EXPECT_EQ(openDescriptors(), before) << "nothing is left open";
 }
