@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/fixtures.h"
 #include "testing/index_pass_harness.h"
 #include "testing/linux_documents.h"
 #include "testing/temp_directory.h"

@@ -1,4 +1,4 @@
-// The reader program's side of the reader processes (see document_readers.h): the documents
+// The reader program's side of the reader processes (see reader_processes.h): the documents
 // handed over on its socket, each read by the converters of every format, and the answers.
 // Only the reader program links it, and with it the libraries of the formats; the program
 // itself reads none of them.
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/documents/document_readers.h"
+#include "platform/linux/documents/reader_processes.h"
 #include "platform/linux/formats/document_bytes.h"
 
 namespace kolp {

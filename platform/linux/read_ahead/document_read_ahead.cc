@@ -74,10 +74,10 @@ void reserveOpenFiles(const ReadAheadSettings& settings) {
   ::close(probe);
 }
 
-DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader, Clock clock,
+DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentOpens& opens, Clock clock,
                                      AfterReading afterReading)
     : settings_(settings),
-      reader_(reader),
+      opens_(opens),
       clock_(std::move(clock)),
       afterReading_(std::move(afterReading)),
       slots_(std::max<std::size_t>(settings.window, 1)) {
@@ -167,10 +167,10 @@ void DocumentReadAhead::work(std::size_t worker) {
     // Before the first half of any open of the batch looks at a file's status: a document is
     // never taken for younger than it is.
     const std::chrono::steady_clock::time_point openedAt = clock_();
-    for (std::size_t sequence : claimed) started.push_back(reader_.startOpen(slotOf(sequence).name));
+    for (std::size_t sequence : claimed) started.push_back(opens_.startOpen(slotOf(sequence).name));
     std::size_t handed = 0;
     for (std::optional<StartedOpen>& opened : started) {
-      ready.push_back(opened ? reader_.finishOpen(std::move(*opened)) : std::nullopt);
+      ready.push_back(opened ? opens_.finishOpen(std::move(*opened)) : std::nullopt);
       if (ready.back()) {
         ready.back()->openedAt = openedAt;
         ready.back()->worker = worker;
@@ -289,7 +289,7 @@ void DocumentReadAhead::stop() {
   }
   workToDo_.notify_all();
   // A worker waiting on a document's reader would keep the end of the run waiting with it.
-  reader_.giveUp();
+  opens_.giveUp();
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
   std::lock_guard<std::mutex> lock(mutex_);

@@ -7,7 +7,7 @@
 // the pass's to open itself.
 //
 // Bounded: a fixed window of documents ahead, a fixed number of workers. An end of the run
-// stops the workers and joins them: the reads under way are given up (DocumentReader::giveUp),
+// stops the workers and joins them: the reads under way are given up (DocumentOpens::giveUp),
 // each worker finishes the few documents it has opened and starts no other. Nothing is left
 // open.
 
@@ -55,10 +55,10 @@ class DocumentReadAhead {
   // What is done with a document on the worker that made it ready, before the pass can take
   // it.
   using AfterReading = std::function<void(const ReadyDocument& ready)>;
-  // The workers start with the first document expected; `reader`, which makes the documents
+  // The workers start with the first document expected; `opens`, which makes the documents
   // ready, stays the caller's and must outlive the read-ahead.
   DocumentReadAhead(
-      Settings settings, DocumentReader& reader, Clock clock = [] { return std::chrono::steady_clock::now(); },
+      Settings settings, DocumentOpens& opens, Clock clock = [] { return std::chrono::steady_clock::now(); },
       AfterReading afterReading = {});
   // Stops and joins the workers; whatever was made ready and not taken is closed.
   ~DocumentReadAhead();
@@ -122,7 +122,7 @@ class DocumentReadAhead {
   void closeFilesDone(std::size_t worker);
 
   Settings settings_;
-  DocumentReader& reader_;
+  DocumentOpens& opens_;
   Clock clock_;
   AfterReading afterReading_;
   std::vector<Slot> slots_;

@@ -1,5 +1,5 @@
 #pragma once
-// How the Linux files read a document's text. Archives, PDFs, RTF documents, web pages, the
+// How the documents stage (converting_files.h) reads a document's text. Archives, PDFs, RTF documents, web pages, the
 // older word processors' documents and e-mails whose Subject is to be decoded are read in reader
 // processes of their own: a broken or hostile document may keep a library busy, take its memory
 // or crash it, and in a reader process that costs nothing but that document. A reader process
@@ -45,19 +45,19 @@ int serveDocuments();
 // What a reader process sends first, once it is ready to read: its libraries are loaded.
 constexpr char readerReadyByte = 'r';
 
-// The answer a reader process gives for a document, as DocumentReaders reads it back.
+// The answer a reader process gives for a document, as ReaderProcesses reads it back.
 std::string readerAnswer(const std::optional<ConvertedText>& text);
 
-class DocumentReaders {
+class ReaderProcesses {
  public:
   // The reader program is the first of `places` that can be run, else the first there is.
   // `endDescriptor`, when it is one, turns readable once the run is asked to end
   // (EndSignals::endDescriptor): every wait for a reader ends then.
-  explicit DocumentReaders(std::vector<std::string> places = readerPlaces(), int endDescriptor = -1);
+  explicit ReaderProcesses(std::vector<std::string> places = readerPlaces(), int endDescriptor = -1);
   // Ends every reader process and waits for it to go.
-  ~DocumentReaders();
-  DocumentReaders(const DocumentReaders&) = delete;
-  DocumentReaders& operator=(const DocumentReaders&) = delete;
+  ~ReaderProcesses();
+  ReaderProcesses(const ReaderProcesses&) = delete;
+  ReaderProcesses& operator=(const ReaderProcesses&) = delete;
 
   // The text that the open file `fd` reads as, told by its first bytes `start`; nothing when
   // it reads as its own bytes: another kind of file, not a regular file, one its library
@@ -86,7 +86,7 @@ class DocumentReaders {
   std::optional<ConvertedText> readInProcess(int fd, int& shortage);
   // The reader program to start, nothing once it has failed to start.
   std::optional<std::string> programToStart() const;
-  void noteTrouble(const std::string& words);
+  void recordTrouble(const std::string& words);
   // True once the run is asked to end or the documents are given up.
   bool givenUp() const;
   std::unique_ptr<Process> takeIdle();

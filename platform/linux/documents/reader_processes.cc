@@ -1,4 +1,4 @@
-#include "platform/linux/documents/document_readers.h"
+#include "platform/linux/documents/reader_processes.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -212,7 +212,7 @@ std::string readerAnswer(const std::optional<ConvertedText>& text) {
   return answer + fields;
 }
 
-class DocumentReaders::Process {
+class ReaderProcesses::Process {
  public:
   // The process answered; it had ended, or ended before it answered; it gave no answer in
   // time, or one that makes no sense; it ended before it was ever ready; the wait was
@@ -304,23 +304,23 @@ class DocumentReaders::Process {
   bool reaped_ = false;  // it has been waited for
 };
 
-DocumentReaders::DocumentReaders(std::vector<std::string> places, int endDescriptor)
+ReaderProcesses::ReaderProcesses(std::vector<std::string> places, int endDescriptor)
     : places_(std::move(places)),
       endDescriptor_(endDescriptor),
       giveUp_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       program_(chosenProgram(places_)) {}
 
-DocumentReaders::~DocumentReaders() {
+ReaderProcesses::~ReaderProcesses() {
   idle_.clear();
   if (giveUp_ >= 0) ::close(giveUp_);
 }
 
-int DocumentReaders::processesStarted() const {
+int ReaderProcesses::processesStarted() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return started_;
 }
 
-std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std::uint8_t> start, int& shortage) {
+std::optional<ConvertedText> ReaderProcesses::textOf(int fd, std::span<const std::uint8_t> start, int& shortage) {
   shortage = 0;
   const DocumentKind kind = documentKind(start);
   if (kind == DocumentKind::none) return std::nullopt;
@@ -331,31 +331,31 @@ std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std
   return utf16ConvertedText(bytes);
 }
 
-std::optional<std::string> DocumentReaders::trouble() const {
+std::optional<std::string> ReaderProcesses::trouble() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return trouble_;
 }
 
 // The first trouble is the one told; the program is not started again after it.
-void DocumentReaders::noteTrouble(const std::string& words) {
+void ReaderProcesses::recordTrouble(const std::string& words) {
   std::lock_guard<std::mutex> lock(mutex_);
   program_.reset();
   if (!trouble_) trouble_ = "cannot start " + words + ": word-processor documents and PDFs read as their bytes";
 }
 
-std::optional<std::string> DocumentReaders::programToStart() const {
+std::optional<std::string> ReaderProcesses::programToStart() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return program_;
 }
 
-void DocumentReaders::giveUp() {
+void ReaderProcesses::giveUp() {
   const eventfd_t one = 1;
   if (giveUp_ >= 0 && ::write(giveUp_, &one, sizeof one) < 0) {
     // A counter that cannot take one more has been written already.
   }
 }
 
-bool DocumentReaders::givenUp() const {
+bool ReaderProcesses::givenUp() const {
   pollfd ends[] = {{giveUp_, POLLIN, 0}, {endDescriptor_, POLLIN, 0}};
   return ::poll(ends, std::size(ends), 0) > 0;
 }
@@ -364,7 +364,7 @@ bool DocumentReaders::givenUp() const {
 // end before it answers: then a new one is started for the document, once. One that gave no
 // answer in time is not tried again. A reader program that cannot be started, or whose
 // process ends before it is ready (a library it needs is missing), is not started again.
-std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortage) {
+std::optional<ConvertedText> ReaderProcesses::readInProcess(int fd, int& shortage) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (givenUp()) return std::nullopt;
     std::unique_ptr<Process> process = takeIdle();
@@ -374,7 +374,7 @@ std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortag
       if (!program) {
         // It has failed to start, or none of the places holds it.
         if (!trouble()) {
-          noteTrouble(places_.empty() ? std::string(readerProgramName) + ": the place of this program cannot be told"
+          recordTrouble(places_.empty() ? std::string(readerProgramName) + ": the place of this program cannot be told"
                                       : "the reader program, looked for as " + listed(places_) + ": " +
                                             std::strerror(ENOENT));
         }
@@ -386,7 +386,7 @@ std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortag
         if (isShortage(error)) {
           shortage = error;
         } else {
-          noteTrouble(*program + ": " + std::strerror(error));
+          recordTrouble(*program + ": " + std::strerror(error));
         }
         return std::nullopt;
       }
@@ -401,7 +401,7 @@ std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortag
         return text;
       case Process::Outcome::neverReady:
         // Unless the signal that ends the run ended it too (at a terminal they share theirs).
-        if (!givenUp()) noteTrouble(program.value_or(readerProgramName) + ": " + process->howItEnded());
+        if (!givenUp()) recordTrouble(program.value_or(readerProgramName) + ": " + process->howItEnded());
         return std::nullopt;
       case Process::Outcome::failed:
       case Process::Outcome::interrupted:
@@ -413,7 +413,7 @@ std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortag
   return std::nullopt;
 }
 
-std::unique_ptr<DocumentReaders::Process> DocumentReaders::takeIdle() {
+std::unique_ptr<ReaderProcesses::Process> ReaderProcesses::takeIdle() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (idle_.empty()) return nullptr;
   std::unique_ptr<Process> process = std::move(idle_.back());
@@ -421,7 +421,7 @@ std::unique_ptr<DocumentReaders::Process> DocumentReaders::takeIdle() {
   return process;
 }
 
-void DocumentReaders::giveBack(std::unique_ptr<Process> process) {
+void ReaderProcesses::giveBack(std::unique_ptr<Process> process) {
   std::lock_guard<std::mutex> lock(mutex_);
   idle_.push_back(std::move(process));
 }
