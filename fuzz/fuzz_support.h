@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 #include "testing/test_runtime.h"
 
 namespace kolp::fuzz {

@@ -16,7 +16,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/linux/formats/compound_file.h"
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 #include "platform/linux/formats/word_document.h"
 
 namespace kolp::fuzz {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 
 namespace kolp {
 

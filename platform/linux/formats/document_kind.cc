@@ -1,11 +1,11 @@
 // Which kind of document a file is, from its first bytes, and the one kind that is converted in
 // the program's own process: a text in UTF-16, which takes no library but the C library's. The
-// program links this and not the readers of the other kinds (document_reader.cc), which only
+// program links this and not the readers of the other kinds (document_converter.cc), which only
 // the reader program links, with their libraries.
 #include <algorithm>
 #include <string_view>
 
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 #include "platform/linux/formats/mail_header.h"
 #include "platform/linux/formats/revenge_signatures.h"
 #include "platform/linux/formats/utf16_text.h"

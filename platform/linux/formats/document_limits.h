@@ -48,7 +48,7 @@ constexpr std::size_t mailTextBytes = 64u << 10;
 // The text kept of a document: what the description search can read of it, its first twenty
 // lines, each at most 255 bytes (maxLineLength) and its line end.
 constexpr int documentLinesKept = 20;
-// Bytes of one line a reader holds while it makes the line: one more than a line keeps, so
+// Bytes of one line a parser holds while it makes the line: one more than a line keeps, so
 // that the cut of a longer line is made once, where the line is kept (DocumentText).
 constexpr std::size_t lineBytesHeld = maxLineLength + 1;
 // Bytes kept of a property: far more than a description shows.

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 #include "platform/linux/formats/revenge_signatures.h"
 #include "platform/linux/formats/revenge_text.h"
 #include "platform/linux/formats/zip_package.h"

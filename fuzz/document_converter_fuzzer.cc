@@ -20,7 +20,7 @@
 #include "base/utf8_text.h"
 #include "fuzz/fuzz_support.h"
 #include "testing/linux_documents.h"
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 
 namespace kolp::fuzz {
 namespace {

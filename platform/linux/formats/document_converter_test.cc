@@ -2,7 +2,7 @@
 // Open XML documents, PDFs, RTF and Word 97-2003 documents, two that pandoc wrote, and broken
 // ones made from them (scripts/make-document-fixtures made them all); and Word documents of
 // others (testdata/word-documents/).
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 
 #include <algorithm>
 #include <string_view>

@@ -63,8 +63,8 @@ class DocumentConverter {
   std::optional<ConvertedText> textOf(DocumentBytes& bytes);
 
  private:
-  PdfReader pdf_;
-  RtfReader rtf_;
+  PdfParser pdf_;
+  RtfParser rtf_;
   LanguageTags languages_;
 };
 
