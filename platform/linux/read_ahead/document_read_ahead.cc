@@ -31,13 +31,10 @@ constexpr std::size_t descriptorsOfTheRun = 3 + 1 + 2 + 2 + 1 + 2 + 4 + 4 + 2 * 
 // Eight workers, one a processor on a smaller machine, each opening 64 documents of a window
 // of 1,024 before it reads the first of them. On a cold cache the opens' look-ups wait on
 // storage one after the other on each worker, while the reads their `posix_fadvise` asks for
-// are on their way together: the more reads at hand at once, the sooner the virtual disk
-// brings them all. Measured over the benchmark's 100,000 notices after dropping the page
-// cache, 3 rounds each: 4 workers of 16 in a window of 256, 1.78 s; 8 of 32 in 256, 1.43 s;
-// 8 of 64 in 512, 1.11 s; 8 of 64 in 1,024, 0.87 to 0.92 s (ripgrep: 2.4 to 2.8 s); 8 of 16
-// in 1,024, 1.98 s: it is the reads each worker has asked for that count. Warm, the window
-// changes nothing that shows (0.42 s either way over the office mix), and the memory it holds
-// (4 KiB a document) is the same for any listing longer than it.
+// are on their way together: the more reads at hand at once, the sooner the disk brings them
+// all; it is the reads each worker has asked for that count (the measurements are in
+// docs/performance.md, "The read-ahead"). Warm, the window changes nothing that shows, and the
+// memory it holds (4 KiB a document) is the same for any listing longer than it.
 // A document read ahead holds its file until the pass takes it, unless its first chunk is all
 // of it, and one the pass is done with until its worker closes it; the descriptors the rest of
 // the run holds at once must stay free beside them, or the pass's own opens would fail. So the
@@ -58,11 +55,9 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
 
 // A document read ahead holds a descriptor until its worker closes it, the pass's take of it
 // done with: at most a window of them read ahead and about as many let go, beside the rest
-// of the run. Without it, the documents a window holds open grew the table from 64 to 512 in
-// three waits, 26 ms of a 71 ms run over 1,000 Word letters (45 ms without them), and four
-// doublings on the way to a window of 1,024 held the start of a pass over 100,000 documents
-// some 40 ms. A descriptor that high, duplicated once and closed again, leaves the table that
-// large; when the limit of open files is lower, as large as the limit lets it be.
+// of the run (what growing the table later cost is in docs/performance.md). A descriptor that
+// high, duplicated once and closed again, leaves the table that large; when the limit of open
+// files is lower, as large as the limit lets it be.
 void reserveOpenFiles(const ReadAheadSettings& settings) {
   rlimit files {};
   if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < 2) return;

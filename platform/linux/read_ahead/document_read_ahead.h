@@ -41,8 +41,8 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting);
 
 // Grows the process's table of open files to hold all that the read-ahead and the rest of the
 // run may hold at once. The kernel grows the table by doubling it, and once threads share it
-// each growth waits for a grace period of read-copy-update (10 to 20 ms on the benchmark's
-// machine), the workers that opened past the table's end waiting with it. Called while the
+// each growth waits for a grace period of read-copy-update, the workers that opened past the
+// table's end waiting with it. Called while the
 // program is still one thread, before any run starts one (the print service's query does, at
 // the terminal); a table once grown stays so.
 void reserveOpenFiles(const ReadAheadSettings& settings);
