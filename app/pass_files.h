@@ -14,6 +14,8 @@
 #include <string>
 
 #include "platform/host_files.h"
+#include "platform/linux/documents/converting_files.h"
+#include "platform/linux/documents/reader_processes.h"
 #include "platform/linux/files/leftover_sweep.h"
 #include "platform/linux/files/linux_files.h"
 #include "platform/linux/files/pending_listing.h"
@@ -36,13 +38,14 @@ struct PassFilesSettings {
   // read as their text, when the passes of other directories share them (a tree cataloged in
   // one run); else the pass has its own. They outlive the files.
   ReadAheadWorkers* sharedWorkers = nullptr;
-  DocumentReaders* sharedReaders = nullptr;
+  ReaderProcesses* sharedReaders = nullptr;
   // The time now, which tells how old a document read ahead is when the pass takes it.
   ReadAheadFiles::Clock clock = [] { return std::chrono::steady_clock::now(); };
   // What killed runs left beside CATALOG and DIRLIST is swept away beside the run.
   bool sweepLeftovers = true;
-  // The Linux files as the read-ahead sees them: a test's wrapper, which watches what the
-  // workers open or changes the directory under them; nothing leaves them as they are.
+  // The files as the read-ahead sees them: a test's wrapper of the Linux files with their
+  // documents read as their text, which watches what the workers open or changes the
+  // directory under them; nothing leaves them as they are.
   std::function<std::unique_ptr<VersionedFiles>(VersionedFiles&)> around;
 };
 
@@ -69,12 +72,15 @@ class PassFiles {
   // The words that tell that the reader program of documents could not be started, once a
   // document needed it; nothing while it could. Complete once the run is over, since the
   // workers may meet it too.
-  std::optional<std::string> readerTrouble() const { return disk_.readerTrouble(); }
+  std::optional<std::string> readerTrouble() const { return readers_.trouble(); }
 
  private:
   std::optional<LeftoverSweep> sweep_;
   LinuxFiles disk_;
-  std::unique_ptr<VersionedFiles> around_;  // a test's wrapper of disk_, or nothing
+  std::optional<ReaderProcesses> ownReaders_;
+  ReaderProcesses& readers_;
+  ConvertingFiles documents_;
+  std::unique_ptr<VersionedFiles> around_;  // a test's wrapper of documents_, or nothing
   DocumentForecast forecast_;
   std::optional<SearchStage> searches_;
   std::optional<ReadAheadFiles> readAhead_;

@@ -13,6 +13,7 @@
 
 #include "app/pass_files.h"
 #include "app/program_run.h"
+#include "platform/linux/read_ahead/document_read_ahead.h"
 #include "driver/program_driver.h"
 #include "platform/linux/batch/batch_lines.h"
 #include "platform/linux/batch/declining_keyboard.h"
@@ -108,6 +109,9 @@ int runInBatch(const std::string& label, PendingListing* listing) {
 int runKolp(int argc, char** argv) {
   // Under a limit of file size a catalog that outgrows it ends the run as a full disk does.
   letWritesPastTheFileSizeLimitFail();
+  // The documents read ahead hold their files open: the table of open files is grown for them
+  // now, while the program is one thread.
+  if (auto settings = readAheadSettings(std::getenv("KOLP_READ_AHEAD"))) reserveOpenFiles(*settings);
   const CommandLine line = parseCommandLine(argc, argv, CommandLineOf::kolp);
   if (auto status = answerStandardOptions(line, usage, stdout, stderr)) return *status;
   // The new listing can only be a hidden file of kolpent's naming in this directory. Taken

@@ -26,7 +26,7 @@
 #include "platform/linux/batch/declining_keyboard.h"
 #include "platform/linux/batch/no_printer_port.h"
 #include "platform/linux/batch/pass_counts.h"
-#include "platform/linux/documents/document_readers.h"
+#include "platform/linux/documents/reader_processes.h"
 #include "platform/linux/process/end_signals.h"
 #include "platform/linux/process/system_clock.h"
 #include "platform/linux/read_ahead/read_ahead_workers.h"
@@ -105,7 +105,7 @@ class TreeRun {
   const TreeRunSettings& settings_;
   EndSignals signals_;
   std::optional<ReadAheadWorkers> workers_;
-  DocumentReaders readers_;
+  ReaderProcesses readers_;
   std::optional<ReadAheadSettings> passShare_;
   ProgressLine progress_;
   DirectoryTree walk_;  // the telling thread's

@@ -16,7 +16,7 @@
 
 #include "base/utf8_text.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 #include "platform/linux/formats/revenge_document.h"
 
 namespace kolp::fuzz {

@@ -1,5 +1,5 @@
 // readLine over arbitrary file bytes. The input is the whole file, as the disk holds it (read
-// as its bytes even where it would read as a document's text: document_readers_fuzzer.cc).
+// as its bytes even where it would read as a document's text: document_converter_fuzzer.cc).
 //
 // Checked for every input: each line holds at most 255 characters, no zero byte, no Ctrl-Z,
 // nothing of a UTF-8 byte-order mark at the start,

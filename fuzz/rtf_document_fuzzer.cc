@@ -19,7 +19,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kolp;
   using namespace kolp::fuzz;
-  static RtfReader reader;
+  static RtfParser reader;
   MemoryBytes bytes(std::string_view(reinterpret_cast<const char*>(data), size));
   DocumentText text;
   reader.read(bytes, text);

@@ -57,6 +57,9 @@ class ForwardingFiles : public VersionedFiles {
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
     return inner_.openForReading(name, file);
   }
+  FileFailure openWithChunk(const ShortFileName& name, OpenedFile& opened) override {
+    return inner_.openWithChunk(name, opened);
+  }
   FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
     return inner_.createForWriting(name, file);
   }

@@ -1,12 +1,12 @@
 #pragma once
-// An open file that reads as the text of the document it holds (document_reader.h): its
+// An open file that reads as the text of the document it holds (document_converter.h): its
 // blocks are those of the text, its properties those of the document. It is still the file
 // of the host that was opened.
 
 #include <memory>
 
 #include "platform/host_files.h"
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 
 namespace kolp {
 

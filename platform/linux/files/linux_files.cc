@@ -15,398 +15,22 @@
 #include <utility>
 
 #include "base/file_chunk.h"
-#include "platform/linux/documents/converted_file.h"
 #include "platform/linux/files/directory_links.h"
+#include "platform/linux/files/open_files.h"
 #include "platform/linux/files/replacement_file.h"
 
 namespace kolp {
 
 namespace {
 
-// The one table from errno to a failure kind, by what the program was doing.
-//   - A name that leads to no readable regular file of the directory (missing, a link that
-//     leaves the directory or loops, a file this user may not read) is not found: for the
-//     program such a file is not there.
-//   - On create, whatever keeps this directory from taking the file is "cannot create", the
-//     answer a PC gives for a full directory or an old file that cannot be replaced: no
-//     permission on the directory or on the old file, no room for another entry or inode, an
-//     old entry that is a directory, too many open files.
-//   - A read-only file system is the write-protected disk, and so is a block write refused.
-//   - No room for data on a block write is the full disk; so is a file grown past its limit
-//     of size (EFBIG: the file system's largest file, or the process's ulimit -f).
-//   - A missing device or medium is the drive not ready.
-//   - No descriptor left for the process or the system, or no memory for another open file,
-//     is out of handles on an open or a create: the host's own fault, not the file's.
-//   - Every other fault, EIO included, is a media error.
-struct ErrnoMapping {
-  int error;
-  FileFailure opening;
-  FileFailure creating;
-  FileFailure transfer;  // reading or writing a block
-};
-
-constexpr FileFailure notFound = FileFailure::notFound;
-constexpr FileFailure cannotCreate = FileFailure::cannotCreate;
-constexpr FileFailure writeProtected = FileFailure::writeProtected;
-constexpr FileFailure notReady = FileFailure::notReady;
-constexpr FileFailure diskFull = FileFailure::diskFull;
-constexpr FileFailure mediaError = FileFailure::mediaError;
-constexpr FileFailure outOfHandles = FileFailure::outOfHandles;
-
-// clang-format off
-constexpr ErrnoMapping errnoTable[] = {
-    // errno        opening        creating        a block
-    {ENOENT,        notFound,      cannotCreate,   mediaError},
-    {ENOTDIR,       notFound,      cannotCreate,   mediaError},
-    {EISDIR,        notFound,      cannotCreate,   mediaError},
-    {ELOOP,         notFound,      cannotCreate,   mediaError},
-    {EXDEV,         notFound,      cannotCreate,   mediaError},
-    {ENAMETOOLONG,  notFound,      cannotCreate,   mediaError},
-    {EEXIST,        notFound,      cannotCreate,   mediaError},
-    {EACCES,        notFound,      cannotCreate,   writeProtected},
-    {EPERM,         notFound,      cannotCreate,   writeProtected},
-    {EMFILE,        outOfHandles,  outOfHandles,   mediaError},
-    {ENFILE,        outOfHandles,  outOfHandles,   mediaError},
-    {ENOMEM,        outOfHandles,  outOfHandles,   mediaError},
-    {ENOSPC,        diskFull,      cannotCreate,   diskFull},
-    {EDQUOT,        diskFull,      cannotCreate,   diskFull},
-    {EFBIG,         diskFull,      diskFull,       diskFull},
-    {EROFS,         writeProtected, writeProtected, writeProtected},
-    {ENXIO,         notReady,      notReady,       notReady},
-    {ENODEV,        notReady,      notReady,       notReady},
-    {ENOMEDIUM,     notReady,      notReady,       notReady},
-};
-// clang-format on
-
-}  // namespace
-
-FileFailure failureFor(int error, FileAccess access) {
-  for (const ErrnoMapping& row : errnoTable) {
-    if (row.error != error) continue;
-    if (access == FileAccess::opening) return row.opening;
-    return access == FileAccess::creating ? row.creating : row.transfer;
-  }
-  return mediaError;
-}
-
-// The host's words for a failure, put together only when they are asked for: a pass meets
-// many documents that cannot be opened, and nobody reads about them.
-std::string FailureNote::text() const {
-  if (action == nullptr) return {};
-  return std::string(action) + " " + entry + ": " + (detail != nullptr ? detail : std::strerror(error));
-}
-
-namespace {
-
-// Where an open file lies on the host: two open files are one when these are equal.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-class LinuxOpenFile : public HostFile {
- public:
-  LinuxOpenFile(int fd, std::optional<FileIdentity> identity, const std::string& entry)
-      : fd_(fd), entry_(entry), identity_(identity) {}
-  ~LinuxOpenFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  LinuxOpenFile(const LinuxOpenFile&) = delete;
-  LinuxOpenFile& operator=(const LinuxOpenFile&) = delete;
-
-  // Looked up on the open file the first time it is asked for; a file whose status cannot
-  // be read has no identity and is the same as no other.
-  std::optional<FileIdentity> identity() const {
-    if (!identity_) {
-      struct stat info {};
-      if (::fstat(fd_, &info) == 0) identity_ = identityOf(info);
-    }
-    return identity_;
-  }
-
-  bool sameFileAs(const HostFile& other) const override {
-    const auto* open = dynamic_cast<const LinuxOpenFile*>(&other);
-    if (open == nullptr) return false;
-    std::optional<FileIdentity> mine = identity();
-    return mine && open->isFile(*mine);
-  }
-
-  // Whether this open file is the file that lies there on the host.
-  virtual bool isFile(const FileIdentity& there) const {
-    std::optional<FileIdentity> mine = identity();
-    return mine && *mine == there;
-  }
-
-  std::string failureReason() const override { return failure_.text(); }
-  void noteFailure(const char* action, int error, const char* detail = nullptr) {
-    failure_ = {action, entry_, error, detail};
-  }
-  // A failure of another entry's that this file's work met.
-  void noteFailureOf(const char* action, const char* entry, int error) { failure_ = {action, entry, error}; }
-
- protected:
-  static FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
-  void setIdentity(FileIdentity identity) { identity_ = identity; }
-  // Lets the descriptor go once the file's identity is known and nothing more is read.
-  void closeDescriptor() {
-    identity();
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-  int fd_;
-
- private:
-  std::string entry_;  // the name the file was opened under, for the host's words on a failure
-  FailureNote failure_;
-  mutable std::optional<FileIdentity> identity_;
-};
-
-// A file being written, with no name of its own (or a hidden one) until it is kept (see
-// replacement_file.h). It is also the file its name held when it was made, which a read of
-// that name finds until the rename.
-class LinuxWriteFile : public LinuxOpenFile {
- public:
-  // `listing`: the new listing that takes the name DIRLIST in the same step as this file takes
-  // its own, or nothing.
-  LinuxWriteFile(int fd, const struct stat& info, const std::string& entry, ReplacementFile replacement,
-                 PendingListing* listing)
-      : LinuxOpenFile(fd, identityOf(info), entry), replacement_(std::move(replacement)), listing_(listing) {
-    if (replacement_.replaced()) replaced_ = identityOf(*replacement_.replaced());
-  }
-
-  bool isFile(const FileIdentity& there) const override {
-    return LinuxOpenFile::isFile(there) || replaced_ == there;
-  }
-
-  // The room of the last block is taken first, so that a disk found full at the end leaves
-  // the earlier file under the name, not a report without its end. (A file system that
-  // cannot reserve room is written as it comes.) The blocks reach the disk before the name
-  // does, so that the name never stands for a file whose blocks a crash could still take away.
-  // A new listing paired with the file takes its name right before the file's own rename,
-  // after everything that can fail for want of room: when it cannot, neither name changes.
-  FileFailure keepUnderName() override {
-    if (const int error = reserveLastBlock(); error != 0) {
-      noteFailure("cannot write", error);
-      return failureFor(error, FileAccess::transfer);
-    }
-    if (::fsync(fd_) != 0) {
-      const int error = errno;
-      noteFailure("cannot write", error);
-      return failureFor(error, FileAccess::transfer);
-    }
-    int listingError = 0;
-    const auto listingFirst = [this, &listingError] { return listingError = listing_->takeName(); };
-    if (const int error = listing_ != nullptr ? replacement_.takeName(listingFirst) : replacement_.takeName();
-        error != 0) {
-      if (listingError != 0) {
-        noteFailureOf("cannot replace", PendingListing::listingEntry, error);
-      } else {
-        noteFailure("cannot replace", error);
-      }
-      return failureFor(error, FileAccess::creating);
-    }
-    return FileFailure::none;
-  }
-
-  FileFailure readBlocks(std::span<std::uint8_t>, int&) override { return FileFailure::mediaError; }
-
-  // Room on the disk for one more block after those written, the file's length unchanged.
-  int reserveLastBlock() const {
-    int result;
-    do {
-      result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, written_, blockSize);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
-    return errno;
-  }
-
-  // One write per block. A block that reaches the disk only in part is cut off again, so a
-  // full disk leaves exactly the blocks written before the failing one.
-  FileFailure writeBlock(const Block& block) override {
-    std::size_t done = 0;
-    while (done < block.size()) {
-      ssize_t put = ::write(fd_, block.data() + done, block.size() - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        int error = put < 0 ? errno : ENOSPC;
-        noteFailure("cannot write", error);
-        if (::ftruncate(fd_, written_) != 0) {
-          // The partial block stays; the failure below is what the program reports.
-        }
-        return failureFor(error, FileAccess::transfer);
-      }
-      done += static_cast<std::size_t>(put);
-    }
-    written_ += static_cast<off_t>(block.size());
-    return FileFailure::none;
-  }
-
- private:
-  off_t written_ = 0;
-  ReplacementFile replacement_;
-  PendingListing* listing_;
-  std::optional<FileIdentity> replaced_;
-};
-
-class LinuxReadFile : public LinuxOpenFile {
- public:
-  // `identity`: the open file's, when the open looked its status up and found a regular file.
-  LinuxReadFile(int fd, std::optional<FileIdentity> identity, const std::string& entry)
-      : LinuxOpenFile(fd, identity, entry), regular_(identity.has_value()) {}
-
-  // Reads the first chunk of the file, as the open must: a directory or a pipe shows here,
-  // since neither can be read from a given position. `length`, when the open looked up the
-  // file's status: a chunk that brings exactly that many bytes holds all of the file, which
-  // is then read no further, like one that ends short.
-  int readFirstChunk(std::optional<off_t> length) {
-    ssize_t got;
-    do {
-      got = ::pread(fd_, chunk_.data(), chunk_.size(), 0);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return errno;
-    noteRead(static_cast<std::size_t>(got), chunk_.size());
-    if (length && got == *length) endSeen_ = true;
-    return 0;
-  }
-  // Right after the first read: the chunk as read, which tells whether the file holds a
-  // document to read as its text, and the open file, which such a document is read from.
-  // Past this chunk a file gives more only if it is a regular one, whose reads end short
-  // only at its end: the first blocks read are these bytes, whatever it is.
-  std::span<const std::uint8_t> chunkRead() const { return std::span(chunk_).first(held_); }
-  int descriptor() const { return fd_; }
-  // A regular file that lies whole in its first chunk needs its descriptor no more.
-  void letDescriptorGoIfWhole() {
-    if (endSeen_ && regular_) closeDescriptor();
-  }
-  // A failure of the first read that is not about what the entry is: shown at the first block.
-  void holdFailure(FileFailure failure) { heldFailure_ = failure; }
-  // Right after the first read: whether the first chunk holds all of the file, which is then
-  // read no further.
-  bool readWhole() const { return endSeen_; }
-
-  // What is left of the chunk, as far as the room takes it (the chunk holds whole blocks up
-  // to the end of the file), the next chunk read first when this one is used up and the end
-  // is not yet seen.
-  FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
-    if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
-    if (next_ == held_) {
-      FileFailure failure = refill();
-      if (failure != FileFailure::none) return failure;
-    }
-    std::size_t count = std::min(room.size(), held_ - next_);
-    std::memcpy(room.data(), chunk_.data() + next_, count);
-    next_ += count;
-    bytesRead = static_cast<int>(count);
-    return FileFailure::none;
-  }
-
-  FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
-
- private:
-  // A read that returns less than was asked for has met the end of the file (for a regular
-  // file only the end makes a read short), so no read is made only to be told that nothing
-  // follows: most documents are smaller than one chunk.
-  void noteRead(std::size_t got, std::size_t asked) {
-    held_ = got;
-    next_ = 0;
-    if (got < asked) endSeen_ = true;
-  }
-
-  FileFailure refill() {
-    consumed_ += static_cast<off_t>(held_);
-    held_ = 0;
-    next_ = 0;
-    if (endSeen_) return FileFailure::none;
-    // Past its first chunk only a regular file is read on; anything else has given all it
-    // will give the program. Its status also tells whether it may have holes.
-    if (!statusSeen_) {
-      struct stat info {};
-      if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        endSeen_ = true;
-        return FileFailure::none;
-      }
-      statusSeen_ = true;
-      setIdentity(identityOf(info));
-      // Fewer blocks on the disk than its length needs: a sparse file (or a packed one).
-      mayHaveHoles_ = static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
-    }
-    if (mayHaveHoles_ && skippedHole()) return FileFailure::none;
-    ssize_t got;
-    do {
-      got = ::pread(fd_, chunk_.data(), chunk_.size(), consumed_);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      int error = errno;
-      noteFailure("cannot read", error);
-      return failureFor(error, FileAccess::transfer);
-    }
-    noteRead(static_cast<std::size_t>(got), chunk_.size());
-    return FileFailure::none;
-  }
-
-  // A chunk that would begin in a hole of a sparse file (a disk image, a database) begins at
-  // the data after it instead, and one block of zero bytes, the last block of the hole,
-  // stands for the whole hole: zero bytes are dropped inside a line, so a run of them reads
-  // like any other, and the hole costs no read however large it is. A hole that runs to the
-  // end of the file ends the data with that block. False when the chunk begins in data, or
-  // the host cannot tell: then it is read as it stands.
-  bool skippedHole() {
-    off_t data = ::lseek(fd_, consumed_, SEEK_DATA);
-    if (data < 0) {
-      if (errno != ENXIO) return false;
-      off_t end = ::lseek(fd_, 0, SEEK_END);
-      if (end <= consumed_) return false;  // at the end, which the read finds
-      endSeen_ = true;
-    } else {
-      off_t dataBlock = data / blockSize * blockSize;
-      if (dataBlock <= consumed_) return false;
-      consumed_ = dataBlock - blockSize;
-    }
-    std::memset(chunk_.data(), 0, blockSize);
-    held_ = blockSize;
-    next_ = 0;
-    return true;
-  }
-
-  bool regular_;  // known to be a regular file since the open
-  bool statusSeen_ = false;  // past the first chunk: the file is a regular one
-  bool mayHaveHoles_ = false;
-  FileFailure heldFailure_ = FileFailure::none;
-  off_t consumed_ = 0;  // bytes of the file before the chunk
-  // Only the bytes read into it are ever looked at, so it is not cleared at each open.
-  FileChunk chunk_;
-  std::size_t held_ = 0;
-  std::size_t next_ = 0;
-  bool endSeen_ = false;
-};
-
-// A file whose first chunk shows a word processor's document, a PDF, a web page or a UTF-16 text
-// reads as its text, when its library can read it (document_readers.h), which reads all of it it
-// needs: `whole` and `asText` are set then. Any other file reads as its bytes. Nothing when the
-// host had nothing left to start a reader of the document with: `shortage` is that errno.
-std::unique_ptr<HostFile> readable(std::unique_ptr<LinuxReadFile> file, DocumentReaders& documents, bool& whole,
-                                   int& shortage, bool& asText) {
-  if (std::optional<ConvertedText> text = documents.textOf(file->descriptor(), file->chunkRead(), shortage)) {
-    whole = true;
-    asText = true;
-    return std::make_unique<ConvertedFile>(std::move(file), std::move(*text));
-  }
-  if (shortage != 0) return nullptr;
-  file->letDescriptorGoIfWhole();
-  return file;
-}
-
 bool isShortOfHandles(int error) { return failureFor(error, FileAccess::opening) == FileFailure::outOfHandles; }
 
 }  // namespace
 
-LinuxFiles::LinuxFiles(const std::string& directory, int endDescriptor, DocumentReaders* sharedReaders)
+LinuxFiles::LinuxFiles(const std::string& directory)
     : directory_(directory),
       directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-      directoryError_(directoryFd_ < 0 ? errno : 0),
-      documents_(sharedReaders) {
-  if (documents_ == nullptr) documents_ = &ownDocuments_.emplace(readerPlaces(), endDescriptor);
-}
+      directoryError_(directoryFd_ < 0 ? errno : 0) {}
 
 std::string LinuxFiles::failureReason() const { return lastFailure_.text(); }
 
@@ -496,6 +120,13 @@ std::unique_ptr<LinuxReadFile> withFirstChunk(StartedOpen found, std::optional<F
 //     open file before a second chunk is read), so a device node, which only root can make,
 //     gives at most one chunk and never keeps the program reading on and on.
 FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
+  OpenedFile opened;
+  const FileFailure failure = openWithChunk(name, opened);
+  file = std::move(opened.file);
+  return failure;
+}
+
+FileFailure LinuxFiles::openWithChunk(const ShortFileName& name, OpenedFile& opened) {
   if (name.device != ShortFileName::Device::none) return FileFailure::notFound;
   if (directoryFd_ < 0) return directoryUnavailable();
   StartedOpen found;
@@ -514,30 +145,25 @@ FileFailure LinuxFiles::openForReading(const ShortFileName& name, std::unique_pt
   }
   const std::string entry = found.entry;
   int error = 0;
-  std::unique_ptr<LinuxReadFile> opened = withFirstChunk(std::move(found), identity, std::nullopt, error);
+  std::unique_ptr<LinuxReadFile> file = withFirstChunk(std::move(found), identity, std::nullopt, error);
   if (error == EISDIR || error == ESPIPE) {
     lastFailure_ = {"cannot open", entry, error, "not a regular file"};
     return FileFailure::notFound;
   }
   if (error != 0) {
-    opened->noteFailure("cannot read", error);
-    opened->holdFailure(failureFor(error, FileAccess::transfer));
-    file = std::move(opened);
-    return FileFailure::none;
+    file->recordFailure("cannot read", error);
+    file->holdFailure(failureFor(error, FileAccess::transfer));
+  } else {
+    opened.firstChunk = file->chunkRead();
   }
-  bool whole = false;
-  int shortage = 0;
-  bool asText = false;
-  file = readable(std::move(opened), *documents_, whole, shortage, asText);
-  if (shortage != 0) {
-    lastFailure_ = {"cannot start a reader process for", entry, shortage};
-    return FileFailure::outOfHandles;
-  }
+  opened.descriptor = file->descriptor();
+  opened.entry = entry;
+  opened.file = std::move(file);
   return FileFailure::none;
 }
 
 FileFailure LinuxFiles::findAndOpen(const ShortFileName& name, StartedOpen& found, bool& throughLink,
-                                    FailureNote& note) {
+                                    FailureReason& note) {
   int fd = -1;
   int failure = ENOENT;
   std::optional<std::string> linkTurnedAway;  // a link that leads to no file of this directory
@@ -637,7 +263,7 @@ std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   StartedOpen found;
   bool throughLink = false;
-  FailureNote note;
+  FailureReason note;
   if (const FileFailure failure = findAndOpen(name, found, throughLink, note); failure != FileFailure::none) {
     if (failure != FileFailure::notFound) return std::nullopt;
     return StartedOpen{name.hostEntry.empty() ? hostName(name) : name.hostEntry, {}, {}, true, failure, note.text()};
@@ -660,6 +286,12 @@ std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
   return found;
 }
 
+void LinuxFiles::letDescriptorGo(ReadyDocument& ready) {
+  if (!ready.whole || !ready.file) return;
+  static_cast<LinuxReadFile&>(*ready.file).letDescriptorGo();
+  ready.descriptor = -1;
+}
+
 std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
   ReadyDocument made{nullptr, started.entry, started.version, started.versionShowsChanges};
   if (started.failure != FileFailure::none) {
@@ -674,20 +306,9 @@ std::optional<ReadyDocument> LinuxFiles::finishOpen(StartedOpen started) {
   if (error != 0) return std::nullopt;
   made.whole = file->readWhole();
   made.descriptor = file->descriptor();
-  const std::span<const std::uint8_t> chunk = file->chunkRead();
-  int shortage = 0;
-  bool asText = false;
-  made.file = readable(std::move(file), *documents_, made.whole, shortage, asText);
-  if (shortage != 0) return std::nullopt;  // the pass meets it again, and reports it
-  if (made.whole) made.descriptor = -1;
-  if (!asText) made.firstChunk = chunk;
+  made.firstChunk = file->chunkRead();
+  made.file = std::move(file);
   return made;
-}
-
-// Readers shared with the passes of other directories are theirs too: only the end of the
-// whole run (its end descriptor) gives them up.
-void LinuxFiles::giveUp() {
-  if (ownDocuments_) ownDocuments_->giveUp();
 }
 
 // Where a read of the name leads now, looked up as the open finds it, without opening it: a

@@ -15,54 +15,36 @@
 
 #include "platform/host_files.h"
 #include "platform/host_names.h"
-#include "platform/linux/documents/document_readers.h"
+#include "platform/linux/files/file_failures.h"
 #include "platform/linux/files/pending_listing.h"
 #include "platform/linux/files/versioned_files.h"
 
 namespace kolp {
 
-// The host's words for one failure: what was being done, to which entry, and errno's text
-// (or a text of the program's own where no errno tells it). Nothing until a failure is noted.
-struct FailureNote {
-  const char* action = nullptr;  // "cannot open", "cannot create", "cannot read", ...
-  std::string entry;
-  int error = 0;
-  const char* detail = nullptr;  // said instead of errno's text when set
-  std::string text() const;
-};
-
-// What the program was doing when the host failed: opening a file for reading, creating one,
-// or moving a block.
-enum class FileAccess { opening, creating, transfer };
-// The failure kind of an errno, by what the program was doing: the one table of the host's
-// failures (a full disk or a file past its limit of size is diskFull, a read-only file system
-// writeProtected, ...).
-FileFailure failureFor(int error, FileAccess access);
-
 class LinuxFiles : public VersionedFiles {
  public:
   // The directory is opened once here; if it cannot be, every open reports the drive not ready
-  // (or the host out of handles, when that is why). `endDescriptor`, when it is one, turns
-  // readable once the run is asked to end: a document's reader is not waited for then. The
-  // documents are read by reader processes of these files' own, or by `sharedReaders`, which
-  // serve the files of other directories too and must outlive these.
-  explicit LinuxFiles(const std::string& directory = ".", int endDescriptor = -1,
-                      DocumentReaders* sharedReaders = nullptr);
+  // (or the host out of handles, when that is why).
+  explicit LinuxFiles(const std::string& directory = ".");
   ~LinuxFiles() override;
   LinuxFiles(const LinuxFiles&) = delete;
   LinuxFiles& operator=(const LinuxFiles&) = delete;
 
+  // Every file reads as its own bytes (documents/converting_files.h reads a document's text).
   FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
+  FileFailure openWithChunk(const ShortFileName& name, OpenedFile& opened) override;
   FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override;
   bool sameFile(const ShortFileName& written, const ShortFileName& open) override;
   std::string failureReason() const override;
 
   // The open in two halves, safe on several threads.
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override;
+  // The file made keeps its descriptor, which a reader process may be handed the document on.
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
-  // No reader of a document is waited for from now on (document_readers.h), when the readers
-  // are these files' own.
-  void giveUp() override;
+  // A document made ready by finishOpen that reads as its own bytes, and lies whole in its
+  // first chunk, needs its descriptor no more: it goes, so that a window of documents read
+  // ahead holds the descriptors of the long ones only.
+  void letDescriptorGo(ReadyDocument& ready);
   std::optional<FileVersion> versionOf(const ShortFileName& name) override;
 
   // How often the directory has been scanned for a match without regard to case.
@@ -73,15 +55,11 @@ class LinuxFiles : public VersionedFiles {
   // (see pending_listing.h). The listing outlives these files.
   void readListingFrom(PendingListing& listing) { listing_ = &listing; }
 
-  // The words that tell that the reader program of documents could not be started, once a
-  // document needed it (DocumentReaders::trouble); nothing while it could.
-  std::optional<std::string> readerTrouble() const { return documents_->trouble(); }
-
  private:
   // The first half of every open: the entry the name leads to, found by the name rule, and
   // its file opened there. `throughLink` tells that a link led to it; a failure is noted.
   FileFailure findAndOpen(const ShortFileName& name, StartedOpen& found, bool& throughLink,
-                          FailureNote& note);
+                          FailureReason& note);
   // The entry a name leads to, by the name rule, looked up without opening it. `info` is the
   // status of the file a read opens there: the entry's own, or that of the file of this
   // directory a link there leads to.
@@ -103,16 +81,13 @@ class LinuxFiles : public VersionedFiles {
   std::string directory_;
   int directoryFd_ = -1;
   int directoryError_ = 0;  // why the directory could not be opened
-  FailureNote lastFailure_;
+  FailureReason lastFailure_;
   std::once_flag indexMade_;
   std::optional<HostNameIndex> index_;
   int directoryScans_ = 0;  // written within the once-call of indexMade_
   PendingListing* listing_ = nullptr;
   // Why the scan could not be made, when the host had no descriptor left for it; 0 else.
   std::atomic<int> scanShortage_{0};
-  // Read the documents that read as their text: the own ones, or those shared.
-  std::optional<DocumentReaders> ownDocuments_;
-  DocumentReaders* documents_;
 };
 
 }  // namespace kolp

@@ -116,8 +116,8 @@ TEST(LinuxFiles, HandsOutManyBlocksAtOnce) {
 }
 
 // A document made ready ahead of the pass lies whole in its first chunk when the chunk holds
-// as many bytes as its status gave it: its descriptor goes then, and nothing more is read of
-// it. One a byte longer is read on from its open file.
+// as many bytes as its status gave it: nothing more is read of it, and its descriptor, kept
+// for a reader process, may go. One a byte longer is read on from its open file.
 TEST(LinuxFiles, ADocumentMadeReadyLiesWholeInItsChunkWhenItsLengthSaysSo) {
   TempDirectory dir{"kolp-files"};
   LinuxFiles files(dir.path());
@@ -130,7 +130,11 @@ TEST(LinuxFiles, ADocumentMadeReadyLiesWholeInItsChunkWhenItsLengthSaysSo) {
     std::optional<ReadyDocument> ready = files.finishOpen(std::move(*started));
     ASSERT_TRUE(ready.has_value());
     EXPECT_EQ(ready->whole, size <= fileChunkBytes);
+    ASSERT_GE(ready->descriptor, 0) << "kept for a reader process";
+    const int descriptorsMade = processEntries("fd");
+    files.letDescriptorGo(*ready);
     EXPECT_EQ(ready->descriptor >= 0, size > fileChunkBytes) << "the descriptor the rest is read through";
+    EXPECT_EQ(processEntries("fd"), descriptorsMade - (size > fileChunkBytes ? 0 : 1));
     const int descriptorsHeld = processEntries("fd");
     EXPECT_EQ(readAllBlocks(*ready->file), bytes);
     ready.reset();

@@ -91,11 +91,21 @@ struct ReadyDocument {
   std::string failureReason{};
 };
 
-// How a worker makes a document ready: the halves of the one open of a document. Called on
-// several threads at once.
-class DocumentReader {
+// A file opened for reading, with the entry the name led to and what the open read: the first
+// chunk, the very bytes its first blocks bring (empty when that read failed, which the first
+// block then shows), and the open file's descriptor, held by the file.
+struct OpenedFile {
+  std::unique_ptr<HostFile> file;
+  std::string entry{};
+  std::span<const std::uint8_t> firstChunk{};
+  int descriptor = -1;
+};
+
+// How a worker makes a document ready ahead of the pass: the halves of the one open of a
+// document. Called on several threads at once.
+class DocumentOpens {
  public:
-  virtual ~DocumentReader() = default;
+  virtual ~DocumentOpens() = default;
   // Finds the named document, opens it and asks storage for its first chunk without waiting
   // for it; or tells that the name leads to no entry, or to one that is not a file to read.
   // Nothing when the name leads to anything else, or to a file whose version cannot be
@@ -112,8 +122,10 @@ class DocumentReader {
 
 // Files that can be opened ahead of the pass on several threads, and the versions of their
 // files as they stand now.
-class VersionedFiles : public HostFiles, public DocumentReader {
+class VersionedFiles : public HostFiles, public DocumentOpens {
  public:
+  // openForReading, with what the open read.
+  virtual FileFailure openWithChunk(const ShortFileName& name, OpenedFile& opened) = 0;
   // The version of the file that openForReading would open under this name now; nothing
   // when it would open no regular file.
   virtual std::optional<FileVersion> versionOf(const ShortFileName& name) = 0;

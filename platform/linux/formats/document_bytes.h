@@ -19,7 +19,7 @@ class DocumentBytes {
   virtual std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> room) = 0;
 };
 
-// Bytes held in memory (not copied: they must outlive the reader).
+// Bytes held in memory (not copied: they must outlive the parser that reads them).
 class MemoryBytes : public DocumentBytes {
  public:
   explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
@@ -42,7 +42,7 @@ class DescriptorBytes : public DocumentBytes {
   std::uint64_t size_;
 };
 
-// Other bytes read within a budget: a read that would go past it fails, so no reader takes
+// Other bytes read within a budget: a read that would go past it fails, so no parser takes
 // more of one file than the budget allows, whatever the file claims of itself.
 class BudgetedBytes : public DocumentBytes {
  public:

@@ -32,6 +32,14 @@ constexpr int maxRtfFonts = 1024;
 constexpr int maxPdfPages = 5;
 // Time a document may take to read, in the reader process, before it is given up.
 constexpr std::chrono::milliseconds maxDocumentReadTime{1000};
+// A Word document (.doc): the pieces of its piece table read, the pages of its character and of
+// its paragraph properties read (512 bytes each), the characters of its main text looked
+// through for the lines kept (hidden text and fields' codes are passed over, not kept), and the
+// bytes read of its piece table or of a bin table of its pages.
+constexpr int maxWordPieces = 16384;
+constexpr int maxWordPropertyPages = 1024;
+constexpr std::uint32_t maxWordCharacters = 1u << 20;
+constexpr std::size_t maxWordTableBytes = 1u << 20;
 // Bytes of a UTF-16 text converted: its start, which holds far more than the lines searched.
 constexpr std::size_t utf16TextBytes = 64u << 10;
 // Bytes of an e-mail read with its Subject decoded: its start, for the same reason.
@@ -40,7 +48,7 @@ constexpr std::size_t mailTextBytes = 64u << 10;
 // The text kept of a document: what the description search can read of it, its first twenty
 // lines, each at most 255 bytes (maxLineLength) and its line end.
 constexpr int documentLinesKept = 20;
-// Bytes of one line a reader holds while it makes the line: one more than a line keeps, so
+// Bytes of one line a parser holds while it makes the line: one more than a line keeps, so
 // that the cut of a longer line is made once, where the line is kept (DocumentText).
 constexpr std::size_t lineBytesHeld = maxLineLength + 1;
 // Bytes kept of a property: far more than a description shows.

@@ -1,5 +1,5 @@
 #pragma once
-// The text of a word processor's document or a PDF, as its reader finds it: the first lines,
+// The text of a word processor's document or a PDF, as its parser finds it: the first lines,
 // as much of them as the description search can read, and the properties. The rule of a
 // document's lines is written here once: each paragraph (or line of one) is one line, however
 // long, cut at the end of a character where a line read holds no more, the rest of it left out.
@@ -37,7 +37,7 @@ class DocumentText {
 std::string_view utf8Prefix(std::string_view utf8, std::size_t count);
 
 // What the file of a document reads as: its lines, after a UTF-8 byte-order mark that tells
-// the reader they are UTF-8 (and is not part of the first line). Each line is ended by a line
+// the program's text file they are UTF-8 (and is not part of the first line). Each line is ended by a line
 // feed, but one of maxLineLength bytes: the line read ends there by itself, and a line end
 // after it would read as an empty line more.
 std::string documentFileText(const DocumentText& text);

@@ -8,7 +8,7 @@
 //   - Office Open XML: w:vanish or w:webHidden in a run's properties, given directly or by its
 //     character style, or by the style of its paragraph (as the styles in styles.xml give them,
 //     a style with what it is based on).
-// A paragraph hidden whole gives no line; the reader leaves out hidden text wherever it stands.
+// A paragraph hidden whole gives no line; the collector leaves out hidden text wherever it stands.
 
 #include <map>
 #include <optional>
@@ -22,7 +22,7 @@ namespace kolp {
 
 // The dialect's marks of hidden text, told element by element as a member is read: first the
 // styles (styles.xml, read through the same handler), then the body's member, whose elements
-// the paragraph reader hands on before it takes each start and after it takes each end.
+// the paragraph collector hands on before it takes each start and after it takes each end.
 class HiddenText : public XmlHandler {
  public:
   // True while the text now read is hidden.

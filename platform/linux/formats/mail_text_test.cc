@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {

@@ -3,11 +3,11 @@
 
 namespace kolp {
 
-struct PdfReader::Open {};
+struct PdfParser::Open {};
 
-PdfReader::PdfReader() = default;
-PdfReader::~PdfReader() = default;
+PdfParser::PdfParser() = default;
+PdfParser::~PdfParser() = default;
 
-bool PdfReader::read(DocumentBytes&, DocumentText&) { return false; }
+bool PdfParser::read(DocumentBytes&, DocumentText&) { return false; }
 
 }  // namespace kolp

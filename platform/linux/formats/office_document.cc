@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/linux/formats/hidden_text.h"
-#include "platform/linux/formats/paragraph_reader.h"
-#include "platform/linux/formats/property_reader.h"
+#include "platform/linux/formats/paragraph_collector.h"
+#include "platform/linux/formats/property_collector.h"
 #include "platform/linux/formats/xml_stream.h"
 
 namespace kolp {
@@ -140,7 +140,7 @@ bool parseMember(ZipArchive& archive, const std::string& name, XmlHandler& handl
 }
 
 void readProperties(ZipArchive& archive, const std::string& member, DocumentText& text) {
-  PropertyReader properties(dcSubject, dcTitle);
+  PropertyCollector properties(dcSubject, dcTitle);
   parseMember(archive, member, properties);
   text.setSubject(properties.subject());
   text.setTitle(properties.title());
@@ -309,14 +309,14 @@ bool readOfficeDocument(ZipArchive& archive, DocumentText& text) {
   if (isOpenDocumentText(mimetype)) {
     OpenDocumentHiddenText hidden;
     parseMember(archive, "styles.xml", hidden);
-    ParagraphReader body(openDocumentText, text, &hidden);
+    ParagraphCollector body(openDocumentText, text, &hidden);
     parseMember(archive, "content.xml", body);
     readProperties(archive, "meta.xml", text);
     return true;
   }
   // OpenOffice.org 1's hidden text is in a dialect of its own, which is not read.
   if (isOpenOfficeText(archive, mimetype)) {
-    ParagraphReader body(openOfficeText, text);
+    ParagraphCollector body(openOfficeText, text);
     parseMember(archive, "content.xml", body);
     readProperties(archive, "meta.xml", text);
     return true;
@@ -327,7 +327,7 @@ bool readOfficeDocument(ZipArchive& archive, DocumentText& text) {
   if (mainPart.empty()) return false;
   OfficeOpenXmlHiddenText hidden;
   parseMember(archive, parts.styles.empty() ? "word/styles.xml" : parts.styles, hidden, strictNamespaces);
-  ParagraphReader body(officeOpenXmlText, text, &hidden);
+  ParagraphCollector body(officeOpenXmlText, text, &hidden);
   parseMember(archive, mainPart, body, strictNamespaces);
   if (!typesRead && !body.readBody()) return false;
   readProperties(archive, parts.coreProperties.empty() ? "docProps/core.xml" : parts.coreProperties, text);

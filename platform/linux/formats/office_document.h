@@ -14,7 +14,7 @@
 // that hold them are never read, and those held in the body are left out.
 
 #include "platform/linux/formats/document_text.h"
-#include "platform/linux/formats/paragraph_reader.h"
+#include "platform/linux/formats/paragraph_collector.h"
 #include "platform/linux/formats/zip_archive.h"
 
 namespace kolp {

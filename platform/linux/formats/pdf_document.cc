@@ -13,7 +13,7 @@
 #include "base/text_ops.h"
 
 #include "platform/linux/formats/document_limits.h"
-#include "platform/linux/formats/property_reader.h"
+#include "platform/linux/formats/property_collector.h"
 #include "platform/linux/formats/xml_stream.h"
 
 namespace kolp {
@@ -66,7 +66,7 @@ void readProperties(const poppler::document& pdf, DocumentText& text) {
   std::string subject = infoText(pdf.get_subject());
   std::string title = infoText(pdf.get_title());
   if (subject.empty() || title.empty()) {
-    PropertyReader xmp("http://purl.org/dc/elements/1.1/|description", "http://purl.org/dc/elements/1.1/|title");
+    PropertyCollector xmp("http://purl.org/dc/elements/1.1/|description", "http://purl.org/dc/elements/1.1/|title");
     parseXml(utf8Of(pdf.metadata()), xmp);
     if (subject.empty()) subject = xmp.subject();
     if (title.empty()) title = xmp.title();
@@ -177,15 +177,15 @@ void readPages(const poppler::document& pdf, DocumentText& text) {
 }  // namespace
 
 // A PDF open in poppler, with the bytes it is read from, which poppler does not copy.
-struct PdfReader::Open {
+struct PdfParser::Open {
   std::string file;
   std::unique_ptr<poppler::document> pdf;
 };
 
-PdfReader::PdfReader() = default;
-PdfReader::~PdfReader() = default;
+PdfParser::PdfParser() = default;
+PdfParser::~PdfParser() = default;
 
-bool PdfReader::read(DocumentBytes& bytes, DocumentText& text) {
+bool PdfParser::read(DocumentBytes& bytes, DocumentText& text) {
   const std::uint64_t size = bytes.size();
   if (size > maxDocumentFileBytes) return true;
   auto open = std::make_unique<Open>();

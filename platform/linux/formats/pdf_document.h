@@ -14,15 +14,15 @@
 namespace kolp {
 
 // Reads PDFs one after the other. poppler sets up its tables (of character codes, encodings
-// and fonts) when a first document opens and drops them with the last one; the reader keeps
+// and fonts) when a first document opens and drops them with the last one; the parser keeps
 // the last PDF it read open until the next one is open, so that a run of PDFs sets them up
 // once (about 0.9 ms a PDF on the benchmark's machine, a third of the time of a letter).
-class PdfReader {
+class PdfParser {
  public:
-  PdfReader();
-  ~PdfReader();
-  PdfReader(const PdfReader&) = delete;
-  PdfReader& operator=(const PdfReader&) = delete;
+  PdfParser();
+  ~PdfParser();
+  PdfParser(const PdfParser&) = delete;
+  PdfParser& operator=(const PdfParser&) = delete;
 
   // Reads the PDF's text and properties; false when poppler cannot read the bytes as a PDF.
   bool read(DocumentBytes& bytes, DocumentText& text);

@@ -9,7 +9,7 @@
 //   - StarOffice's StarWriter (.sdw): libstaroffice;
 //   - AbiWord (.abw, and .zabw, its XML in a gzip stream): libabw;
 //   - Pages (a ZIP package): libetonyek.
-// Each reader is handed a file that its signature (revenge_signatures.h) told, and reads it
+// Each of these is handed a file that its signature (revenge_signatures.h) told, and reads it
 // only when its library also takes it for a word processor's document of its kind; false
 // when it does not, or when the library fails before the document gave any text or
 // property (and nothing is read into `text` then).

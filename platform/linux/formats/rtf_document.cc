@@ -470,7 +470,7 @@ class Parser {
 
 }  // namespace
 
-void RtfReader::read(DocumentBytes& bytes, DocumentText& text) {
+void RtfParser::read(DocumentBytes& bytes, DocumentText& text) {
   Parser parser(bytes, text, codePages_);
   parser.run();
 }

@@ -23,7 +23,7 @@
 
 namespace kolp {
 
-class RtfReader {
+class RtfParser {
  public:
   // Reads the document of these bytes, which begin with "{\rtf", into `text`: as much as
   // stands before the end of the bytes, or before a read of them fails.

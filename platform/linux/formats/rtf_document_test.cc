@@ -1,6 +1,6 @@
 // The RTF tokenizer over real files of Word and WordPad (testdata/rtf-documents/) and over
 // small documents written here, each showing one rule. LibreOffice's and pandoc's RTF letters
-// are read in document_reader_test.cc.
+// are read in document_converter_test.cc.
 #include "platform/linux/formats/rtf_document.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ struct Read {
 Read readRtf(std::string_view rtf) {
   MemoryBytes bytes(rtf);
   DocumentText text;
-  RtfReader reader;
+  RtfParser reader;
   reader.read(bytes, text);
   return {text.lines(), text.properties()};
 }
@@ -143,7 +143,7 @@ TEST(RtfDocument, KeepsItsCodePagesWhateverADocumentBeforeNamed) {
   many += "}";
   for (int font = 1; font <= 100; ++font) many += "\\f" + std::to_string(font) + " \\'e9";
   many += "}";
-  RtfReader reader;
+  RtfParser reader;
   for (const std::string& rtf : {many, fixture("rtf-documents/testRTFWindowsCodepage1250.rtf")}) {
     MemoryBytes bytes(rtf);
     DocumentText text;
@@ -196,7 +196,7 @@ TEST(RtfDocument, ReadsWithinItsBounds) {
   while (endless.size() < (8u << 20)) endless += "{\\b Paragraph}\\par ";
   CountedBytes bytes(endless);
   DocumentText text;
-  RtfReader().read(bytes, text);
+  RtfParser().read(bytes, text);
   EXPECT_EQ(text.lines().size(), 20u);
   // The read stopped at the piece that held the twentieth line.
   EXPECT_LE(bytes.end, 64u << 10);

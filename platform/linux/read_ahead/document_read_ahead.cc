@@ -1,8 +1,11 @@
 #include "platform/linux/read_ahead/document_read_ahead.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 #include <utility>
 
@@ -25,13 +28,10 @@ constexpr std::size_t descriptorsOfTheRun = 3 + 1 + 2 + 2 + 1 + 2 + 4 + 4 + 2 * 
 // Eight workers, one a processor on a smaller machine, each opening 64 documents of a window
 // of 1,024 before it reads the first of them. On a cold cache the opens' look-ups wait on
 // storage one after the other on each worker, while the reads their `posix_fadvise` asks for
-// are on their way together: the more reads at hand at once, the sooner the virtual disk
-// brings them all. Measured over the benchmark's 100,000 notices after dropping the page
-// cache, 3 rounds each: 4 workers of 16 in a window of 256, 1.78 s; 8 of 32 in 256, 1.43 s;
-// 8 of 64 in 512, 1.11 s; 8 of 64 in 1,024, 0.87 to 0.92 s (ripgrep: 2.4 to 2.8 s); 8 of 16
-// in 1,024, 1.98 s: it is the reads each worker has asked for that count. Warm, the window
-// changes nothing that shows (0.42 s either way over the office mix), and the memory it holds
-// (4 KiB a document) is the same for any listing longer than it.
+// are on their way together: the more reads at hand at once, the sooner the disk brings them
+// all; it is the reads each worker has asked for that count (the measurements are in
+// docs/performance.md, "The read-ahead"). Warm, the window changes nothing that shows, and the
+// memory it holds (4 KiB a document) is the same for any listing longer than it.
 // A document read ahead holds its file until the pass takes it, unless its first chunk is all
 // of it, and one the pass is done with until its worker closes it; the descriptors the rest of
 // the run holds at once must stay free beside them, or the pass's own opens would fail. So the
@@ -50,10 +50,26 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
   return settings;
 }
 
-DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentReader& reader, Clock clock,
+// A document read ahead holds a descriptor until its worker closes it, the pass's take of it
+// done with: at most a window of them read ahead and about as many let go, beside the rest
+// of the run (what growing the table later cost is in docs/performance.md). A descriptor that
+// high, duplicated once and closed again, leaves the table that large; when the limit of open
+// files is lower, as large as the limit lets it be.
+void reserveOpenFiles(const ReadAheadSettings& settings) {
+  rlimit files {};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < 2) return;
+  const rlim_t wanted = std::min<rlim_t>(2 * settings.window + descriptorsOfTheRun, files.rlim_cur - 1);
+  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe < 0) return;
+  const int high = ::fcntl(probe, F_DUPFD_CLOEXEC, static_cast<int>(std::min<rlim_t>(wanted, INT_MAX)));
+  if (high >= 0) ::close(high);
+  ::close(probe);
+}
+
+DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentOpens& opens, Clock clock,
                                      AfterReading afterReading, ReadAheadWorkers* sharedWorkers)
     : settings_(settings),
-      reader_(reader),
+      opens_(opens),
       clock_(std::move(clock)),
       afterReading_(std::move(afterReading)),
       slots_(std::max<std::size_t>(settings.window, 1)),
@@ -119,12 +135,12 @@ void DocumentReadAhead::work(std::size_t worker) {
   // Before the first half of any open of the batch looks at a file's status: a document is
   // never taken for younger than it is.
   const std::chrono::steady_clock::time_point openedAt = clock_();
-  for (std::size_t sequence : claimed) started.push_back(reader_.startOpen(slotOf(sequence).name));
+  for (std::size_t sequence : claimed) started.push_back(opens_.startOpen(slotOf(sequence).name));
   std::size_t handed = 0;
   for (std::optional<StartedOpen>& opened : started) {
     // A read-ahead stopped wants nothing more: what its pass left is closed unread.
     const bool wanted = opened && !stopping_.load(std::memory_order_relaxed);
-    ready.push_back(wanted ? reader_.finishOpen(std::move(*opened)) : std::nullopt);
+    ready.push_back(wanted ? opens_.finishOpen(std::move(*opened)) : std::nullopt);
     if (ready.back()) {
       ready.back()->openedAt = openedAt;
       ready.back()->worker = worker;
@@ -240,7 +256,7 @@ void DocumentReadAhead::stop() {
     stopping_ = true;
   }
   // A worker waiting on a document's reader would keep the end of the pass waiting with it.
-  reader_.giveUp();
+  opens_.giveUp();
   if (workers_ != nullptr) workers_->withdraw(*this);
   ownWorkers_.reset();
   std::lock_guard<std::mutex> lock(mutex_);

@@ -8,7 +8,7 @@
 //
 // Bounded: a fixed window of documents ahead, a fixed number of workers: the read-ahead's own,
 // or workers it shares with the read-aheads of other passes (read_ahead_workers.h). An end of
-// the pass stops it: the reads under way are given up (DocumentReader::giveUp), each worker
+// the pass stops it: the reads under way are given up (DocumentOpens::giveUp), each worker
 // at its documents finishes the one it reads and starts no other. Nothing is left open.
 
 #include <atomic>
@@ -39,6 +39,14 @@ struct ReadAheadSettings {
 // it is not set): "0" turns it off, and the pass reads one document after the other.
 std::optional<ReadAheadSettings> readAheadSettings(const char* setting);
 
+// Grows the process's table of open files to hold all that the read-ahead and the rest of the
+// run may hold at once. The kernel grows the table by doubling it, and once threads share it
+// each growth waits for a grace period of read-copy-update, the workers that opened past the
+// table's end waiting with it. Called while the
+// program is still one thread, before any run starts one (the print service's query does, at
+// the terminal); a table once grown stays so.
+void reserveOpenFiles(const ReadAheadSettings& settings);
+
 class DocumentReadAhead : public ReadAheadWorkers::Window {
  public:
   using Settings = ReadAheadSettings;
@@ -48,11 +56,11 @@ class DocumentReadAhead : public ReadAheadWorkers::Window {
   // it.
   using AfterReading = std::function<void(const ReadyDocument& ready)>;
   // The read-ahead's own workers (settings.workers of them) start with the first document
-  // expected, unless `sharedWorkers` are given, which it shares with other read-aheads. The
-  // reader, which makes the documents ready, and the workers shared stay the caller's and
+  // expected, unless `sharedWorkers` are given, which it shares with other read-aheads.
+  // `opens`, which makes the documents ready, and the workers shared stay the caller's and
   // must outlive the read-ahead.
   DocumentReadAhead(
-      Settings settings, DocumentReader& reader, Clock clock = [] { return std::chrono::steady_clock::now(); },
+      Settings settings, DocumentOpens& opens, Clock clock = [] { return std::chrono::steady_clock::now(); },
       AfterReading afterReading = {}, ReadAheadWorkers* sharedWorkers = nullptr);
   // Stops; whatever was made ready and not taken is closed, and the read-ahead's own workers
   // are joined.
@@ -121,7 +129,7 @@ class DocumentReadAhead : public ReadAheadWorkers::Window {
   void closeFilesDone(std::size_t worker);
 
   Settings settings_;
-  DocumentReader& reader_;
+  DocumentOpens& opens_;
   Clock clock_;
   AfterReading afterReading_;
   std::vector<Slot> slots_;

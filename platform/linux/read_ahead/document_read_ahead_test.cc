@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,7 +77,7 @@ std::string textOf(ReadyDocument& document) { return bytesOf(*document.file); }
 
 // Documents without files: each is numbered in the order the opens began. The reader notes
 // the names it was given and whether a signal could reach the thread that opens.
-class ScriptedReader : public DocumentReader {
+class ScriptedOpens : public DocumentOpens {
  public:
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -105,9 +106,9 @@ class ScriptedReader : public DocumentReader {
 
 // Finishes the reads of the first `count` entries in the reverse of the listing's order: the
 // read of entry k waits until every later one has finished.
-class BackwardsReader : public DocumentReader {
+class BackwardsOpens : public DocumentOpens {
  public:
-  explicit BackwardsReader(int count) : count_(count) {}
+  explicit BackwardsOpens(int count) : count_(count) {}
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
     ++opens;
     std::string entry = hostName(name);
@@ -134,7 +135,7 @@ class BackwardsReader : public DocumentReader {
 };
 
 TEST(DocumentReadAhead, HandsDocumentsOutInTheListingsOrderWhateverOrderTheyWereReadIn) {
-  BackwardsReader backwards(6);
+  BackwardsOpens backwards(6);
   DocumentReadAhead readAhead({6, 8, 1}, backwards);
   for (int k = 0; k < 8; ++k) {
     ASSERT_EQ(readAhead.room(), static_cast<std::size_t>(8 - k));
@@ -157,9 +158,9 @@ TEST(DocumentReadAhead, HandsDocumentsOutInTheListingsOrderWhateverOrderTheyWere
 
 // Holds every read until the test lets them go, and counts the reads begun. Made to give up
 // at the stop, it lets them go then, as the Linux files end the waits on their readers.
-class GatedReader : public DocumentReader {
+class GatedOpens : public DocumentOpens {
  public:
-  explicit GatedReader(bool givesUp = false) : givesUp_(givesUp) {}
+  explicit GatedOpens(bool givesUp = false) : givesUp_(givesUp) {}
   void giveUp() override {
     if (givesUp_) letGo();
   }
@@ -196,7 +197,7 @@ class GatedReader : public DocumentReader {
 };
 
 TEST(DocumentReadAhead, StopLetsTheReadsUnderWayFinishAndStartsNoOther) {
-  GatedReader gated;
+  GatedOpens gated;
   auto readAhead = std::make_unique<DocumentReadAhead>(DocumentReadAhead::Settings{2, 16, 1}, gated);
   for (int k = 0; k < 16; ++k) readAhead->expect(std::vector{nameInColumns(std::to_string(k))});
   gated.waitForReads(2);
@@ -218,7 +219,7 @@ TEST(DocumentReadAhead, StopLetsTheReadsUnderWayFinishAndStartsNoOther) {
 // The reads under way are given up at the stop, so a slow document does not keep the end of
 // the run waiting with it.
 TEST(DocumentReadAhead, StopGivesUpTheReadsUnderWay) {
-  GatedReader gated(true);
+  GatedOpens gated(true);
   DocumentReadAhead readAhead({2, 16, 1}, gated);
   for (int k = 0; k < 16; ++k) readAhead.expect(std::vector{nameInColumns(std::to_string(k))});
   gated.waitForReads(2);
@@ -239,7 +240,7 @@ TEST(DocumentReadAhead, StopGivesUpTheReadsUnderWay) {
 }
 
 // Lets the read of document k finish once the test has let the first k + 1 go.
-class OneByOneReader : public DocumentReader {
+class OneByOneOpens : public DocumentOpens {
  public:
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
     ++started;
@@ -274,7 +275,7 @@ class OneByOneReader : public DocumentReader {
 // rest of its batch: slow documents one after the other would otherwise hold the pass back,
 // and its counts on the screen, a whole batch at a time.
 TEST(DocumentReadAhead, HandsTheDocumentThePassWaitsForOverBeforeTheRestOfItsBatch) {
-  OneByOneReader reader;
+  OneByOneOpens reader;
   DocumentReadAhead readAhead({1, 8, 8}, reader);
   std::vector<ShortFileName> names;
   for (int k = 0; k < 8; ++k) names.push_back(nameInColumns(std::to_string(k)));
@@ -304,7 +305,7 @@ TEST(DocumentReadAhead, HandsTheDocumentThePassWaitsForOverBeforeTheRestOfItsBat
 }
 
 TEST(DocumentReadAhead, ANameNotExpectedChangesNothingAndTheNamesPassedOverAreForgotten) {
-  BackwardsReader counted(0);
+  BackwardsOpens counted(0);
   DocumentReadAhead readAhead({2, 4, 1}, counted);
   for (int k = 0; k < 4; ++k) readAhead.expect(std::vector{nameInColumns(std::to_string(k))});
   ASSERT_TRUE(eventually([&] { return counted.opens == 4; }));
@@ -321,7 +322,7 @@ TEST(DocumentReadAhead, ANameNotExpectedChangesNothingAndTheNamesPassedOverAreFo
 }
 
 TEST(DocumentReadAhead, TheSameNameListedTwiceIsReadAndTakenTwice) {
-  ScriptedReader counted;
+  ScriptedOpens counted;
   DocumentReadAhead readAhead({1, 4, 2}, counted);
   readAhead.expect(std::vector{nameInColumns("MEMO    TXT")});
   readAhead.expect(std::vector{nameInColumns("MEMO    TXT")});
@@ -336,7 +337,7 @@ TEST(DocumentReadAhead, TheSameNameListedTwiceIsReadAndTakenTwice) {
 }
 
 TEST(DocumentReadAhead, WorkersTakeNoSignalsAndWhatTheyCannotOpenIsLeftToThePass) {
-  ScriptedReader scripted;
+  ScriptedOpens scripted;
   DocumentReadAhead readAhead({3, 8, 1}, scripted);
   readAhead.expect(std::vector{nameInColumns("GONE")});
   EXPECT_FALSE(readAhead.take(nameInColumns("GONE")));
@@ -345,18 +346,18 @@ TEST(DocumentReadAhead, WorkersTakeNoSignalsAndWhatTheyCannotOpenIsLeftToThePass
 }
 
 // Documents whose files note the thread that made them and the one that freed them.
-class ThreadNotingReader : public DocumentReader {
+class ThreadNotingOpens : public DocumentOpens {
  public:
   class File : public TextFile {
    public:
-    explicit File(ThreadNotingReader& reader) : TextFile("x"), reader_(reader) {}
+    explicit File(ThreadNotingOpens& reader) : TextFile("x"), reader_(reader) {}
     ~File() override {
       if (std::this_thread::get_id() != madeOn_) ++reader_.freedElsewhere;
       ++reader_.freed;
     }
 
    private:
-    ThreadNotingReader& reader_;
+    ThreadNotingOpens& reader_;
     std::thread::id madeOn_ = std::this_thread::get_id();
   };
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
@@ -374,7 +375,7 @@ class ThreadNotingReader : public DocumentReader {
 // A file the pass lets go is freed by the worker that made it, whichever worker runs next:
 // the memory goes back to the heap it came from, on that heap's own thread.
 TEST(DocumentReadAhead, AFileLetGoIsFreedOnTheThreadOfTheWorkerThatMadeIt) {
-  ThreadNotingReader reader;
+  ThreadNotingOpens reader;
   DocumentReadAhead readAhead({4, 16, 2}, reader);
   int next = 0;
   for (int round = 0; round < 20; ++round) {
@@ -392,6 +393,26 @@ TEST(DocumentReadAhead, AFileLetGoIsFreedOnTheThreadOfTheWorkerThatMadeIt) {
   readAhead.stop();
   EXPECT_GT(freedByWorkers, 100) << "most are freed by the workers while the pass goes on";
   EXPECT_EQ(reader.freedElsewhere, reader.freed - freedByWorkers) << "only those left at the stop are not";
+}
+
+// The size of this process's table of descriptors, as /proc/self/status tells it.
+long descriptorTableSize() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("FDSize:", 0) == 0) return std::stol(line.substr(7));
+  }
+  return 0;
+}
+
+// The table of descriptors is grown at once to what the read-ahead and the rest of the run may
+// hold, before any worker starts, so that no open of a worker has to grow it.
+TEST(DocumentReadAhead, TheTableOfDescriptorsIsMadeLargeEnoughBeforeTheWorkersStart) {
+  const std::optional<ReadAheadSettings> settings = readAheadSettings(nullptr);
+  ASSERT_TRUE(settings);
+  const int before = openDescriptors();
+  reserveOpenFiles(*settings);
+  EXPECT_GE(descriptorTableSize(), static_cast<long>(2 * settings->window + 37));
+  EXPECT_EQ(openDescriptors(), before) << "nothing is left open";
 }
 
 // The window by the limit of open files: a quarter of it, 1,024 documents at most, each worker
@@ -428,15 +449,18 @@ TEST(DocumentReadAhead, TheWindowTakesAQuarterOfTheLimitOfOpenFilesLeftBesideThe
 }
 
 // The Linux files as the workers' reader, counting the opens begun.
-class CountedOpens : public DocumentReader {
+class CountedOpens : public DocumentOpens {
  public:
   explicit CountedOpens(LinuxFiles& files) : files_(files) {}
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
     ++opens;
     return files_.startOpen(name);
   }
+  // As the documents stage lets a document read as its bytes go.
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
-    return files_.finishOpen(std::move(started));
+    std::optional<ReadyDocument> ready = files_.finishOpen(std::move(started));
+    if (ready) files_.letDescriptorGo(*ready);
+    return ready;
   }
   std::atomic<int> opens{0};
 

@@ -1,4 +1,4 @@
-#include "platform/linux/formats/property_reader.h"
+#include "platform/linux/formats/property_collector.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,14 @@ std::ostream& operator<<(std::ostream& out, const Read& read) {
 }
 
 Read propertiesOf(const std::string& member, const char* subjectElement = dcSubject) {
-  PropertyReader reader(subjectElement, dcTitle);
+  PropertyCollector reader(subjectElement, dcTitle);
   parseXml(member, reader);
   return {reader.subject(), reader.title()};
 }
 
 const std::string dublinCore = "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
 
-TEST(PropertyReader, TakesTheSubjectAndTitleElementsOfTheMember) {
+TEST(PropertyCollector, TakesTheSubjectAndTitleElementsOfTheMember) {
   // OpenDocument's meta.xml, with the prefixes LibreOffice gives.
   EXPECT_EQ(propertiesOf("<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" " +
                          dublinCore + "><office:meta>\n  <dc:title>Letter to the mill trust</dc:title>\n"
@@ -47,7 +47,7 @@ TEST(PropertyReader, TakesTheSubjectAndTitleElementsOfTheMember) {
 
 // XMP gives each property as alternatives in rdf:li elements; the white space around them is
 // only the layout of the packet.
-TEST(PropertyReader, TakesTheFirstItemOfAnXmpProperty) {
+TEST(PropertyCollector, TakesTheFirstItemOfAnXmpProperty) {
   const std::string xmp =
       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
       "<rdf:Description rdf:about=\"\" " + dublinCore + ">\n"
@@ -59,7 +59,7 @@ TEST(PropertyReader, TakesTheFirstItemOfAnXmpProperty) {
   EXPECT_EQ(propertiesOf(xmp, dcDescription), (Read{"Grant for the roof", "Report to the trustees"}));
 }
 
-TEST(PropertyReader, KeepsAKilobyteOfAPropertyCutAtTheEndOfACharacter) {
+TEST(PropertyCollector, KeepsAKilobyteOfAPropertyCutAtTheEndOfACharacter) {
   std::string title;
   for (int n = 0; n < 1000; ++n) title += "\xc3\xa9";  // 2,000 bytes of é
   Read read = propertiesOf("<m " + dublinCore + "><dc:title>" + title + "</dc:title></m>");

@@ -1,6 +1,6 @@
 // The lines the bodies of OpenDocument texts and Office Open XML documents make, from small
 // members written as the word processors write them.
-#include "platform/linux/formats/paragraph_reader.h"
+#include "platform/linux/formats/paragraph_collector.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct BodyCase {
 
 std::vector<std::string> linesOf(const TextDialect& dialect, const std::string& member) {
   DocumentText text;
-  ParagraphReader reader(dialect, text);
+  ParagraphCollector reader(dialect, text);
   parseXml(member, reader);
   return text.lines();
 }
@@ -52,7 +52,7 @@ std::vector<std::string> shownLinesOf(const TextDialect& dialect, HiddenText& hi
                                       const std::string& member) {
   parseXml(styles, hidden);
   DocumentText text;
-  ParagraphReader reader(dialect, text, &hidden);
+  ParagraphCollector reader(dialect, text, &hidden);
   parseXml(member, reader);
   return text.lines();
 }
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"a line end inside a text element ends a line",
                  "<w:p><w:r><w:t>one\ntwo</w:t></w:r></w:p>", {"one", "two"}}));
 
-TEST(ParagraphReader, KeepsTwentyLinesAndStopsTheParse) {
+TEST(ParagraphCollector, KeepsTwentyLinesAndStopsTheParse) {
   std::string body;
   for (int n = 1; n <= 25; ++n) body += "<text:p>line " + std::to_string(n) + "</text:p>";
   // Malformed after the twenty-first paragraph: the parse never gets there.
@@ -296,15 +296,29 @@ TEST(ParagraphReader, KeepsTwentyLinesAndStopsTheParse) {
   EXPECT_EQ(lines.back(), "line 20");
 }
 
-TEST(ParagraphReader, KeepsNoMoreBlanksThanALineHolds) {
+TEST(ParagraphCollector, KeepsNoMoreBlanksThanALineHolds) {
   std::vector<std::string> lines =
       linesOf(openDocumentText, openDocument("<text:p>a<text:s text:c=\"4000000000\"/>b</text:p><text:p>c</text:p>"));
   EXPECT_EQ(lines, (std::vector<std::string>{std::string("a").append(254, ' '), "c"}));
 }
 
+// A line cut where a reader holds it (one byte more than a line keeps) is cut at the end of a
+// character, even when a CR and line feed inside it (written as character references, which
+// the XML parser leaves as they are) make it two lines whose last one is kept whole.
+TEST(ParagraphCollector, CutsALongLineAtTheEndOfACharacter) {
+  std::string text = "a&#13;&#10;";
+  text.append(252, 'x');
+  text += "\xc3\xa9";
+  const std::vector<std::string> lines =
+      linesOf(officeOpenXmlText, officeOpenXml("<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "a");
+  EXPECT_EQ(lines[1], std::string(252, 'x'));
+}
+
 // What comes before a fault of the member is kept: the XML that is malformed, declares a DTD
 // or nests too deep is read up to there.
-TEST(ParagraphReader, KeepsWhatCameBeforeAFaultOfTheMember) {
+TEST(ParagraphCollector, KeepsWhatCameBeforeAFaultOfTheMember) {
   EXPECT_EQ(linesOf(openDocumentText, openDocument("<text:p>first</text:p><text:p>second</text:q>")),
             std::vector<std::string>{"first"});
   std::string deep = "<text:p>first</text:p><text:p>";

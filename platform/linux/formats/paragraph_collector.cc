@@ -1,4 +1,4 @@
-#include "platform/linux/formats/paragraph_reader.h"
+#include "platform/linux/formats/paragraph_collector.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,24 +14,24 @@ namespace {
 
 }  // namespace
 
-const ElementRole* ParagraphReader::roleOf(std::string_view name) const {
+const ElementRole* ParagraphCollector::roleOf(std::string_view name) const {
   for (const ElementRole& element : dialect_.roles) {
     if (element.name == name) return &element;
   }
   return nullptr;
 }
 
-void ParagraphReader::start(std::string_view name, const char** attributes) {
+void ParagraphCollector::start(std::string_view name, const char** attributes) {
   if (hidden_ != nullptr) hidden_->start(name, attributes);
   take(name, attributes);
 }
 
-void ParagraphReader::end(std::string_view name) {
+void ParagraphCollector::end(std::string_view name) {
   takeEnd(name);
   if (hidden_ != nullptr) hidden_->end(name);
 }
 
-void ParagraphReader::take(std::string_view name, const char** attributes) {
+void ParagraphCollector::take(std::string_view name, const char** attributes) {
   if (leftOutDepth_ > 0) {
     ++leftOutDepth_;
     return;
@@ -81,7 +81,7 @@ void ParagraphReader::take(std::string_view name, const char** attributes) {
   }
 }
 
-void ParagraphReader::takeEnd(std::string_view name) {
+void ParagraphCollector::takeEnd(std::string_view name) {
   if (leftOutDepth_ > 0) {
     --leftOutDepth_;
     return;
@@ -107,7 +107,7 @@ void ParagraphReader::takeEnd(std::string_view name) {
   }
 }
 
-void ParagraphReader::text(std::string_view utf8) {
+void ParagraphCollector::text(std::string_view utf8) {
   if (leftOutDepth_ > 0 || !inParagraph() || !shown()) return;
   if (!dialect_.paragraphDataIsText && textDepth_ == 0) return;
   if (!dialect_.collapsesWhiteSpace) {
@@ -124,7 +124,7 @@ void ParagraphReader::text(std::string_view utf8) {
 
 // A paragraph inside another ends the outer one's line so far; inside a table row, the
 // paragraphs of a cell go on one after the other, a blank between them.
-void ParagraphReader::startParagraph() {
+void ParagraphCollector::startParagraph() {
   if (inRow()) {
     if (!line_.empty() && line_.back() != '\t' && line_.back() != ' ') appendSeparator(" ");
     paragraphs_.push_back(false);
@@ -141,7 +141,7 @@ void ParagraphReader::startParagraph() {
 
 // A paragraph is a line, even an empty one, unless it only held others and nothing after them,
 // or is hidden whole.
-void ParagraphReader::endParagraph() {
+void ParagraphCollector::endParagraph() {
   const bool heldOthers = paragraphs_.back();
   paragraphs_.pop_back();
   if (inRow()) return;
@@ -153,7 +153,7 @@ void ParagraphReader::endParagraph() {
 
 // A row inside a paragraph (in its text box) ends the paragraph's line so far, as a paragraph
 // inside it does; a row inside a row goes on with the outer one's line.
-void ParagraphReader::startRow() {
+void ParagraphCollector::startRow() {
   if (rowDepth_++ > 0) return;
   rowHidden_ = !shown();
   if (inParagraph()) {
@@ -165,25 +165,25 @@ void ParagraphReader::startRow() {
 }
 
 // Each cell but the first of a row begins with a tab.
-void ParagraphReader::startCell() {
+void ParagraphCollector::startCell() {
   if (!line_.empty()) appendSeparator("\t");
 }
 
-void ParagraphReader::endLine() {
+void ParagraphCollector::endLine() {
   text_.addLine(line_);
   line_.clear();
   blankBefore_ = true;
 }
 
 // A separator the reader puts between the parts of a row: white space after it collapses.
-void ParagraphReader::appendSeparator(std::string_view separator) {
+void ParagraphCollector::appendSeparator(std::string_view separator) {
   append(separator);
   blankBefore_ = true;
 }
 
-void ParagraphReader::append(std::string_view utf8) {
+void ParagraphCollector::append(std::string_view utf8) {
   if (line_.size() >= lineBytesHeld) return;
-  line_.append(utf8.substr(0, lineBytesHeld - line_.size()));
+  line_.append(utf8Prefix(utf8, lineBytesHeld - line_.size()));
   blankBefore_ = false;
 }
 

@@ -1,17 +1,17 @@
 #pragma once
-// How the Linux files read a document's text. Archives, PDFs, RTF documents, web pages, the
-// older word processors' documents and e-mails whose Subject is to be decoded are read in reader
-// processes of their own: a broken or hostile document may keep a library busy, take its memory
-// or crash it, and in a reader process that costs nothing but that document. A reader process
-// runs the program kolp-reader, started afresh (never a copy of this process, whose threads may
-// hold locks), tells that it is ready, and serves one document after another, each handed over
-// as the open file; one that has not answered within maxDocumentReadTime is killed, and the
-// document reads as its own bytes. So does every such document of a run whose reader program
-// cannot be started (missing, not executable, or ended before it was ready), which the run tells
-// once (trouble()). A wait for a reader ends as soon as the run is asked to end or the documents
-// are given up; the reader is then killed. Which files they are is told here, by the program's
-// own look at the first bytes. UTF-16 texts are converted here, which takes no library but the C
-// library's.
+// How the documents stage (converting_files.h) reads a document's text. Archives, PDFs, RTF
+// documents, web pages, the older word processors' documents and e-mails whose Subject is to be
+// decoded are read in reader processes of their own: a broken or hostile document may keep a
+// library busy, take its memory or crash it, and in a reader process that costs nothing but that
+// document. A reader process runs the program kolp-reader, started afresh (never a copy of this
+// process, whose threads may hold locks), tells that it is ready, and serves one document after
+// another, each handed over as the open file; one that has not answered within maxDocumentReadTime
+// is killed, and the document reads as its own bytes. So does every such document of a run whose
+// reader program cannot be started (missing, not executable, or ended before it was ready), which
+// the run tells once (trouble()). A wait for a reader ends as soon as the run is asked to end or
+// the documents are given up; the reader is then killed. Which files they are is told here, by the
+// program's own look at the first bytes. UTF-16 texts are converted here, which takes no library
+// but the C library's.
 
 #include <sys/types.h>
 
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/formats/document_reader.h"
+#include "platform/linux/formats/document_converter.h"
 
 namespace kolp {
 
@@ -38,19 +38,26 @@ std::vector<std::string> readerPlaces();
 
 // The reader program's work: tells that it is ready on descriptor 3, then reads each document
 // handed over there and answers with what it reads as, until the other end goes. Gives the
-// program's exit status.
+// program's exit status. It is apart from the rest (reader_service.cc), so that the program,
+// which links only the rest, keeps none of the formats' libraries.
 int serveDocuments();
 
-class DocumentReaders {
+// What a reader process sends first, once it is ready to read: its libraries are loaded.
+constexpr char readerReadyByte = 'r';
+
+// The answer a reader process gives for a document, as ReaderProcesses reads it back.
+std::string readerAnswer(const std::optional<ConvertedText>& text);
+
+class ReaderProcesses {
  public:
   // The reader program is the first of `places` that can be run, else the first there is.
   // `endDescriptor`, when it is one, turns readable once the run is asked to end
   // (EndSignals::endDescriptor): every wait for a reader ends then.
-  explicit DocumentReaders(std::vector<std::string> places = readerPlaces(), int endDescriptor = -1);
+  explicit ReaderProcesses(std::vector<std::string> places = readerPlaces(), int endDescriptor = -1);
   // Ends every reader process and waits for it to go.
-  ~DocumentReaders();
-  DocumentReaders(const DocumentReaders&) = delete;
-  DocumentReaders& operator=(const DocumentReaders&) = delete;
+  ~ReaderProcesses();
+  ReaderProcesses(const ReaderProcesses&) = delete;
+  ReaderProcesses& operator=(const ReaderProcesses&) = delete;
 
   // The text that the open file `fd` reads as, told by its first bytes `start`; nothing when
   // it reads as its own bytes: another kind of file, not a regular file, one its library
@@ -79,7 +86,7 @@ class DocumentReaders {
   std::optional<ConvertedText> readInProcess(int fd, int& shortage);
   // The reader program to start, nothing once it has failed to start.
   std::optional<std::string> programToStart() const;
-  void noteTrouble(const std::string& words);
+  void recordTrouble(const std::string& words);
   // True once the run is asked to end or the documents are given up.
   bool givenUp() const;
   std::unique_ptr<Process> takeIdle();

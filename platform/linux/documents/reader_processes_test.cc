@@ -1,7 +1,7 @@
 // The reader processes that read archives and PDFs for the Linux files: they give what the
 // readers give in this process, one serves document after document, and a document that keeps
 // one busy costs no more than the time limit and that process.
-#include "platform/linux/documents/document_readers.h"
+#include "platform/linux/documents/reader_processes.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -56,7 +56,7 @@ bool hasEnded(const std::set<pid_t>& pids) {
 }
 
 // What a file reads as through the readers, read from its own open descriptor.
-std::optional<ConvertedText> textThrough(DocumentReaders& readers, const fs::path& file) {
+std::optional<ConvertedText> textThrough(ReaderProcesses& readers, const fs::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   EXPECT_GE(fd, 0) << file;
   std::uint8_t start[4096];
@@ -75,8 +75,8 @@ std::optional<ConvertedText> textHere(const fs::path& file) {
   return convertedText(memory);
 }
 
-TEST(DocumentReaders, GiveWhatTheReadersGiveInThisProcess) {
-  DocumentReaders readers;
+TEST(ReaderProcesses, GiveWhatTheReadersGiveInThisProcess) {
+  ReaderProcesses readers;
   int documents = 0;
   for (const auto& entry : fs::directory_iterator(testdata)) {
     if (entry.path().filename() == "slow.pdf") continue;
@@ -91,12 +91,12 @@ TEST(DocumentReaders, GiveWhatTheReadersGiveInThisProcess) {
 
 // The read-ahead's workers open documents at the same time: each takes a reader process of its
 // own, and no more processes are started than read at once.
-TEST(DocumentReaders, ServeSeveralThreadsAtOnce) {
+TEST(ReaderProcesses, ServeSeveralThreadsAtOnce) {
   const std::vector<std::string> names = {"subject.odt", "late.docx", "accents.odt", "several.docx", "table.odt"};
   // What each reads as, read here first: this process reads no archive on several threads.
   std::vector<std::optional<ConvertedText>> expected;
   for (const std::string& name : names) expected.push_back(textHere(testdata / name));
-  DocumentReaders readers;
+  ReaderProcesses readers;
   std::vector<std::thread> threads;
   std::atomic<int> wrong{0};
   for (int t = 0; t < 4; ++t) {
@@ -115,10 +115,10 @@ TEST(DocumentReaders, ServeSeveralThreadsAtOnce) {
 }
 
 // A UTF-16 text needs no library but the C library's: it is read here.
-TEST(DocumentReaders, ReadAUtf16TextInThisProcess) {
+TEST(ReaderProcesses, ReadAUtf16TextInThisProcess) {
   TempDirectory dir;
   writeFile(dir.path() / "NOTEPAD.TXT", std::string("\xff\xfe.\0.\0m\0\r\0\n\0", 12));
-  DocumentReaders readers;
+  ReaderProcesses readers;
   std::optional<ConvertedText> text = textThrough(readers, dir.path() / "NOTEPAD.TXT");
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->bytes, "\xef\xbb\xbf..m\r\n");
@@ -126,11 +126,11 @@ TEST(DocumentReaders, ReadAUtf16TextInThisProcess) {
 }
 
 // A pipe that begins like a PDF is no regular file: nothing more of it is read.
-TEST(DocumentReaders, ReadNothingButRegularFiles) {
+TEST(ReaderProcesses, ReadNothingButRegularFiles) {
   int pipe[2];
   ASSERT_EQ(::pipe(pipe), 0);
   ASSERT_EQ(::write(pipe[1], "%PDF-1.6\n", 9), 9);
-  DocumentReaders readers;
+  ReaderProcesses readers;
   const std::uint8_t start[] = {'%', 'P', 'D', 'F', '-'};
   int shortage = -1;
   EXPECT_FALSE(readers.textOf(pipe[0], start, shortage).has_value());
@@ -146,8 +146,8 @@ TEST(DocumentReaders, ReadNothingButRegularFiles) {
 // slow.pdf holds a page of 4 GB of blanks, compressed twice: poppler reads through it for many
 // seconds. Its reader process is killed at the time limit, the PDF reads as its bytes, and a
 // new process reads the next document.
-TEST(DocumentReaders, GiveUpADocumentThatTakesLongerThanTheTimeLimit) {
-  DocumentReaders readers;
+TEST(ReaderProcesses, GiveUpADocumentThatTakesLongerThanTheTimeLimit) {
+  ReaderProcesses readers;
   EXPECT_FALSE(textThrough(readers, testdata / "slow.pdf").has_value());
   EXPECT_EQ(children().size(), 0u) << "the busy reader process is gone";
   EXPECT_EQ(textThrough(readers, testdata / "subject.pdf"), textHere(testdata / "subject.pdf"));
@@ -157,10 +157,10 @@ TEST(DocumentReaders, GiveUpADocumentThatTakesLongerThanTheTimeLimit) {
 
 // An idle reader process that has ended (a hang-up of the terminal reaches it too) is
 // replaced by a new one for the next document; no process is left when the readers go.
-TEST(DocumentReaders, ReplaceAProcessThatEndedAndLeaveNoneBehind) {
+TEST(ReaderProcesses, ReplaceAProcessThatEndedAndLeaveNoneBehind) {
   const std::set<pid_t> before = children();
   {
-    DocumentReaders readers;
+    ReaderProcesses readers;
     ASSERT_TRUE(textThrough(readers, testdata / "subject.odt").has_value());
     std::set<pid_t> started = children();
     ASSERT_EQ(started.size(), before.size() + 1);
@@ -181,7 +181,7 @@ TEST(DocumentReaders, ReplaceAProcessThatEndedAndLeaveNoneBehind) {
 // it was looked for; that document and every later one reads as its bytes, the program is not
 // started again, and nothing is left running. A program that can be run is taken before one
 // that cannot, and a run whose documents need no reader tells nothing.
-TEST(DocumentReaders, TellWhyTheReaderProgramCannotStartAndReadTheDocumentsAsTheirBytes) {
+TEST(ReaderProcesses, TellWhyTheReaderProgramCannotStartAndReadTheDocumentsAsTheirBytes) {
   TempDirectory dir;
   const std::vector<std::string> installed = readerPlaces();
   ASSERT_FALSE(installed.empty());
@@ -211,7 +211,7 @@ TEST(DocumentReaders, TellWhyTheReaderProgramCannotStartAndReadTheDocumentsAsThe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.places.back());
     {
-      DocumentReaders readers(c.places);
+      ReaderProcesses readers(c.places);
       EXPECT_EQ(textThrough(readers, testdata / "subject.odt").has_value(), !c.trouble);
       EXPECT_EQ(readers.trouble(), c.trouble);
       EXPECT_EQ(textThrough(readers, testdata / "subject.docx").has_value(), !c.trouble);
@@ -223,7 +223,7 @@ TEST(DocumentReaders, TellWhyTheReaderProgramCannotStartAndReadTheDocumentsAsThe
     }
     EXPECT_EQ(children(), before) << "nothing is left running";
   }
-  DocumentReaders missing(std::vector<std::string>{bin, libexec});
+  ReaderProcesses missing(std::vector<std::string>{bin, libexec});
   writeFile(dir / "NOTEPAD.TXT", std::string("\xff\xfe.\0.\0m\0\r\0\n\0", 12));
   EXPECT_TRUE(textThrough(missing, dir / "NOTEPAD.TXT").has_value());
   EXPECT_FALSE(missing.trouble()) << "a UTF-16 text needs no reader";
@@ -234,13 +234,13 @@ TEST(DocumentReaders, TellWhyTheReaderProgramCannotStartAndReadTheDocumentsAsThe
 // readable) or the documents are given up, long before the document's time limit: the reader
 // is killed and reaped, the document reads as its bytes, and no document is handed to a
 // reader afterwards. Neither is the reader program's trouble.
-TEST(DocumentReaders, EndTheWaitOnABusyReaderAtTheEndRequestOrTheGiveUp) {
+TEST(ReaderProcesses, EndTheWaitOnABusyReaderAtTheEndRequestOrTheGiveUp) {
   for (const bool endRequest : {true, false}) {
     SCOPED_TRACE(endRequest ? "the end request" : "the give-up");
     const int end = ::eventfd(0, EFD_CLOEXEC);
     ASSERT_GE(end, 0);
     {
-      DocumentReaders readers(readerPlaces(), end);
+      ReaderProcesses readers(readerPlaces(), end);
       std::thread asker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (endRequest) {
@@ -268,8 +268,8 @@ TEST(DocumentReaders, EndTheWaitOnABusyReaderAtTheEndRequestOrTheGiveUp) {
 // No descriptor left to start a reader with is a shortage of the host, told apart from a
 // document that reads as its bytes and from a reader program that cannot start; the next
 // document, once descriptors are free again, is read as ever.
-TEST(DocumentReaders, TellAShortageOfDescriptorsApartFromADocumentOfBytes) {
-  DocumentReaders readers;
+TEST(ReaderProcesses, TellAShortageOfDescriptorsApartFromADocumentOfBytes) {
+  ReaderProcesses readers;
   const int fd = ::open((testdata / "subject.odt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   std::uint8_t start[4096];

@@ -1,4 +1,4 @@
-#include "platform/linux/documents/document_readers.h"
+#include "platform/linux/documents/reader_processes.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,11 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a reader process sends first, once it is ready to read: its libraries are loaded.
-constexpr char readyByte = 'r';
-
-// An answer is a length, then the fields: whether the file reads as a text, its bytes, the
-// subject, the title and how its bytes are read, each field a length and its bytes.
+// An answer (readerAnswer) is a length, then the fields: whether the file reads as a text, its
+// bytes, the subject, the title and how its bytes are read, each field a length and its bytes.
 constexpr std::uint32_t longestAnswer = 1u << 20;
 
 void appendNumber(std::string& out, std::uint32_t number) {
@@ -49,19 +45,6 @@ void appendField(std::string& out, std::string_view field) {
 constexpr std::string_view toldByTheBytes = "";
 constexpr std::string_view toldUtf8 = "u";
 constexpr std::string_view toldPc = "p";
-
-std::string answerOf(const std::optional<ConvertedText>& text) {
-  std::string fields(1, text ? '\1' : '\0');
-  if (text) {
-    appendField(fields, text->bytes);
-    appendField(fields, text->properties.subject);
-    appendField(fields, text->properties.title);
-    appendField(fields, !text->utf8Start ? toldByTheBytes : *text->utf8Start ? toldUtf8 : toldPc);
-  }
-  std::string answer;
-  appendNumber(answer, static_cast<std::uint32_t>(fields.size()));
-  return answer + fields;
-}
 
 bool takeField(std::string_view& from, std::string& field) {
   std::uint32_t length = 0;
@@ -95,16 +78,6 @@ bool fieldsOf(std::string_view fields, std::optional<ConvertedText>& text) {
   return true;
 }
 
-bool sendAll(int socket, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
 // An open file goes to the other process as a descriptor of its own, beside one byte.
 bool sendDescriptor(int socket, int fd) {
   char byte = 'd';
@@ -125,29 +98,6 @@ bool sendDescriptor(int socket, int fd) {
     sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   return sent == 1;
-}
-
-// The next file handed over, or -1 when the other end has gone.
-int receiveDescriptor(int socket) {
-  char byte = 0;
-  iovec data{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  ssize_t got;
-  do {
-    got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-  } while (got < 0 && errno == EINTR);
-  cmsghdr* header = got == 1 ? CMSG_FIRSTHDR(&message) : nullptr;
-  if (header == nullptr || header->cmsg_type != SCM_RIGHTS || header->cmsg_len != CMSG_LEN(sizeof(int))) {
-    return -1;
-  }
-  int fd = -1;
-  std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
-  return fd;
 }
 
 enum class Received { all, timedOut, ended, interrupted };
@@ -173,18 +123,6 @@ Received receiveAll(int socket, std::span<char> room, Clock::time_point deadline
     room = room.subspan(static_cast<std::size_t>(got));
   }
   return Received::all;
-}
-
-std::string answerFor(DocumentConverter& reader, int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return answerOf(std::nullopt);
-  DescriptorBytes bytes(fd, static_cast<std::uint64_t>(info.st_size));
-  try {
-    return answerOf(reader.textOf(bytes));
-  } catch (const std::exception&) {
-    // A library that ran out of memory: the document reads as its own bytes.
-    return answerOf(std::nullopt);
-  }
 }
 
 // Failures of a start that tell of a host with nothing left to start a process with, not of
@@ -261,20 +199,20 @@ std::vector<std::string> readerPlaces() {
           self.parent_path().parent_path() / "libexec" / "kolp" / readerProgramName};
 }
 
-int serveDocuments() {
-  ::close_range(readerSocket + 1, ~0u, 0);
-  DocumentConverter reader;
-  if (!sendAll(readerSocket, std::string_view(&readyByte, 1))) return 0;
-  for (;;) {
-    const int fd = receiveDescriptor(readerSocket);
-    if (fd < 0) return 0;
-    const std::string answer = answerFor(reader, fd);
-    ::close(fd);
-    if (!sendAll(readerSocket, answer)) return 0;
+std::string readerAnswer(const std::optional<ConvertedText>& text) {
+  std::string fields(1, text ? '\1' : '\0');
+  if (text) {
+    appendField(fields, text->bytes);
+    appendField(fields, text->properties.subject);
+    appendField(fields, text->properties.title);
+    appendField(fields, !text->utf8Start ? toldByTheBytes : *text->utf8Start ? toldUtf8 : toldPc);
   }
+  std::string answer;
+  appendNumber(answer, static_cast<std::uint32_t>(fields.size()));
+  return answer + fields;
 }
 
-class DocumentReaders::Process {
+class ReaderProcesses::Process {
  public:
   // The process answered; it had ended, or ended before it answered; it gave no answer in
   // time, or one that makes no sense; it ended before it was ever ready; the wait was
@@ -319,7 +257,7 @@ class DocumentReaders::Process {
       Received received = receiveAll(socket_, std::span(&word, 1), deadline, interrupts);
       if (received == Received::interrupted) return Outcome::interrupted;
       if (received == Received::ended) return Outcome::neverReady;
-      if (received == Received::timedOut || word != readyByte) return Outcome::failed;
+      if (received == Received::timedOut || word != readerReadyByte) return Outcome::failed;
       ready_ = true;
     }
     std::uint32_t length = 0;
@@ -366,23 +304,23 @@ class DocumentReaders::Process {
   bool reaped_ = false;  // it has been waited for
 };
 
-DocumentReaders::DocumentReaders(std::vector<std::string> places, int endDescriptor)
+ReaderProcesses::ReaderProcesses(std::vector<std::string> places, int endDescriptor)
     : places_(std::move(places)),
       endDescriptor_(endDescriptor),
       giveUp_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       program_(chosenProgram(places_)) {}
 
-DocumentReaders::~DocumentReaders() {
+ReaderProcesses::~ReaderProcesses() {
   idle_.clear();
   if (giveUp_ >= 0) ::close(giveUp_);
 }
 
-int DocumentReaders::processesStarted() const {
+int ReaderProcesses::processesStarted() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return started_;
 }
 
-std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std::uint8_t> start, int& shortage) {
+std::optional<ConvertedText> ReaderProcesses::textOf(int fd, std::span<const std::uint8_t> start, int& shortage) {
   shortage = 0;
   const DocumentKind kind = documentKind(start);
   if (kind == DocumentKind::none) return std::nullopt;
@@ -390,34 +328,34 @@ std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (kind != DocumentKind::utf16Text) return readInProcess(fd, shortage);
   DescriptorBytes bytes(fd, static_cast<std::uint64_t>(info.st_size));
-  return convertedText(bytes);
+  return utf16ConvertedText(bytes);
 }
 
-std::optional<std::string> DocumentReaders::trouble() const {
+std::optional<std::string> ReaderProcesses::trouble() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return trouble_;
 }
 
 // The first trouble is the one told; the program is not started again after it.
-void DocumentReaders::noteTrouble(const std::string& words) {
+void ReaderProcesses::recordTrouble(const std::string& words) {
   std::lock_guard<std::mutex> lock(mutex_);
   program_.reset();
   if (!trouble_) trouble_ = "cannot start " + words + ": word-processor documents and PDFs read as their bytes";
 }
 
-std::optional<std::string> DocumentReaders::programToStart() const {
+std::optional<std::string> ReaderProcesses::programToStart() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return program_;
 }
 
-void DocumentReaders::giveUp() {
+void ReaderProcesses::giveUp() {
   const eventfd_t one = 1;
   if (giveUp_ >= 0 && ::write(giveUp_, &one, sizeof one) < 0) {
     // A counter that cannot take one more has been written already.
   }
 }
 
-bool DocumentReaders::givenUp() const {
+bool ReaderProcesses::givenUp() const {
   pollfd ends[] = {{giveUp_, POLLIN, 0}, {endDescriptor_, POLLIN, 0}};
   return ::poll(ends, std::size(ends), 0) > 0;
 }
@@ -426,7 +364,7 @@ bool DocumentReaders::givenUp() const {
 // end before it answers: then a new one is started for the document, once. One that gave no
 // answer in time is not tried again. A reader program that cannot be started, or whose
 // process ends before it is ready (a library it needs is missing), is not started again.
-std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortage) {
+std::optional<ConvertedText> ReaderProcesses::readInProcess(int fd, int& shortage) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (givenUp()) return std::nullopt;
     std::unique_ptr<Process> process = takeIdle();
@@ -436,7 +374,7 @@ std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortag
       if (!program) {
         // It has failed to start, or none of the places holds it.
         if (!trouble()) {
-          noteTrouble(places_.empty() ? std::string(readerProgramName) + ": the place of this program cannot be told"
+          recordTrouble(places_.empty() ? std::string(readerProgramName) + ": the place of this program cannot be told"
                                       : "the reader program, looked for as " + listed(places_) + ": " +
                                             std::strerror(ENOENT));
         }
@@ -448,7 +386,7 @@ std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortag
         if (isShortage(error)) {
           shortage = error;
         } else {
-          noteTrouble(*program + ": " + std::strerror(error));
+          recordTrouble(*program + ": " + std::strerror(error));
         }
         return std::nullopt;
       }
@@ -463,7 +401,7 @@ std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortag
         return text;
       case Process::Outcome::neverReady:
         // Unless the signal that ends the run ended it too (at a terminal they share theirs).
-        if (!givenUp()) noteTrouble(program.value_or(readerProgramName) + ": " + process->howItEnded());
+        if (!givenUp()) recordTrouble(program.value_or(readerProgramName) + ": " + process->howItEnded());
         return std::nullopt;
       case Process::Outcome::failed:
       case Process::Outcome::interrupted:
@@ -475,7 +413,7 @@ std::optional<ConvertedText> DocumentReaders::readInProcess(int fd, int& shortag
   return std::nullopt;
 }
 
-std::unique_ptr<DocumentReaders::Process> DocumentReaders::takeIdle() {
+std::unique_ptr<ReaderProcesses::Process> ReaderProcesses::takeIdle() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (idle_.empty()) return nullptr;
   std::unique_ptr<Process> process = std::move(idle_.back());
@@ -483,7 +421,7 @@ std::unique_ptr<DocumentReaders::Process> DocumentReaders::takeIdle() {
   return process;
 }
 
-void DocumentReaders::giveBack(std::unique_ptr<Process> process) {
+void ReaderProcesses::giveBack(std::unique_ptr<Process> process) {
   std::lock_guard<std::mutex> lock(mutex_);
   idle_.push_back(std::move(process));
 }

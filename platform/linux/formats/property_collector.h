@@ -12,10 +12,10 @@
 
 namespace kolp {
 
-class PropertyReader : public XmlHandler {
+class PropertyCollector : public XmlHandler {
  public:
   // The elements (namespace URI, '|', local name) that hold the subject and the title.
-  PropertyReader(std::string_view subjectElement, std::string_view titleElement)
+  PropertyCollector(std::string_view subjectElement, std::string_view titleElement)
       : subjectElement_(subjectElement), titleElement_(titleElement) {}
   void start(std::string_view name, const char** attributes) override;
   void end(std::string_view name) override;

@@ -49,10 +49,10 @@ struct TextDialect {
   std::string_view spaceCount;  // the count attribute of a spaces element
 };
 
-class ParagraphReader : public XmlHandler {
+class ParagraphCollector : public XmlHandler {
  public:
   // `hidden`, when given, tells what of the member is hidden; it sees every element.
-  ParagraphReader(const TextDialect& dialect, DocumentText& text, HiddenText* hidden = nullptr)
+  ParagraphCollector(const TextDialect& dialect, DocumentText& text, HiddenText* hidden = nullptr)
       : dialect_(dialect), text_(text), hidden_(hidden) {}
   void start(std::string_view name, const char** attributes) override;
   void end(std::string_view name) override;

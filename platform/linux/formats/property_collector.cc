@@ -1,4 +1,4 @@
-#include "platform/linux/formats/property_reader.h"
+#include "platform/linux/formats/property_collector.h"
 
 #include "platform/linux/formats/document_limits.h"
 
@@ -14,7 +14,7 @@ void keep(std::string& value, std::string_view utf8) {
 
 }  // namespace
 
-void PropertyReader::start(std::string_view name, const char**) {
+void PropertyCollector::start(std::string_view name, const char**) {
   if (inside_ != nullptr) {
     ++depth_;
     if (name == rdfItem) inFirstItem_ = items_++ == 0;
@@ -30,7 +30,7 @@ void PropertyReader::start(std::string_view name, const char**) {
   firstItem_.clear();
 }
 
-void PropertyReader::end(std::string_view name) {
+void PropertyCollector::end(std::string_view name) {
   if (inside_ == nullptr) return;
   if (depth_ > 0) {
     --depth_;
@@ -43,7 +43,7 @@ void PropertyReader::end(std::string_view name) {
   inside_ = nullptr;
 }
 
-void PropertyReader::text(std::string_view utf8) {
+void PropertyCollector::text(std::string_view utf8) {
   if (inside_ == nullptr) return;
   if (depth_ == 0) keep(direct_, utf8);
   if (inFirstItem_) keep(firstItem_, utf8);
