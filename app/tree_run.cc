@@ -1,7 +1,9 @@
 #include "app/tree_run.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +29,7 @@
 #include "platform/linux/batch/no_printer_port.h"
 #include "platform/linux/batch/pass_counts.h"
 #include "platform/linux/documents/reader_processes.h"
+#include "platform/linux/files/leftover_sweep.h"
 #include "platform/linux/process/end_signals.h"
 #include "platform/linux/process/system_clock.h"
 #include "platform/linux/read_ahead/read_ahead_workers.h"
@@ -59,6 +62,13 @@ struct DirectoryEnd {
   }
 };
 
+void sweepLeftoversOf(const std::string& directory) {
+  const int directoryFd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd < 0) return;
+  sweepLeftovers(directoryFd, {"CATALOG", "DIRLIST"});
+  ::close(directoryFd);
+}
+
 // The read-ahead of one directory's pass: a share of the window of the whole run, so that the
 // documents all the passes under way hold open stay within what the whole run may hold.
 std::optional<ReadAheadSettings> shareOf(const std::optional<ReadAheadSettings>& whole, int passes) {
@@ -78,7 +88,12 @@ class TreeRun {
         passShare_(shareOf(settings.readAhead, settings.passes)),
         progress_(settings.progress, settings.err),
         walk_(settings.tree) {
-    if (settings.readAhead) workers_.emplace(settings.readAhead->workers);
+    if (settings.readAhead) {
+      // The documents all the passes read ahead hold their files open: the table of open
+      // files is grown for them while the run is one thread.
+      reserveOpenFiles(*settings.readAhead);
+      workers_.emplace(settings.readAhead->workers);
+    }
   }
 
   int run();
@@ -108,10 +123,13 @@ class TreeRun {
   ReaderProcesses readers_;
   std::optional<ReadAheadSettings> passShare_;
   ProgressLine progress_;
+  bool progressShown_ = false;
+  std::int64_t progressShownMs_ = 0;
   DirectoryTree walk_;  // the telling thread's
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable toBegin_;  // for the passes: a directory to begin, or the end
+  std::condition_variable changed_;  // for the telling thread: a directory begun or ended
   std::deque<std::pair<std::size_t, TreeDirectory>> toDo_;  // walked, not begun
   std::map<std::size_t, DirectoryEnd> done_;                // ended, not told
   std::vector<std::unique_ptr<PassThread>> passes_;
@@ -142,7 +160,7 @@ int TreeRun::run() {
     changed_.wait_for(lock, std::chrono::milliseconds(ProgressDisplay::intervalMs));
   }
   passesStop_ = true;
-  changed_.notify_all();
+  toBegin_.notify_all();
   lock.unlock();
   for (std::unique_ptr<PassThread>& pass : passes_) pass->thread.join();
   progress_.clear();
@@ -172,13 +190,13 @@ void TreeRun::startPasses() {
 void TreeRun::runPasses(PassThread& pass) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return passesStop_ || !toDo_.empty(); });
+    toBegin_.wait(lock, [this] { return passesStop_ || !toDo_.empty(); });
     if (toDo_.empty()) return;
     auto [number, directory] = std::move(toDo_.front());
     toDo_.pop_front();
     pass.atHand = number;
     pass.atHandPath = directory.path;
-    changed_.notify_all();  // the walk may go on
+    changed_.notify_one();  // the walk may go on
     lock.unlock();
     DirectoryEnd end = catalog(directory, pass.filesIndexed);
     lock.lock();
@@ -189,7 +207,7 @@ void TreeRun::runPasses(PassThread& pass) {
     done_.emplace(number, std::move(end));
     pass.atHand.reset();
     pass.filesIndexed = 0;
-    changed_.notify_all();
+    changed_.notify_one();
   }
 }
 
@@ -205,7 +223,7 @@ void TreeRun::walkOn(std::unique_lock<std::mutex>& lock) {
       break;
     }
     toDo_.emplace_back(walked_++, std::move(*directory));
-    changed_.notify_one();
+    toBegin_.notify_one();
   }
 }
 
@@ -218,7 +236,6 @@ void TreeRun::tellDone(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     progress_.clear();
     for (const DirectoryEnd::Line& line : end.lines) {
-      if (line.error) std::fflush(stdout);
       (line.error ? settings_.err : settings_.out)(line.text);
     }
     lock.lock();
@@ -228,25 +245,26 @@ void TreeRun::tellDone(std::unique_lock<std::mutex>& lock) {
 // The directory at hand is the one whose lines are told next, of those under way.
 void TreeRun::showProgress() {
   if (settings_.progress == ProgressLineKind::none) return;
+  const std::int64_t now = monotonicMs();
+  if (progressShown_ && now - progressShownMs_ < ProgressDisplay::intervalMs) return;
+  progressShown_ = true;
+  progressShownMs_ = now;
   std::int64_t files = filesOfCataloged_;
   const PassThread* atHand = nullptr;
   for (const std::unique_ptr<PassThread>& pass : passes_) {
     files += pass->filesIndexed.load(std::memory_order_relaxed);
     if (pass->atHand && (atHand == nullptr || *pass->atHand < *atHand->atHand)) atHand = pass.get();
   }
-  std::fflush(stdout);
   progress_.show(treeProgressLine(cataloged_, files, atHand ? atHand->atHandPath : std::string()));
 }
 
 int TreeRun::endStatus() {
   bool failed = anyFailed_;
   if (std::optional<std::string> trouble = readers_.trouble()) {
-    std::fflush(stdout);
     settings_.err(errorLineStart("kolpent", settings_.tree) + *trouble + "\n");
     failed = true;
   }
   if (const int signal = signals_.endSignal(); signal != 0) {
-    std::fflush(stdout);
     settings_.err(treeEndedLine(settings_.tree, signalName(signal), cataloged_) + "\n");
     return 128 + signal;
   }
@@ -275,6 +293,9 @@ DirectoryEnd TreeRun::catalog(const TreeDirectory& directory, std::atomic<std::i
     end.failed = true;
     return end;
   }
+  // What killed runs left beside CATALOG and DIRLIST goes here, on the pass's own thread, as
+  // kolp's run sweeps it beside its pass: the directory is swept as it would be.
+  sweepLeftoversOf(label);
   PendingListing pending(label, listing);
   ProgramState state;
   DecliningKeyboard keyboard(signals_);
@@ -287,6 +308,7 @@ DirectoryEnd TreeRun::catalog(const TreeDirectory& directory, std::atomic<std::i
   files.readAhead = passShare_;
   files.sharedWorkers = workers_ ? &*workers_ : nullptr;
   files.sharedReaders = &readers_;
+  files.sweepLeftovers = false;
   Ended ended;
   runWith(display, keyboard, printer, state, std::move(files), ended);
   ended.signal = keyboard.endSignal();
@@ -304,7 +326,11 @@ DirectoryEnd TreeRun::catalog(const TreeDirectory& directory, std::atomic<std::i
 TreeRunSettings programsTreeRun(const std::string& tree) {
   TreeRunSettings settings;
   settings.tree = tree;
-  settings.out = [](std::string_view bytes) { writeAll(stdout, bytes); };
+  // Each count line goes out as it is told, so that a script reading them follows the run.
+  settings.out = [](std::string_view bytes) {
+    writeAll(stdout, bytes);
+    std::fflush(stdout);
+  };
   settings.err = [](std::string_view bytes) { writeAll(stderr, bytes); };
   settings.progress = progressLineKind();
   settings.readAhead = readAheadSettings(std::getenv("KOLP_READ_AHEAD"));

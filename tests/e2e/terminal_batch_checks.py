@@ -8,10 +8,10 @@ is drawn, with what was typed meanwhile, and the run goes on to its normal end.
 progress_plain: with TERM=dumb (an editor's shell buffer) the progress line on a
 pseudo-terminal is rewritten with a carriage return alone: no escape sequence at all.
 
-tree_lines: README's command for a whole tree, run as it is written there on a small tree
-with xargs -P4: one line for each directory, each naming its directory, the count lines on
-standard output and the error of a directory that cannot take CATALOG on standard error;
-hidden directories and all below them left out.
+tree_lines: README's command for a whole tree, run as it is written there on a small tree:
+one line for each directory in the order of find | LC_ALL=C sort, each naming its directory,
+the count lines on standard output and the error of a directory that cannot take CATALOG on
+standard error, status 1; hidden directories and all below them left out.
 
 Usage: terminal_batch_checks.py --kolp K --kolpent E --readme README.md CHECK
 
@@ -125,8 +125,7 @@ def check_progress_plain(options):
 def readme_tree_command(readme):
     """The command README gives for a whole tree, as it is written there."""
     with open(readme) as f:
-        commands = [line.strip() for line in f if line.strip().startswith("find ")
-                    and "xargs -0 -P4 -n1 kolpent --batch" in line]
+        commands = [line.strip() for line in f if line.strip().startswith("kolpent --batch --recursive ")]
     expect(len(commands) == 1, "README gives %d commands for a tree: %r" % (len(commands), commands))
     expect("~/letters" in commands[0], "the command names no ~/letters: %r" % commands[0])
     return commands[0]
@@ -158,18 +157,18 @@ def check_tree_lines(options):
         done = subprocess.run(["bash", "-c", command], cwd=work, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=120,
                               env=dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"]))
-        expect(done.returncode == 123, "xargs status %d (one run failed), errors %r"
+        expect(done.returncode == 1, "status %d (one directory failed), errors %r"
                % (done.returncode, done.stderr))
-        counted = sorted(done.stdout.decode().splitlines())
+        counted = done.stdout.decode().splitlines()
         # Each directory's own listing decides the lines counted; the files indexed are its
-        # documents.
-        wanted = {"letters": 0, "letters/letters": 2, "letters/letters/1986": 1, "letters/old/CATALOG": 0}
+        # documents. The walk's order: the paths in byte order.
+        wanted = [("letters", 0), ("letters/letters", 2), ("letters/letters/1986", 1), ("letters/old/CATALOG", 0)]
         found = [re.match(r"^(.*): \d+ directory file lines processed, (\d+) files indexed$", line)
                  for line in counted]
-        expect(all(found) and {m.group(1): int(m.group(2)) for m in found} == wanted
-               and len(found) == len(wanted), "count lines:\n%s" % "\n".join(counted))
+        expect(all(found) and [(m.group(1), int(m.group(2))) for m in found] == wanted,
+               "count lines:\n%s" % "\n".join(counted))
         errors = done.stderr.decode().splitlines()
-        expect(len(errors) == 1 and re.match(r"^kolp: letters/old: .*CATALOG.* in line 2190\)$", errors[0]),
+        expect(len(errors) == 1 and re.match(r"^kolpent: letters/old: .*CATALOG.* in line 2190\)$", errors[0]),
                "error lines: %r" % errors)
         for hidden in (".git", ".git/objects", ".git/objects/ab", ".cache"):
             left = sorted(os.listdir(os.path.join(top, hidden)))
