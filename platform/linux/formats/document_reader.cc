@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "base/file_chunk.h"
 #include "base/utf8_text.h"
@@ -70,6 +71,14 @@ DocumentKind documentKind(std::span<const std::uint8_t> start) {
   // Last: the test of a file without a signature, which any other kind would have.
   if (mayBeUnmarkedWordPerfect(start)) return DocumentKind::unmarkedWordPerfect;
   return DocumentKind::none;
+}
+
+void DocumentConverter::loadAhead() {
+  if (conversions_) return;
+  const std::vector<std::string> names = codePagesLoadedAhead();
+  conversions_ = std::make_unique<KeptConversions>(names);
+  setUpMailDecoding();
+  pdf_.setUpTables();
 }
 
 std::optional<ConvertedText> convertedText(DocumentBytes& bytes) {

@@ -10,4 +10,6 @@ PdfReader::~PdfReader() = default;
 
 bool PdfReader::read(DocumentBytes&, DocumentText&) { return false; }
 
+void PdfReader::setUpTables() {}
+
 }  // namespace kolp
