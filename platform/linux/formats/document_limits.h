@@ -33,10 +33,10 @@ constexpr int maxPdfPages = 5;
 // Time a document may take to read, in the reader process, before it is given up.
 constexpr std::chrono::milliseconds maxDocumentReadTime{1000};
 // What a reader process may take in all (platform/linux/documents/reader_confinement.h), over
-// every document it reads. The memory it maps, its program and libraries included (85 MB of it
-// once it is ready; the worst of the tests' documents take it to 130 MB): a library that needs
-// more for a document (librevenge inflates a ZIP member whole, libetonyek a gzip stream) runs
-// out of memory, and the document reads as its bytes.
+// every document it reads. The memory it maps, its program and libraries included (89 MB of it
+// once it is ready; the tests' documents take it to 90 MB, their bombs that maxMemberBytes
+// stops to 113 MB): a library that needs more for a document (librevenge inflates a ZIP member
+// whole, libetonyek a gzip stream) runs out of memory, and the document reads as its bytes.
 constexpr std::uint64_t maxReaderMemoryBytes = 512u << 20;
 // Processor time: a reader process ends itself after an answer once it has used
 // readerCpuTimeSpent, and the kernel ends one that reaches maxReaderCpuTime. No document takes
