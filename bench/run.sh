@@ -9,10 +9,10 @@ build="$here/build/bench"
 data="$build/data"
 "$here/scripts/install-deps"
 # ripgrep, the reader figure 5 compares the pass with; LibreOffice, which writes the letters of
-# figures 7 and 7b, and pdftotext, unzip and unrtf, which they compare the pass with: from
-# Debian's packages.
+# figures 7, 7b and 7c, and pdftotext, unzip, unrtf and antiword, which they compare the pass
+# with: from Debian's packages.
 missing=()
-for package in ripgrep libreoffice-writer-nogui poppler-utils unzip unrtf; do
+for package in ripgrep libreoffice-writer-nogui poppler-utils unzip unrtf antiword; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -73,6 +73,9 @@ python3 "$here/bench/documents_bench.py" "$build/kolp" "$build/kolpent" "$data/l
   "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 echo "== 7b. the whole program over 1,000 letters in RTF against a loop of unrtf, warm"
 python3 "$here/bench/rtf_bench.py" "$build/kolp" "$build/kolpent" "$data/rtf-letters" 7 \
+  "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+echo "== 7c. the whole program over 1,000 Word 97-2003 letters against a loop of antiword, warm"
+python3 "$here/bench/word_bench.py" "$build/kolp" "$build/kolpent" "$data/word-letters" 7 \
   "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 
 rm -rf "$data"

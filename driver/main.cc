@@ -183,6 +183,9 @@ int runInBatch(const std::string& label, kolp::PendingListing* listing) {
 int main(int argc, char** argv) {
   // Under a limit of file size a catalog that outgrows it ends the run as a full disk does.
   kolp::letWritesPastTheFileSizeLimitFail();
+  // The documents read ahead hold their files open: the table of open files is grown for them
+  // now, while the program is one thread.
+  if (auto settings = kolp::readAheadSettings(std::getenv("KOLP_READ_AHEAD"))) kolp::reserveOpenFiles(*settings);
   const kolp::CommandLine line = kolp::parseCommandLine(argc, argv, true);
   if (auto status = kolp::answerStandardOptions(line, usage, stdout, stderr)) return *status;
   // The new listing can only be a hidden file of kolpent's naming in this directory. Taken

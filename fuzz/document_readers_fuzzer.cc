@@ -33,31 +33,6 @@ void checkMail(const ConvertedText& text, std::string_view file) {
   require(text.utf8Start == isUtf8Text(file.substr(0, 4096)), "an e-mail is read as its start tells");
 }
 
-void checkText(const ConvertedText& text, DocumentKind kind) {
-  const std::string_view mark = "\xef\xbb\xbf";
-  require(std::string_view(text.bytes).starts_with(mark), "a text begins with a UTF-8 byte-order mark");
-  require(wellFormed(text.bytes), "a text is well-formed UTF-8");
-  require(wellFormed(text.properties.subject) && wellFormed(text.properties.title),
-          "the properties are well-formed UTF-8");
-  require(text.properties.subject.size() <= 1024 && text.properties.title.size() <= 1024,
-          "a property keeps at most 1,024 bytes");
-  if (kind == DocumentKind::utf16Text) {
-    require(text.properties == DocumentProperties{}, "a UTF-16 text has no properties");
-    return;
-  }
-  std::string_view lines = std::string_view(text.bytes).substr(mark.size());
-  require(lines.find('\r') == std::string_view::npos, "a document's lines hold no CR");
-  std::size_t count = 0;
-  while (!lines.empty()) {
-    // A line ends at its line feed, or where it fills 255 bytes, as a line read ends it.
-    const std::size_t end = lines.find('\n');
-    require(end < 255 || lines.size() >= 255, "each line ends with a line feed or fills 255 bytes");
-    lines.remove_prefix(end < 255 ? end + 1 : 255);
-    ++count;
-  }
-  require(count <= 20, "a document keeps at most twenty lines");
-}
-
 // The file read line by line as the program reads a document.
 void readAsTheProgramDoes(const std::string& bytes, std::size_t served) {
   FuzzRuntime f;
@@ -87,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kind == DocumentKind::mail) {
       checkMail(*text, bytes);
     } else {
-      checkText(*text, kind);
+      checkConvertedText(*text, kind != DocumentKind::utf16Text);
     }
   }
   readAsTheProgramDoes(bytes, text ? text->bytes.size() : size);

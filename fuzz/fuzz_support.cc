@@ -24,6 +24,31 @@ bool wellFormed(std::string_view utf8) {
   return true;
 }
 
+void checkConvertedText(const ConvertedText& text, bool lines) {
+  const std::string_view mark = "\xef\xbb\xbf";
+  require(std::string_view(text.bytes).starts_with(mark), "a text begins with a UTF-8 byte-order mark");
+  require(wellFormed(text.bytes), "a text is well-formed UTF-8");
+  require(wellFormed(text.properties.subject) && wellFormed(text.properties.title),
+          "the properties are well-formed UTF-8");
+  require(text.properties.subject.size() <= 1024 && text.properties.title.size() <= 1024,
+          "a property keeps at most 1,024 bytes");
+  if (!lines) {
+    require(text.properties == DocumentProperties{}, "a UTF-16 text has no properties");
+    return;
+  }
+  std::string_view kept = std::string_view(text.bytes).substr(mark.size());
+  require(kept.find('\r') == std::string_view::npos, "a document's lines hold no CR");
+  std::size_t count = 0;
+  while (!kept.empty()) {
+    // A line ends at its line feed, or where it fills 255 bytes, as a line read ends it.
+    const std::size_t end = kept.find('\n');
+    require(end < 255 || kept.size() >= 255, "each line ends with a line feed or fills 255 bytes");
+    kept.remove_prefix(end < 255 ? end + 1 : 255);
+    ++count;
+  }
+  require(count <= 20, "a document keeps at most twenty lines");
+}
+
 FuzzRuntime::FuzzRuntime() {
   console.prepare();
   buildFixedTexts(state, rt);

@@ -12,21 +12,23 @@ seconds=${1:-15}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(read_line short_file_name description_cleaner index_pass document_readers
-                                     rtf_document earlier_aliases old_documents web_page)
+                                     rtf_document earlier_aliases old_documents web_page word_document)
 
 # The longest input each target is given: a name needs few bytes, a directory more, a
 # document three of the 4 KiB read-aheads, so that lines meet their ends, and a word
-# processor's document or a PDF as much as the real ones it is seeded with.
+# processor's document or a PDF as much as the real ones it is seeded with (a Word document as
+# much as most of those of testdata/word-documents/).
 declare -A maxLength=([read_line]=12288 [short_file_name]=64 [description_cleaner]=4096 [index_pass]=8192
                       [document_readers]=20480 [rtf_document]=40960 [earlier_aliases]=8192 [old_documents]=65536
-                      [web_page]=20480)
+                      [web_page]=20480 [word_document]=32768)
 # The largest single allocation a target may make, in MiB, where it is not the RSS limit: the
 # librevenge libraries reserve what a length field of a broken document says (libwpd 3.5 GB for
 # a mutant of a WordPerfect 6 file) and never touch it, which costs no memory (11 MB resident
 # for that mutant in a release build); the limit on resident memory still holds them.
 declare -A mallocLimit=([document_readers]=16384 [old_documents]=16384)
 # The directories of testdata/ whose documents seed a target besides its own seeds.
-declare -A documentSeeds=([read_line]="pc-documents lf-documents" [rtf_document]="rtf-documents")
+declare -A documentSeeds=([read_line]="pc-documents lf-documents" [rtf_document]="rtf-documents"
+                          [word_document]="word-documents")
 # Seeds kept elsewhere as well: the real documents of the readers' tests (those of the names
 # given, for a target that reads one format), but the one that is made to keep its reader busy
 # for long, the Pages package that inflates to a gigabyte (only a reader process's limits stop
@@ -34,8 +36,16 @@ declare -A documentSeeds=([read_line]="pc-documents lf-documents" [rtf_document]
 declare -A moreSeeds=([document_readers]="$root/platform/linux/documents/testdata"
                       [rtf_document]="$root/platform/linux/documents/testdata"
                       [old_documents]="$root/platform/linux/documents/testdata"
-                      [web_page]="$root/platform/linux/documents/testdata")
-declare -A moreSeedNames=([rtf_document]="*.rtf" [web_page]="*.html")
+                      [web_page]="$root/platform/linux/documents/testdata"
+                      [word_document]="$root/platform/linux/documents/testdata")
+declare -A moreSeedNames=([rtf_document]="*.rtf" [web_page]="*.html" [word_document]="*.doc")
+# The leaks of libgsf, which the targets that read compound files reach (fuzz/lsan_*.txt): a
+# leak in a library built without frame pointers is matched by its own suppression only when
+# the allocation's whole stack is kept, which the Word target does; the others keep their
+# speed and leave GLib's allocations unchecked.
+declare -A asanOptions=([word_document]="fast_unwind_on_malloc=0")
+declare -A leakSuppressions=([word_document]=lsan_suppressions.txt [document_readers]=lsan_glib_suppressions.txt
+                             [old_documents]=lsan_glib_suppressions.txt)
 
 "$root/scripts/install-deps"
 build="$root/build/fuzz"
@@ -57,6 +67,8 @@ for target in "${targets[@]}"; do
       -size -"${maxLength[$target]}"c ! -name slow.pdf ! -name gzipbomb.pages \
       -exec cp {} "$work/corpus/" \;
   fi
+  suppressions=${leakSuppressions[$target]:+suppressions=$root/fuzz/${leakSuppressions[$target]}}
+  ASAN_OPTIONS="${asanOptions[$target]:-}" LSAN_OPTIONS="${suppressions:-}" \
   "$build/fuzz/${target}_fuzzer" "$work/corpus" -max_total_time="$seconds" \
     -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="${mallocLimit[$target]:-2048}" \
     -print_final_stats=1 \

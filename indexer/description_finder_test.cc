@@ -204,6 +204,20 @@ TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTit
       {"scripts.html", {"Set   as   typed", "Bell tower repairs"}},
       // An empty description goes before one that says something.
       {"emptyfirst.odt", {"", "Slates for the wheel house"}},
+      // Word 97-2003: a deleted change, hidden text and a field's code are not the text; a
+      // table's row is one line; an encrypted letter has only its properties, and a title that
+      // is a file's path is no title.
+      {"subject.doc", {"Roof repairs for the grist mill"}},
+      {"late.doc", {"Grant for the grist mill roof"}},
+      {"title.doc", {"Letter to the mill trust"}},
+      {"excluded.doc", {"in the body"}},
+      {"hidden.doc", {"Visible words", "hidden by a field"}},
+      {"field.doc", {"Roof repairs for the mill"}},
+      {"table.doc", {"Bell tower repairs Page 1 of 2"}},
+      {"memo.doc", {"Bell tower repairs"}},
+      {"linebreak.doc", {"Grant for the grist mill roof"}},
+      {"encrypted.doc", {"Letter locked with a password"}},
+      {"pathtitle.doc", {}},
 #ifdef KOLP_PDF
       {"xmp.pdf", {"Grant for the grist mill roof"}},
       {"notext.pdf", {"Site plan of the mill"}},
@@ -222,6 +236,19 @@ TEST(DescriptionFinder, DescribesADocumentWhoseLinesGiveNothingByItsSubjectOrTit
     h.disk.put("MEMO.TXT", readFile(std::string(KOLP_DOCUMENTS_TESTDATA) + "/" + c.fixture));
     h.runPass();
     EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(c.descriptions)));
+  }
+  // Word documents of others: Word 6's subject, a field's result that is no Subject: line and
+  // the subject property that gives the entry instead.
+  for (const auto& [fixture, descriptions] : {std::pair<const char*, std::vector<std::string>>{
+                                                  "testWORD6.doc", {"Gym class featuring a brown fox and lazy dog"}},
+                                              {"testWORD_various.doc", {"Subject is here"}},
+                                              {"commented-table.doc", {}}}) {
+    SCOPED_TRACE(fixture);
+    IndexPassHarness h;
+    h.disk.put("DIRLIST", "MEMO     TXT\r\n\x1a");
+    h.disk.put("MEMO.TXT", readFile(fixturePath(std::string("word-documents/") + fixture)));
+    h.runPass();
+    EXPECT_TRUE(h.catalogIs(pageHeader(1) + entries(descriptions)));
   }
 }
 

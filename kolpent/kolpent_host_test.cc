@@ -1,9 +1,6 @@
 #include "kolpent/kolpent_host.h"
 
 #include <gtest/gtest.h>
-
-#include "platform/linux/files/replacement_file.h"
-#include "testing/temp_directory.h"
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -22,6 +19,7 @@
 #include <vector>
 
 #include "platform/linux/files/pending_listing.h"
+#include "platform/linux/files/replacement_file.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {

@@ -4,8 +4,8 @@ in a tmux pane.
 
   documents_checks.py --kolp KOLP --kolpent KOLPENT --testdata DIR CHECK
 
-letters: kolpent on a directory of LibreOffice letters in the three formats (the committed
-  fixtures of DIR) and of text files as Notepad, PowerShell and macOS save them: CATALOG holds
+letters: kolpent on a directory of LibreOffice letters in four formats (the committed
+  fixtures of DIR: OpenDocument, Office Open XML, PDF, Word 97-2003) and of text files as Notepad, PowerShell and macOS save them: CATALOG holds
   the entries the rules give, and nothing is written beside the documents but DIRLIST and
   CATALOG.
 term_during_slow_pdf, hup_during_slow_pdf: kolp ended by SIGTERM, or by the terminal's
@@ -97,7 +97,7 @@ def check_letters(options):
     try:
         documents = []
         for case in CASES:
-            for extension in ("odt", "docx", "pdf"):
+            for extension in ("odt", "docx", "pdf", "doc"):
                 name = "%s.%s" % (case, extension)
                 shutil.copy(os.path.join(options.testdata, name), work)
                 documents.append(name)
@@ -121,9 +121,11 @@ def check_letters(options):
         fitting = sorted(entry for entry in entries if not entry[0].endswith(".DOC"))
         expect(fitting == sorted(expected),
                "entries of the .odt, .pdf and text files:\n%s\nexpected:\n%s" % (fitting, sorted(expected)))
+        # A .doc is listed under its own name, a .docx under the alias kolpent gives it: both
+        # with the extension DOC.
         word = sorted(d for name, d in entries if name.endswith(".DOC"))
-        expect(word == sorted(d for descriptions in CASES.values() for d in descriptions),
-               "entries of the .docx files: %s" % word)
+        expect(word == sorted(2 * [d for descriptions in CASES.values() for d in descriptions]),
+               "entries of the .docx and .doc files: %s" % word)
         left = sorted(os.listdir(work))
         expect(left == sorted(documents + ["DIRLIST", "CATALOG"]), "the directory holds %r" % left)
     finally:
@@ -131,10 +133,15 @@ def check_letters(options):
 
 
 def children(pid):
+    """The child processes of kolp now; a thread of kolp that ends meanwhile (the sweep of
+    what earlier runs left ends soon after the start) has none."""
     pids = []
     for task in os.listdir("/proc/%d/task" % pid):
-        with open("/proc/%d/task/%s/children" % (pid, task)) as f:
-            pids += [int(p) for p in f.read().split()]
+        try:
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                pids += [int(p) for p in f.read().split()]
+        except (FileNotFoundError, ProcessLookupError):
+            continue
     return pids
 
 

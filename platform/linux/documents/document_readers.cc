@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,11 +32,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a reader process sends first, once it is ready to read: its libraries are loaded.
-constexpr char readyByte = 'r';
-
-// An answer is a length, then the fields: whether the file reads as a text, its bytes, the
-// subject, the title and how its bytes are read, each field a length and its bytes.
+// An answer (readerAnswer) is a length, then the fields: whether the file reads as a text, its
+// bytes, the subject, the title and how its bytes are read, each field a length and its bytes.
 // It holds no more than this program keeps: of a document, its text (documentFileTextBytes)
 // and its properties (propertyBytesKept each); of a text file read with some of its lines
 // made anew (an e-mail), its start (mailTextBytes). A reader that answers more is not
@@ -64,19 +60,6 @@ void appendField(std::string& out, std::string_view field) {
 constexpr std::string_view toldByTheBytes = "";
 constexpr std::string_view toldUtf8 = "u";
 constexpr std::string_view toldPc = "p";
-
-std::string answerOf(const std::optional<ConvertedText>& text) {
-  std::string fields(1, text ? '\1' : '\0');
-  if (text) {
-    appendField(fields, text->bytes);
-    appendField(fields, text->properties.subject);
-    appendField(fields, text->properties.title);
-    appendField(fields, !text->utf8Start ? toldByTheBytes : *text->utf8Start ? toldUtf8 : toldPc);
-  }
-  std::string answer;
-  appendNumber(answer, static_cast<std::uint32_t>(fields.size()));
-  return answer + fields;
-}
 
 bool takeField(std::string_view& from, std::string& field) {
   std::uint32_t length = 0;
@@ -111,16 +94,6 @@ bool fieldsOf(std::string_view fields, std::optional<ConvertedText>& text) {
   return true;
 }
 
-bool sendAll(int socket, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
 // An open file goes to the other process as a descriptor of its own, beside one byte.
 bool sendDescriptor(int socket, int fd) {
   char byte = 'd';
@@ -141,29 +114,6 @@ bool sendDescriptor(int socket, int fd) {
     sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   return sent == 1;
-}
-
-// The next file handed over, or -1 when the other end has gone.
-int receiveDescriptor(int socket) {
-  char byte = 0;
-  iovec data{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  ssize_t got;
-  do {
-    got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-  } while (got < 0 && errno == EINTR);
-  cmsghdr* header = got == 1 ? CMSG_FIRSTHDR(&message) : nullptr;
-  if (header == nullptr || header->cmsg_type != SCM_RIGHTS || header->cmsg_len != CMSG_LEN(sizeof(int))) {
-    return -1;
-  }
-  int fd = -1;
-  std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
-  return fd;
 }
 
 enum class Received { all, timedOut, ended, interrupted };
@@ -189,18 +139,6 @@ Received receiveAll(int socket, std::span<char> room, Clock::time_point deadline
     room = room.subspan(static_cast<std::size_t>(got));
   }
   return Received::all;
-}
-
-std::string answerFor(DocumentConverter& reader, int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return answerOf(std::nullopt);
-  DescriptorBytes bytes(fd, static_cast<std::uint64_t>(info.st_size));
-  try {
-    return answerOf(reader.textOf(bytes));
-  } catch (const std::exception&) {
-    // A library that ran out of memory: the document reads as its own bytes.
-    return answerOf(std::nullopt);
-  }
 }
 
 // Failures of a start that tell of a host with nothing left to start a process with, not of
@@ -233,11 +171,7 @@ std::string listed(const std::vector<std::string>& places) {
 }
 
 // A build with a sanitizer keeps the reader's error output, where the sanitizer reports.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool readerKeepsErrorOutput = true;
-#else
-constexpr bool readerKeepsErrorOutput = false;
-#endif
+constexpr bool readerKeepsErrorOutput = readerSanitized;
 
 // Starts the reader program with the socket as its descriptor 3, nothing but /dev/null on its
 // standard input and output (and its error output, which is the terminal of the screen),
@@ -282,25 +216,17 @@ std::vector<std::string> readerPlaces() {
           self.parent_path().parent_path() / "libexec" / "kolp" / readerProgramName};
 }
 
-int serveDocuments() {
-  ::close_range(readerSocket + 1, ~0u, 0);
-  DocumentConverter reader;
-  reader.loadAhead();
-  if (const std::optional<std::string> fault = confineReader()) {
-    const std::string words = std::string(readerProgramName) + ": cannot confine itself: " + *fault + "\n";
-    if (::write(STDERR_FILENO, words.data(), words.size()) < 0) {
-      // Its exit status tells it too.
-    }
-    return unconfinedReaderStatus;
+std::string readerAnswer(const std::optional<ConvertedText>& text) {
+  std::string fields(1, text ? '\1' : '\0');
+  if (text) {
+    appendField(fields, text->bytes);
+    appendField(fields, text->properties.subject);
+    appendField(fields, text->properties.title);
+    appendField(fields, !text->utf8Start ? toldByTheBytes : *text->utf8Start ? toldUtf8 : toldPc);
   }
-  if (!sendAll(readerSocket, std::string_view(&readyByte, 1))) return 0;
-  for (;;) {
-    const int fd = receiveDescriptor(readerSocket);
-    if (fd < 0) return 0;
-    const std::string answer = answerFor(reader, fd);
-    ::close(fd);
-    if (!sendAll(readerSocket, answer) || readerIsSpent()) return 0;
-  }
+  std::string answer;
+  appendNumber(answer, static_cast<std::uint32_t>(fields.size()));
+  return answer + fields;
 }
 
 class DocumentReaders::Process {
@@ -348,7 +274,7 @@ class DocumentReaders::Process {
       Received received = receiveAll(socket_, std::span(&word, 1), deadline, interrupts);
       if (received == Received::interrupted) return Outcome::interrupted;
       if (received == Received::ended) return Outcome::neverReady;
-      if (received == Received::timedOut || word != readyByte) return Outcome::failed;
+      if (received == Received::timedOut || word != readerReadyByte) return Outcome::failed;
       ready_ = true;
     }
     std::uint32_t length = 0;
@@ -420,7 +346,7 @@ std::optional<ConvertedText> DocumentReaders::textOf(int fd, std::span<const std
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (kind != DocumentKind::utf16Text) return readInProcess(fd, shortage);
   DescriptorBytes bytes(fd, static_cast<std::uint64_t>(info.st_size));
-  return convertedText(bytes);
+  return utf16ConvertedText(bytes);
 }
 
 std::optional<std::string> DocumentReaders::trouble() const {

@@ -40,8 +40,15 @@ std::vector<std::string> readerPlaces();
 
 // The reader program's work: tells that it is ready on descriptor 3, then reads each document
 // handed over there and answers with what it reads as, until the other end goes. Gives the
-// program's exit status.
+// program's exit status. It is apart from the rest (reader_service.cc), so that the program,
+// which links only the rest, keeps none of the formats' libraries.
 int serveDocuments();
+
+// What a reader process sends first, once it is ready to read: its libraries are loaded.
+constexpr char readerReadyByte = 'r';
+
+// The answer a reader process gives for a document, as DocumentReaders reads it back.
+std::string readerAnswer(const std::optional<ConvertedText>& text);
 
 class DocumentReaders {
  public:

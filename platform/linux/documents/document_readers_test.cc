@@ -32,6 +32,7 @@
 #include "platform/linux/formats/document_limits.h"
 #include "platform/linux/formats/document_text.h"
 #include "testing/descriptors_taken.h"
+#include "testing/fixtures.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {
@@ -84,17 +85,21 @@ std::optional<ConvertedText> textHere(const fs::path& file) {
   return convertedText(memory);
 }
 
+// A confined reader reads each document as this process does: the readers' own documents, and
+// the real ones of RTF and Word kept with the PC files.
 TEST(DocumentReaders, GiveWhatTheReadersGiveInThisProcess) {
   DocumentReaders readers;
   int documents = 0;
-  for (const auto& entry : fs::directory_iterator(testdata)) {
-    // Those two take seconds and gigabytes here; a reader process gives them up (below).
-    if (entry.path().filename() == "slow.pdf" || entry.path().filename() == "gzipbomb.pages") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    EXPECT_EQ(textThrough(readers, entry.path()), textHere(entry.path()));
-    ++documents;
+  for (const fs::path& folder : {testdata, fixturePath("rtf-documents"), fixturePath("word-documents")}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      // Those two take seconds and gigabytes here; a reader process gives them up (below).
+      if (entry.path().filename() == "slow.pdf" || entry.path().filename() == "gzipbomb.pages") continue;
+      SCOPED_TRACE(entry.path().string());
+      EXPECT_EQ(textThrough(readers, entry.path()), textHere(entry.path()));
+      ++documents;
+    }
   }
-  EXPECT_GT(documents, 40);
+  EXPECT_GT(documents, 100);
   // One process read them all, one after the other.
   EXPECT_EQ(readers.processesStarted(), 1);
 }

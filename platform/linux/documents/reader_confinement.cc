@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -19,13 +18,6 @@
 
 #include "platform/linux/formats/document_limits.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KOLP_READER_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KOLP_READER_SANITIZED 1
-#endif
-#endif
 #if defined(__SANITIZE_THREAD__)
 #define KOLP_READER_THREAD_SANITIZED 1
 #elif defined(__has_feature)
@@ -38,11 +30,6 @@ namespace kolp {
 
 namespace {
 
-#ifdef KOLP_READER_SANITIZED
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
 #ifdef KOLP_READER_THREAD_SANITIZED
 constexpr bool threadSanitized = true;
 #else
@@ -200,7 +187,7 @@ std::optional<std::string> filterCalls(bool filesBound) {
     if (fault == 0) fault = seccomp_rule_add_array(filter.get(), action, call, 1, &compare);
   };
   for (int call : allowedCalls) add(SCMP_ACT_ALLOW, call);
-  if (sanitized) {
+  if (readerSanitized) {
     for (int call : sanitizerCalls) add(SCMP_ACT_ALLOW, call);
   }
   for (int call : refusedCalls) {
@@ -222,16 +209,6 @@ std::optional<std::string> filterCalls(bool filesBound) {
 
 }  // namespace
 
-std::vector<std::string> readerEnvironment() {
-  std::vector<std::string> environment = {"TZ=UTC0"};
-  if (sanitized) {
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-    }
-  }
-  return environment;
-}
-
 std::vector<ReaderLimit> readerLimits() {
   const auto cpuSeconds = static_cast<rlim_t>(maxReaderCpuTime.count());
   std::vector<ReaderLimit> limits = {
@@ -243,7 +220,7 @@ std::vector<ReaderLimit> readerLimits() {
       {RLIMIT_CORE, 0, 0},
       {RLIMIT_NOFILE, maxReaderDescriptors, maxReaderDescriptors},
   };
-  if (!sanitized) limits.push_back({RLIMIT_AS, maxReaderMemoryBytes, maxReaderMemoryBytes});
+  if (!readerSanitized) limits.push_back({RLIMIT_AS, maxReaderMemoryBytes, maxReaderMemoryBytes});
   return limits;
 }
 

@@ -19,18 +19,43 @@
 
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kolp {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KOLP_READER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KOLP_READER_SANITIZED 1
+#endif
+#endif
+
+// Whether this is a build with a sanitizer, whose runtime needs more of the process.
+#ifdef KOLP_READER_SANITIZED
+constexpr bool readerSanitized = true;
+#else
+constexpr bool readerSanitized = false;
+#endif
+
 // The environment a reader process starts with. Nothing of this program's own reaches the
 // libraries (no loader variable, no locale, no switch of GLib's or GMime's); only a time zone
 // of UTC without a rule file, so that the C library never looks for one (libzip makes each
 // member's DOS time a time, which without TZ looks at /etc/localtime each time). A build with
-// a sanitizer passes the sanitizers' options on.
-std::vector<std::string> readerEnvironment();
+// a sanitizer passes the sanitizers' options on. (Here, so that the program that starts the
+// readers links nothing of their confinement.)
+inline std::vector<std::string> readerEnvironment() {
+  std::vector<std::string> environment = {"TZ=UTC0"};
+  if (readerSanitized) {
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    }
+  }
+  return environment;
+}
 
 // Confines this process for good, as above, once the libraries are loaded. Nothing when it is
 // confined; else what failed, as "seccomp: Invalid argument": a bound the kernel offers that

@@ -32,6 +32,14 @@ constexpr int maxRtfFonts = 1024;
 constexpr int maxPdfPages = 5;
 // Time a document may take to read, in the reader process, before it is given up.
 constexpr std::chrono::milliseconds maxDocumentReadTime{1000};
+// A Word document (.doc): the pieces of its piece table read, the pages of its character and of
+// its paragraph properties read (512 bytes each), the characters of its main text looked
+// through for the lines kept (hidden text and fields' codes are passed over, not kept), and the
+// bytes read of its piece table or of a bin table of its pages.
+constexpr int maxWordPieces = 16384;
+constexpr int maxWordPropertyPages = 1024;
+constexpr std::uint32_t maxWordCharacters = 1u << 20;
+constexpr std::size_t maxWordTableBytes = 1u << 20;
 // What a reader process may take in all (platform/linux/documents/reader_confinement.h), over
 // every document it reads. The memory it maps, its program and libraries included (89 MB of it
 // once it is ready; the tests' documents take it to 90 MB, their bombs that maxMemberBytes

@@ -8,24 +8,16 @@
 #include "base/utf8_text.h"
 #include "platform/linux/formats/document_limits.h"
 #include "platform/linux/formats/document_text.h"
-#include "platform/linux/formats/mail_header.h"
 #include "platform/linux/formats/mail_text.h"
 #include "platform/linux/formats/office_document.h"
 #include "platform/linux/formats/ole2_document.h"
 #include "platform/linux/formats/revenge_document.h"
-#include "platform/linux/formats/revenge_signatures.h"
-#include "platform/linux/formats/utf16_text.h"
 #include "platform/linux/formats/web_page.h"
 #include "platform/linux/formats/zip_archive.h"
 
 namespace kolp {
 
 namespace {
-
-bool beginsWith(std::span<const std::uint8_t> start, std::string_view signature) {
-  return start.size() >= signature.size() &&
-         std::string_view(reinterpret_cast<const char*>(start.data()), signature.size()) == signature;
-}
 
 std::optional<ConvertedText> fromDocument(bool read, const DocumentText& text) {
   if (!read) return std::nullopt;
@@ -54,25 +46,6 @@ bool readFlatDocument(DocumentKind kind, DocumentBytes& bytes, DocumentText& tex
 
 }  // namespace
 
-DocumentKind documentKind(std::span<const std::uint8_t> start) {
-  if (beginsWith(start, "%PDF-")) return DocumentKind::pdf;
-  if (beginsWith(start, "PK\x03\x04")) return DocumentKind::zipArchive;
-  if (beginsWith(start, "{\\rtf")) return DocumentKind::rtf;
-  if (beginsWith(start, "\xFF\xFE") || beginsWith(start, "\xFE\xFF")) return DocumentKind::utf16Text;
-  if (isOle2Start(start)) return DocumentKind::ole2;
-  if (isWordPerfectStart(start)) return DocumentKind::wordPerfect;
-  if (isDosWordProcessorStart(start)) return DocumentKind::dosWordProcessor;
-  if (isMacWordProcessorStart(start)) return DocumentKind::macWordProcessor;
-  if (isGzipStart(start)) return DocumentKind::gzip;
-  if (isAbiWordStart(start)) return DocumentKind::abiWord;
-  if (isWebPageStart(start.first(std::min(start.size(), kindBytes)))) return DocumentKind::webPage;
-  const std::string_view text(reinterpret_cast<const char*>(start.data()), start.size());
-  if (!subjectFieldsToDecode(text).empty()) return DocumentKind::mail;
-  // Last: the test of a file without a signature, which any other kind would have.
-  if (mayBeUnmarkedWordPerfect(start)) return DocumentKind::unmarkedWordPerfect;
-  return DocumentKind::none;
-}
-
 void DocumentConverter::loadAhead() {
   if (conversions_) return;
   const std::vector<std::string> names = codePagesLoadedAhead();
@@ -97,11 +70,8 @@ std::optional<ConvertedText> DocumentConverter::textOf(DocumentBytes& file) {
   switch (kind) {
     case DocumentKind::none:
       return std::nullopt;
-    case DocumentKind::utf16Text: {
-      std::optional<std::string> utf8 = utf16FileText(bytes);
-      if (!utf8) return std::nullopt;
-      return ConvertedText{std::move(*utf8), {}};
-    }
+    case DocumentKind::utf16Text:
+      return utf16ConvertedText(bytes);
     case DocumentKind::pdf:
       return fromDocument(pdf_.read(bytes, text), text);
     case DocumentKind::zipArchive: {

@@ -29,7 +29,7 @@ enum class DocumentKind {
   webPage,     // begins as a web page (web_page.h)
   mail,        // begins with an e-mail's header whose Subject is to be decoded (mail_header.h)
   rtf,         // begins with {\rtf: a document in the Rich Text Format, whatever its name
-  ole2,        // an OLE2 compound file: a Works or StarOffice document, perhaps
+  ole2,        // an OLE2 compound file: a Word 97-2003, Word 6/95, Works or StarOffice document, perhaps
   wordPerfect,       // begins with WordPerfect's signature
   dosWordProcessor,  // begins as a Write, Word for DOS or Works for DOS document
   macWordProcessor,  // begins as a document of a Macintosh word processor
@@ -81,5 +81,9 @@ class DocumentConverter {
 
 // The same for one file alone.
 std::optional<ConvertedText> convertedText(DocumentBytes& bytes);
+
+// What a file that begins with a UTF-16 byte-order mark reads as (see utf16_text.h); nothing
+// when it reads as its own bytes. Unlike the other kinds it needs no library.
+std::optional<ConvertedText> utf16ConvertedText(DocumentBytes& bytes);
 
 }  // namespace kolp

@@ -1,6 +1,7 @@
 // What real documents read as: letters that LibreOffice wrote as OpenDocument texts, Office
-// Open XML documents, PDFs and RTF, two that pandoc wrote, and broken ones made from them
-// (scripts/make-document-fixtures made them all).
+// Open XML documents, PDFs, RTF and Word 97-2003 documents, two that pandoc wrote, and broken
+// ones made from them (scripts/make-document-fixtures made them all); and Word documents of
+// others (testdata/word-documents/).
 #include "platform/linux/formats/document_reader.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "testing/document_lines.h"
+#include "testing/fixtures.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {
@@ -18,11 +20,12 @@ using Lines = std::vector<std::string>;
 
 std::string fixture(const std::string& name) { return readFile(std::string(KOLP_DOCUMENTS_TESTDATA) + "/" + name); }
 
-std::optional<ConvertedText> textOfFixture(const std::string& name) {
-  const std::string bytes = fixture(name);
+std::optional<ConvertedText> textOf(const std::string& bytes) {
   MemoryBytes memory(bytes);
   return convertedText(memory);
 }
+
+std::optional<ConvertedText> textOfFixture(const std::string& name) { return textOf(fixture(name)); }
 
 Lines linesOf(const ConvertedText& text) {
   EXPECT_TRUE(text.bytes.starts_with("\xef\xbb\xbf"));
@@ -171,6 +174,84 @@ std::vector<DocumentCase> rtfCases() {
 
 INSTANTIATE_TEST_SUITE_P(Rtf, RealDocument, ::testing::ValuesIn(rtfCases()));
 
+// Word 97-2003 documents that LibreOffice wrote: a table's row is one line, its cells joined by
+// a tab; what does not show in Word (hidden text, directly or by a style, a deleted change, a
+// field's code, a note, a comment, a page header or footer) is not the text.
+std::vector<DocumentCase> wordCases() {
+  std::vector<DocumentCase> cases = casesOf("doc");
+  cases.push_back({"breaks.doc", {"Fenwick Mill Trust", "..Comment after a line break", "Subject: Tabbed subject"}, {}});
+  cases.push_back({"table.doc", {"Parish council", "From: the clerk\tTo: the bell ringers",
+                                 "Subject: Bell tower repairs\tPage 1 of 2", "The tower is closed until May."}, {}});
+  cases.push_back({"list.doc", {"For the fete", "Bring the chairs", "Subject: Jobs for the church fete",
+                                "Book the band"}, {}});
+  cases.push_back({"excluded.doc", {"Notes", "Subject: in the body"}, {}});
+  // A blank subject stays what it is; the title is kept whole.
+  cases.push_back({"properties.doc", withLetterhead({"Dear members,"}),
+                   {"   ", "Visite du comit\u00e9 \u2014 \u00e9tat des lieux, toiture et charpente du moulin de Fenwick"}});
+  cases.push_back({"memo.doc", {"Parish council", "To:\tthe bell ringers", "From:\tthe clerk",
+                                "Subject:\tBell tower repairs", "The tower is closed until May."}, {}});
+  cases.push_back({"tabstop.doc", withLetterhead({"Subject: Tab stop aligned subject", "Dear members,"}), {}});
+  cases.push_back({"linebreak.doc", {"Subject:", "Roof repairs after a line break", "Dear members,"},
+                   {"Grant for the grist mill roof", ""}});
+  // Hidden directly, by a character style and by a paragraph style, whose paragraph's end is
+  // hidden too: it is gone whole. LibreOffice writes the hidden section and the hidden
+  // paragraph's field as text that shows, and a ruby as a field whose code holds its base.
+  cases.push_back({"hidden.doc", {"Subject: Visible words", "Also by a text style", "In a hidden section",
+                                  "Subject: hidden by a field", "Reference number 7", "Kanji end",
+                                  "Phone 555-0142, Jahresbericht"}, {}});
+  // A link: its field's result, not its code (which holds a Subject: of its own).
+  cases.push_back({"field.doc", {"Fenwick Mill Trust", "Subject: Roof repairs for the mill"}, {}});
+  // Its title is the path of the file it once was: no title.
+  cases.push_back({"pathtitle.doc", withLetterhead({"Dear members,"}), {}});
+  // Written with a password to open it: its properties only.
+  cases.push_back({"encrypted.doc", {}, {"Letter locked with a password", "Locked letter"}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(WordDocuments, RealDocument, ::testing::ValuesIn(wordCases()));
+
+// Word documents that others wrote, kept in testdata/word-documents/.
+TEST(OthersWordDocument, ReadsAsItsTextAndProperties) {
+  const struct {
+    const char* name;
+    Lines lines;
+    DocumentProperties properties;
+  } cases[] = {
+      {"test.doc", {"test"}, {}},
+      // Word 6: 8-bit text in the code page of its language.
+      {"testWORD6.doc", {"The quick brown fox jumps over the lazy dog"},
+       {"Gym class featuring a brown fox and lazy dog", "The quick brown fox jumps over the lazy dog"}},
+      // Word 6 of the Far East: two bytes a character, Big5 as its text's language (Chinese,
+      // Taiwan) says.
+      {"ooo8726-1.doc", {"\u4e4e\u5c11\u6a01\u7a7f\u5c2c\u6a01\u7a7f\u5c2c\u2552\u7a7f\u5c2c\u7a7f"}, {}},
+      // A tracked change in a footnote: the footnote is not the text, its reference mark gives
+      // nothing.
+      {"changes-in-footnote.doc",
+       {"Lorem ipsum dolor sit amet, consectetur adipiscing elit. Etiam consectetur ut dolor ut accumsan. "
+        "Nullam rutrum lectus eget est maximus."},
+       {"", "slezkinepusty"}},
+      {"commented-table.doc", {"Before.", "A1\tB1", "After."}, {}},
+      // Fields (a list of keywords, a link, the subject) give their results; the note's
+      // reference gives nothing.
+      {"testWORD_various.doc",
+       {"Footnote appears here", "", "Bold italic underline superscript subscript", "italic", "italic",
+        "underline", "Here is a list:", "Bullet 1", "Bullet 2", "Bullet 3", "Here is a numbered list:",
+        "Number bullet 1", "Number bullet 2", "Number bullet 3", "", " Keyword1 Keyword2", "",
+        "This is a hyperlink", "", " Subject is here"},
+       {"Subject is here", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ConvertedText> text = textOf(readFile(fixturePath(std::string("word-documents/") + c.name)));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(linesOf(*text), c.lines);
+    EXPECT_EQ(text->properties, c.properties);
+  }
+  // Word for Windows 2 wrote no compound file: it reads as its bytes.
+  EXPECT_FALSE(textOf(readFile(fixturePath("word-documents/ooo2535-1-WW2.doc"))).has_value());
+}
+
+
 #ifdef KOLP_PDF
 // A PDF's lines are the words poppler finds on one baseline, left to right: a table's row is
 // one line, and so is a subject set off by a tab stop far to the right; a list item comes
@@ -267,6 +348,9 @@ TEST(BrokenDocument, GivesWhatCouldBeReadOfAnArchiveCutShort) {
 
 TEST(BrokenDocument, ReadsAsItsBytesWhenItSaysNoDocument) {
   EXPECT_FALSE(textOfFixture("wrongtype.odt").has_value());
+  // Cut in half, a Word document's compound file has lost its tables of sectors: libgsf cannot
+  // open it, and it reads as its bytes.
+  EXPECT_FALSE(textOfFixture("truncated.doc").has_value());
   // A plain archive cut short, its memo's member found by its header, is still no document.
   const std::string plain = fixture("plain.zip");
   const std::string cut = plain.substr(0, plain.find("PK\x01\x02"));
@@ -305,6 +389,30 @@ TEST(DocumentKind, IsToldByTheFirstBytes) {
   }
   // A ZIP archive of a plain memo, stored, reads as its bytes, in which the memo's lines stand.
   EXPECT_FALSE(textOfFixture("plain.zip").has_value());
+}
+
+// The name of a stream of a compound file's directory changed, in place: each entry is 128
+// bytes, its name UTF-16 in the first 64, the name's length in bytes (with its end) after.
+std::string withStreamRenamed(std::string file, std::u16string_view from, std::u16string_view to) {
+  const std::string old(reinterpret_cast<const char*>(from.data()), from.size() * 2);
+  const std::size_t at = file.find(old);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(at % 128, 0u);
+  std::string name(64, '\0');
+  name.replace(0, to.size() * 2, reinterpret_cast<const char*>(to.data()), to.size() * 2);
+  file.replace(at, 64, name);
+  file[at + 64] = static_cast<char>(2 * (to.size() + 1));
+  return file;
+}
+
+// A compound file that holds no Word document (a spreadsheet, say) reads as its bytes, as
+// every file did before; the same file with its WordDocument stream is read.
+TEST(DocumentKind, ACompoundFileWithoutAWordDocumentReadsAsItsBytes) {
+  const std::string word = fixture("subject.doc");
+  ASSERT_TRUE(textOf(word).has_value());
+  EXPECT_FALSE(textOf(withStreamRenamed(word, u"WordDocument", u"Workbook")).has_value());
+  // Renamed to itself, it is still read: the renaming is no fault of its own.
+  EXPECT_EQ(textOf(withStreamRenamed(word, u"WordDocument", u"WordDocument")), textOf(word));
 }
 
 // Only the start of a long UTF-16 text is converted; a character its end cuts is left out.

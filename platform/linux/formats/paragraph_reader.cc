@@ -183,7 +183,7 @@ void ParagraphReader::appendSeparator(std::string_view separator) {
 
 void ParagraphReader::append(std::string_view utf8) {
   if (line_.size() >= lineBytesHeld) return;
-  line_.append(utf8.substr(0, lineBytesHeld - line_.size()));
+  line_.append(utf8Prefix(utf8, lineBytesHeld - line_.size()));
   blankBefore_ = false;
 }
 

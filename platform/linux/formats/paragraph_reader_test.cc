@@ -302,6 +302,20 @@ TEST(ParagraphReader, KeepsNoMoreBlanksThanALineHolds) {
   EXPECT_EQ(lines, (std::vector<std::string>{std::string("a").append(254, ' '), "c"}));
 }
 
+// A line cut where a reader holds it (one byte more than a line keeps) is cut at the end of a
+// character, even when a CR and line feed inside it (written as character references, which
+// the XML parser leaves as they are) make it two lines whose last one is kept whole.
+TEST(ParagraphReader, CutsALongLineAtTheEndOfACharacter) {
+  std::string text = "a&#13;&#10;";
+  text.append(252, 'x');
+  text += "\xc3\xa9";
+  const std::vector<std::string> lines =
+      linesOf(officeOpenXmlText, officeOpenXml("<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "a");
+  EXPECT_EQ(lines[1], std::string(252, 'x'));
+}
+
 // What comes before a fault of the member is kept: the XML that is malformed, declares a DTD
 // or nests too deep is read up to there.
 TEST(ParagraphReader, KeepsWhatCameBeforeAFaultOfTheMember) {

@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         OldDocument{"Works_2.00A_DOS.wps", DocumentKind::dosWordProcessor, {""}, {}, "footnote"},
         OldDocument{"Works_4.5.wps", DocumentKind::ole2, {""}, {}},
         OldDocument{"Works_6.0.wps", DocumentKind::ole2, {""}, {}},
+        // The same with the summary information of a Word letter put beside its streams: its
+        // subject and title, which libwps does not read.
+        OldDocument{"works-summary.wps", DocumentKind::ole2, {""}, {"Grant for the grist mill roof", "Report to the trustees"}},
         // The Macintosh's own character set.
         OldDocument{"MacWrite_4.5", DocumentKind::macWordProcessor,
                     {"Classe de premi\u00e8re S / Devoir n\u00b0 22 / Mercredi 15 avril 1987 "}, {}},

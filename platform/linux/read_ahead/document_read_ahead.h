@@ -38,6 +38,11 @@ struct ReadAheadSettings {
 // it is not set): "0" turns it off, and the pass reads one document after the other.
 std::optional<ReadAheadSettings> readAheadSettings(const char* setting);
 
+// Grows the process's table of open files to hold the window's documents and a few more. Called
+// while the program is still one thread, before any run starts one (the print service's query
+// does, at the terminal): a table that grows while threads share it waits for the kernel.
+void reserveOpenFiles(const ReadAheadSettings& settings);
+
 class DocumentReadAhead {
  public:
   using Settings = ReadAheadSettings;
