@@ -110,8 +110,9 @@ std::optional<std::string> restrictFiles(bool& inForce) {
   inForce = false;
   const long version = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
   if (version < 0) {
-    // Not built into the kernel, or not enabled at its start.
-    if (errno == ENOSYS || errno == EOPNOTSUPP) return std::nullopt;
+    // Not built into the kernel, not enabled at its start, or refused by the filter of a
+    // container this program runs in.
+    if (errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM) return std::nullopt;
     return failure("landlock", errno);
   }
   RulesetAttributes attributes{fileRightsOfVersion1, 0, 0};
