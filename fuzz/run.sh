@@ -31,7 +31,8 @@ declare -A documentSeeds=([read_line]="pc-documents lf-documents" [rtf_document]
                           [word_document]="word-documents")
 # Seeds kept elsewhere as well: the real documents of the readers' tests (those of the names
 # given, for a target that reads one format), but the one that is made to keep its reader busy
-# for long and those larger than the inputs (the ZIP bomb among them).
+# for long, the Pages package that inflates to a gigabyte (only a reader process's limits stop
+# it) and those larger than the inputs (the ZIP bomb among them).
 declare -A moreSeeds=([document_converter]="$root/platform/linux/documents/testdata"
                       [rtf_document]="$root/platform/linux/documents/testdata"
                       [old_documents]="$root/platform/linux/documents/testdata"
@@ -63,7 +64,7 @@ for target in "${targets[@]}"; do
   done
   if [ -n "${moreSeeds[$target]:-}" ]; then
     find "${moreSeeds[$target]}" -maxdepth 1 -type f -name "${moreSeedNames[$target]:-*}" \
-      -size -"${maxLength[$target]}"c ! -name slow.pdf \
+      -size -"${maxLength[$target]}"c ! -name slow.pdf ! -name gzipbomb.pages \
       -exec cp {} "$work/corpus/" \;
   fi
   suppressions=${leakSuppressions[$target]:+suppressions=$root/fuzz/${leakSuppressions[$target]}}

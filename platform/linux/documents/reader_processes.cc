@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -18,9 +19,12 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/linux/documents/reader_confinement.h"
 #include "platform/linux/formats/document_bytes.h"
 #include "platform/linux/formats/document_limits.h"
+#include "platform/linux/formats/document_text.h"
 
 namespace kolp {
 
@@ -30,7 +34,18 @@ using Clock = std::chrono::steady_clock;
 
 // An answer (readerAnswer) is a length, then the fields: whether the file reads as a text, its
 // bytes, the subject, the title and how its bytes are read, each field a length and its bytes.
-constexpr std::uint32_t longestAnswer = 1u << 20;
+// It holds no more than this program keeps: of a document, its text (documentFileTextBytes)
+// and its properties (propertyBytesKept each); of a text file read with some of its lines
+// made anew (an e-mail), its start (mailTextBytes). A reader that answers more is not
+// believed: it is killed, and the document reads as its bytes.
+constexpr std::uint32_t longestAnswer =
+    1 + 4 * sizeof(std::uint32_t) + std::max(documentFileTextBytes + 2 * propertyBytesKept, mailTextBytes) + 1;
+
+bool keptWhole(const ConvertedText& text) {
+  const std::size_t textBytes = text.utf8Start ? mailTextBytes : documentFileTextBytes;
+  return text.bytes.size() <= textBytes && text.properties.subject.size() <= propertyBytesKept &&
+         text.properties.title.size() <= propertyBytesKept;
+}
 
 void appendNumber(std::string& out, std::uint32_t number) {
   out.append(reinterpret_cast<const char*>(&number), sizeof number);
@@ -74,6 +89,7 @@ bool fieldsOf(std::string_view fields, std::optional<ConvertedText>& text) {
   } else if (encoding != toldByTheBytes) {
     return false;
   }
+  if (!keptWhole(converted)) return false;
   text = std::move(converted);
   return true;
 }
@@ -155,15 +171,12 @@ std::string listed(const std::vector<std::string>& places) {
 }
 
 // A build with a sanitizer keeps the reader's error output, where the sanitizer reports.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool readerKeepsErrorOutput = true;
-#else
-constexpr bool readerKeepsErrorOutput = false;
-#endif
+constexpr bool readerKeepsErrorOutput = readerSanitized;
 
 // Starts the reader program with the socket as its descriptor 3, nothing but /dev/null on its
 // standard input and output (and its error output, which is the terminal of the screen),
-// every signal at its default and none blocked (the read-ahead's workers block them all).
+// every signal at its default and none blocked (the read-ahead's workers block them all), and
+// an environment of its own.
 pid_t spawnReader(const std::string& program, int socket, int& error) {
   posix_spawn_file_actions_t files;
   posix_spawnattr_t attributes;
@@ -181,8 +194,12 @@ pid_t spawnReader(const std::string& program, int socket, int& error) {
   ::posix_spawnattr_setsigmask(&attributes, &none);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<std::string> environment = readerEnvironment();
+  std::vector<char*> variables;
+  for (std::string& variable : environment) variables.push_back(variable.data());
+  variables.push_back(nullptr);
   pid_t pid = -1;
-  error = ::posix_spawn(&pid, program.c_str(), &files, &attributes, argv, environ);
+  error = ::posix_spawn(&pid, program.c_str(), &files, &attributes, argv, variables.data());
   if (error != 0) pid = -1;
   ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&files);
@@ -291,6 +308,7 @@ class ReaderProcesses::Process {
     }
     reaped_ = true;
     std::string how = "it ended before it was ready";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == unconfinedReaderStatus) return "it could not confine itself";
     if (WIFEXITED(status)) return how + ", with exit status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return how + ", killed by " + ::strsignal(WTERMSIG(status));
     return how;
@@ -360,14 +378,17 @@ bool ReaderProcesses::givenUp() const {
   return ::poll(ends, std::size(ends), 0) > 0;
 }
 
-// An idle reader process may have ended meanwhile (the terminal's hang-up reaches it too), or
-// end before it answers: then a new one is started for the document, once. One that gave no
-// answer in time is not tried again. A reader program that cannot be started, or whose
+// An idle reader process may have ended meanwhile (the terminal's hang-up reaches it too, and
+// it ends itself once its processor time is spent), or end before it answers: then a new one
+// is started for the document, once. A process started for the document that ends before it
+// answers (a library crashed, or ran out of memory and ended it), or one that gave no answer
+// in time, is not tried again. A reader program that cannot be started, or whose
 // process ends before it is ready (a library it needs is missing), is not started again.
 std::optional<ConvertedText> ReaderProcesses::readInProcess(int fd, int& shortage) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (givenUp()) return std::nullopt;
     std::unique_ptr<Process> process = takeIdle();
+    const bool idle = process != nullptr;
     std::optional<std::string> program;
     if (!process) {
       program = programToStart();
@@ -407,6 +428,7 @@ std::optional<ConvertedText> ReaderProcesses::readInProcess(int fd, int& shortag
       case Process::Outcome::interrupted:
         return std::nullopt;  // the process is killed here
       case Process::Outcome::ended:
+        if (!idle) return std::nullopt;
         break;
     }
   }

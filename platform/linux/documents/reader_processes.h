@@ -4,14 +4,15 @@
 // decoded are read in reader processes of their own: a broken or hostile document may keep a
 // library busy, take its memory or crash it, and in a reader process that costs nothing but that
 // document. A reader process runs the program kolp-reader, started afresh (never a copy of this
-// process, whose threads may hold locks), tells that it is ready, and serves one document after
-// another, each handed over as the open file; one that has not answered within maxDocumentReadTime
-// is killed, and the document reads as its own bytes. So does every such document of a run whose
-// reader program cannot be started (missing, not executable, or ended before it was ready), which
-// the run tells once (trouble()). A wait for a reader ends as soon as the run is asked to end or
-// the documents are given up; the reader is then killed. Which files they are is told here, by the
-// program's own look at the first bytes. UTF-16 texts are converted here, which takes no library
-// but the C library's.
+// process, whose threads may hold locks) with an environment of its own, confines itself
+// (reader_confinement.h), tells that it is ready, and serves one document after another, each
+// handed over as the open file; one that has not answered within maxDocumentReadTime, or answers
+// more than is kept, is killed, and the document reads as its own bytes. So does every such
+// document of a run whose reader program cannot be started (missing, not executable, unable to
+// confine itself, or ended before it was ready), which the run tells once (trouble()). A wait for a
+// reader ends as soon as the run is asked to end or the documents are given up; the reader is then
+// killed. Which files they are is told here, by the program's own look at the first bytes. UTF-16
+// texts are converted here, which takes no library but the C library's.
 
 #include <sys/types.h>
 

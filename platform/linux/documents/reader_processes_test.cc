@@ -4,15 +4,21 @@
 #include "platform/linux/documents/reader_processes.h"
 
 #include <fcntl.h>
+#include <iconv.h>
+#include <linux/landlock.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,8 +27,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/documents/reader_confinement.h"
+#include "platform/linux/formats/code_pages.h"
 #include "platform/linux/formats/document_limits.h"
+#include "platform/linux/formats/document_text.h"
 #include "testing/descriptors_taken.h"
+#include "testing/fixtures.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {
@@ -75,16 +85,21 @@ std::optional<ConvertedText> textHere(const fs::path& file) {
   return convertedText(memory);
 }
 
+// A confined reader reads each document as this process does: the readers' own documents, and
+// the real ones of RTF and Word kept with the PC files.
 TEST(ReaderProcesses, GiveWhatTheReadersGiveInThisProcess) {
   ReaderProcesses readers;
   int documents = 0;
-  for (const auto& entry : fs::directory_iterator(testdata)) {
-    if (entry.path().filename() == "slow.pdf") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    EXPECT_EQ(textThrough(readers, entry.path()), textHere(entry.path()));
-    ++documents;
+  for (const fs::path& folder : {testdata, fixturePath("rtf-documents"), fixturePath("word-documents")}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      // Those two take seconds and gigabytes here; a reader process gives them up (below).
+      if (entry.path().filename() == "slow.pdf" || entry.path().filename() == "gzipbomb.pages") continue;
+      SCOPED_TRACE(entry.path().string());
+      EXPECT_EQ(textThrough(readers, entry.path()), textHere(entry.path()));
+      ++documents;
+    }
   }
-  EXPECT_GT(documents, 40);
+  EXPECT_GT(documents, 100);
   // One process read them all, one after the other.
   EXPECT_EQ(readers.processesStarted(), 1);
 }
@@ -192,6 +207,9 @@ TEST(ReaderProcesses, TellWhyTheReaderProgramCannotStartAndReadTheDocumentsAsThe
   const std::string endsAtOnce = dir / "ends-at-once";
   writeFile(endsAtOnce, "#!/bin/sh\nexit 127\n");
   fs::permissions(endsAtOnce, fs::perms::owner_all);
+  const std::string unconfined = dir / "unconfined";
+  writeFile(unconfined, "#!/bin/sh\nexit " + std::to_string(unconfinedReaderStatus) + "\n");
+  fs::permissions(unconfined, fs::perms::owner_all);
   const std::string bin = dir / "bin/kolp-reader";
   const std::string libexec = dir / "libexec/kolp/kolp-reader";
   const std::string asBytes = ": word-processor documents and PDFs read as their bytes";
@@ -205,6 +223,7 @@ TEST(ReaderProcesses, TellWhyTheReaderProgramCannotStartAndReadTheDocumentsAsThe
            asBytes},
       {{bin, notExecutable}, "cannot start " + notExecutable + ": Permission denied" + asBytes},
       {{endsAtOnce}, "cannot start " + endsAtOnce + ": it ended before it was ready, with exit status 127" + asBytes},
+      {{unconfined}, "cannot start " + unconfined + ": it could not confine itself" + asBytes},
       {{notExecutable, installed[0]}, std::nullopt},
   };
   const std::set<pid_t> before = children();
@@ -284,6 +303,204 @@ TEST(ReaderProcesses, TellAShortageOfDescriptorsApartFromADocumentOfBytes) {
   EXPECT_EQ(shortage, EMFILE);
   EXPECT_FALSE(readers.trouble());
   EXPECT_EQ(textThrough(readers, testdata / "subject.odt"), textHere(testdata / "subject.odt"));
+}
+
+// The line /proc/PID/limits gives each limit under.
+std::string procLimitName(int resource) {
+  switch (resource) {
+    case RLIMIT_CPU: return "Max cpu time";
+    case RLIMIT_FSIZE: return "Max file size";
+    case RLIMIT_CORE: return "Max core file size";
+    case RLIMIT_NOFILE: return "Max open files";
+    case RLIMIT_AS: return "Max address space";
+    default: return "?";
+  }
+}
+
+// The soft and the hard limit /proc/PID/limits gives under `name`.
+std::string procLimit(const std::string& limits, const std::string& name) {
+  std::istringstream lines(limits);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(name, 0) != 0) continue;
+    std::istringstream values(line.substr(name.size()));
+    std::string soft, hard;
+    values >> soft >> hard;
+    return soft + " " + hard;
+  }
+  return "none";
+}
+
+// What /proc shows of a reader process, started for a document and then idle: it may gain no
+// privilege, makes only the calls of its filter, has its limits, and has an environment of
+// its own (nothing of this process's).
+TEST(ReaderProcesses, ConfineEachReaderProcess) {
+  const std::set<pid_t> before = children();
+  ReaderProcesses readers;
+  ASSERT_TRUE(textThrough(readers, testdata / "subject.odt").has_value());
+  std::set<pid_t> started = children();
+  for (pid_t pid : before) started.erase(pid);
+  ASSERT_EQ(started.size(), 1u);
+  const fs::path proc = "/proc/" + std::to_string(*started.begin());
+  const std::string status = readFile(proc / "status");
+  EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << status;
+  if (readFile("/proc/self/status").find("\nSeccomp:") != std::string::npos) {
+    EXPECT_NE(status.find("\nSeccomp:\t2\n"), std::string::npos) << status;
+  }
+  const std::vector<ReaderLimit> limits = readerLimits();
+  std::set<int> resources;
+  for (const ReaderLimit& limit : limits) resources.insert(limit.resource);
+  EXPECT_EQ(resources.count(RLIMIT_CPU) + resources.count(RLIMIT_FSIZE) + resources.count(RLIMIT_NOFILE), 3u);
+  const std::string shown = readFile(proc / "limits");
+  for (const ReaderLimit& limit : limits) {
+    EXPECT_EQ(procLimit(shown, procLimitName(limit.resource)), std::to_string(limit.soft) + " " + std::to_string(limit.hard))
+        << shown;
+  }
+  EXPECT_EQ(procLimit(shown, "Max file size"), "0 0");
+  EXPECT_EQ(procLimit(shown, "Max open files"), std::to_string(maxReaderDescriptors) + " " + std::to_string(maxReaderDescriptors));
+  std::string environment;
+  for (const std::string& variable : readerEnvironment()) environment += variable + '\0';
+  EXPECT_EQ(readFile(proc / "environ"), environment);
+}
+
+// An e-mail's Subject in each character set whose conversion a reader loads before it is
+// confined reads there as it does here: no conversion needs a file once the reader is ready.
+TEST(ReaderProcesses, DecodeEveryCharacterSetLoadedAheadAsThisProcessDoes) {
+  // A letter of each script, for the first of them a character set has.
+  const char* const letters[] = {"\u00e9", "\u017c", "\u011f", "\u0101", "\u0175", "\u0436", "\u03b1", "\u05e9",
+                                 "\u0639", "\u0e01", "\u3042", "\u4e2d", "\ud55c", "\u01b0"};
+  TempDirectory dir;
+  ReaderProcesses readers;
+  int read = 0;
+  for (const std::string& name : codePagesLoadedAhead()) {
+    SCOPED_TRACE(name);
+    const iconv_t to = iconv_open(name.c_str(), "UTF-8");
+    ASSERT_NE(to, reinterpret_cast<iconv_t>(-1));
+    std::string encoded;
+    for (const char* letter : letters) {
+      char out[16];
+      char* in = const_cast<char*>(letter);
+      std::size_t inLeft = std::strlen(letter);
+      char* next = out;
+      std::size_t outLeft = sizeof out;
+      iconv(to, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(to, &in, &inLeft, &next, &outLeft) == static_cast<std::size_t>(-1)) continue;
+      iconv(to, nullptr, nullptr, &next, &outLeft);
+      for (char* c = out; c < next; ++c) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "=%02X", static_cast<unsigned char>(*c));
+        encoded += hex;
+      }
+      break;
+    }
+    iconv_close(to);
+    ASSERT_FALSE(encoded.empty());
+    const fs::path mail = dir.path() / "mail.eml";
+    writeFile(mail, "From: clerk@parish.example\nDate: Tue, 3 Mar 2026 16:40:11 +0000\nSubject: =?" + name + "?Q?" +
+                        encoded + "?= fete\n\nThe text.\n");
+    const std::optional<ConvertedText> here = textHere(mail);
+    ASSERT_TRUE(here.has_value());
+    EXPECT_EQ(textThrough(readers, mail), here);
+    if (here->bytes.find("=?") == std::string::npos) ++read;
+  }
+  // GMime knows most of them by the names iconv gives them.
+  EXPECT_GT(read, 40);
+  EXPECT_EQ(readers.processesStarted(), 1);
+}
+
+#ifdef KOLP_PDF
+// A PDF in a Japanese font that it does not embed, encoded in one of Adobe's character maps:
+// poppler reads the maps from its data as the PDF needs them, which a reader process may
+// where Landlock keeps it to those files; without Landlock it may open no file, and the text
+// in that font is lost.
+TEST(ReaderProcesses, ReadTheCharacterMapsOfPopplerWhereLandlockKeepsTheReaderToThem) {
+  const std::optional<ConvertedText> here = textHere(testdata / "cjk.pdf");
+  ASSERT_TRUE(here.has_value());
+  ASSERT_EQ(here->bytes, "\xef\xbb\xbfSubject: \u3042\u3044\u3046\n") << "poppler-data is installed";
+  ReaderProcesses readers;
+  const std::optional<ConvertedText> there = textThrough(readers, testdata / "cjk.pdf");
+  if (::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1) {
+    EXPECT_EQ(there, here);
+  } else {
+    ASSERT_TRUE(there.has_value());
+    EXPECT_EQ(there->bytes, "\xef\xbb\xbf");
+  }
+}
+#endif
+
+// A Pages package whose document inflates to a gigabyte, unbounded but for the reader
+// process: its library runs out of the reader's memory (or the reader is killed at the time
+// limit), the package reads as its bytes, and the next document is read by the same reader or
+// a new one.
+TEST(ReaderProcesses, GiveUpABombAtTheReadersBounds) {
+  const std::set<pid_t> before = children();
+  ReaderProcesses readers;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(textThrough(readers, testdata / "gzipbomb.pages").has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3 * maxDocumentReadTime) << "nothing waits longer";
+  EXPECT_EQ(textThrough(readers, testdata / "languages.pages"), textHere(testdata / "languages.pages"));
+  EXPECT_LE(readers.processesStarted(), 2);
+  EXPECT_LE(children().size(), before.size() + 1);
+}
+
+// A reader started for a document that ends before it answers (its library crashed, or took it
+// past its memory) is not tried again on that document: it reads as its bytes, and the next
+// one goes to a new reader.
+TEST(ReaderProcesses, GiveUpADocumentWhoseNewReaderEndsBeforeItAnswers) {
+  TempDirectory dir;
+  const std::string program = dir / "ends-at-its-document";
+  writeFile(program, "#!/bin/sh\nprintf r >&3\n/usr/bin/head -c 1 <&3 >/dev/null\nkill -SEGV $$\n");
+  fs::permissions(program, fs::perms::owner_all);
+  ReaderProcesses readers(std::vector<std::string>{program});
+  EXPECT_FALSE(textThrough(readers, testdata / "subject.odt").has_value());
+  EXPECT_EQ(readers.processesStarted(), 1);
+  EXPECT_FALSE(textThrough(readers, testdata / "subject.docx").has_value());
+  EXPECT_EQ(readers.processesStarted(), 2);
+  EXPECT_FALSE(readers.trouble());
+}
+
+// A reader's answer holds no more than this program keeps of a document (documentFileTextBytes
+// of text, propertyBytesKept of each property) or of an e-mail (mailTextBytes): a reader
+// that answers more is killed, and the document reads as its bytes. One that answers all it
+// may is believed.
+TEST(ReaderProcesses, BelieveNoAnswerLongerThanWhatIsKept) {
+  auto number = [](std::uint32_t n) { return std::string(reinterpret_cast<const char*>(&n), sizeof n); };
+  auto field = [&](const std::string& bytes) { return number(static_cast<std::uint32_t>(bytes.size())) + bytes; };
+  auto answer = [&](const std::string& text, const std::string& subject, const std::string& told) {
+    std::string fields(1, '\1');
+    fields += field(text) + field(subject) + field("") + field(told);
+    return number(static_cast<std::uint32_t>(fields.size())) + fields;
+  };
+  const std::string document(documentFileTextBytes, 'x');
+  const std::string mail(mailTextBytes, 'x');
+  const std::string property(propertyBytesKept, 'x');
+  struct Case {
+    const char* what;
+    std::string answer;
+    bool believed;
+  };
+  const Case cases[] = {
+      {"a document's text and property of all that is kept", answer(document, property, ""), true},
+      {"an e-mail of all that is kept", answer(mail, "", "u"), true},
+      {"a document's text a byte longer", answer(document + "x", "", ""), false},
+      {"a property a byte longer", answer("", property + "x", ""), false},
+      {"a document's text as long as an e-mail's", answer(mail, "", ""), false},
+      {"an e-mail a byte longer", answer(mail + "x", "", "p"), false},
+      {"a length of a mebibyte", number(1u << 20), false},
+  };
+  TempDirectory dir;
+  const std::set<pid_t> before = children();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir.path() / "answer", c.answer);
+    const std::string program = dir / "answers";
+    writeFile(program, "#!/bin/sh\nprintf r >&3\n/usr/bin/head -c 1 <&3 >/dev/null\n/bin/cat '" +
+                           (dir.path() / "answer").string() + "' >&3\nexec /bin/sleep 10\n");
+    fs::permissions(program, fs::perms::owner_all);
+    ReaderProcesses readers(std::vector<std::string>{program});
+    EXPECT_EQ(textThrough(readers, testdata / "subject.odt").has_value(), c.believed);
+    EXPECT_EQ(children().size(), before.size() + (c.believed ? 1 : 0)) << "one not believed is killed";
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The reader program's side of the reader processes (see reader_processes.h): the documents
-// handed over on its socket, each read by the converters of every format, and the answers.
+// The reader program's side of the reader processes (see reader_processes.h): once it has
+// loaded its libraries' files and confined itself (reader_confinement.h), the documents handed
+// over on its socket, each read by the converters of every format, and the answers.
 // Only the reader program links it, and with it the libraries of the formats; the program
 // itself reads none of them.
 #include <sys/socket.h>
@@ -9,10 +10,12 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/linux/documents/reader_processes.h"
+#include "platform/linux/documents/reader_confinement.h"
 #include "platform/linux/formats/document_bytes.h"
 
 namespace kolp {
@@ -69,13 +72,21 @@ std::string answerFor(DocumentConverter& reader, int fd) {
 int serveDocuments() {
   ::close_range(readerSocket + 1, ~0u, 0);
   DocumentConverter reader;
+  reader.loadAhead();
+  if (const std::optional<std::string> fault = confineReader()) {
+    const std::string words = std::string(readerProgramName) + ": cannot confine itself: " + *fault + "\n";
+    if (::write(STDERR_FILENO, words.data(), words.size()) < 0) {
+      // Its exit status tells it too.
+    }
+    return unconfinedReaderStatus;
+  }
   if (!sendAll(readerSocket, std::string_view(&readerReadyByte, 1))) return 0;
   for (;;) {
     const int fd = receiveDescriptor(readerSocket);
     if (fd < 0) return 0;
     const std::string answer = answerFor(reader, fd);
     ::close(fd);
-    if (!sendAll(readerSocket, answer)) return 0;
+    if (!sendAll(readerSocket, answer) || readerIsSpent()) return 0;
   }
 }
 

@@ -24,6 +24,15 @@ std::string iconvName(int codePage) {
   return "CP" + std::to_string(codePage);
 }
 
+// The character sets of e-mails' encoded words and of web pages, as iconv names them, beyond
+// the code pages above and those iconv has built in (UTF-8, ASCII).
+constexpr const char* namedCharacterSets[] = {
+    "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5",  "ISO-8859-6",  "ISO-8859-7",  "ISO-8859-8",
+    "ISO-8859-9",  "ISO-8859-10", "ISO-8859-11", "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16",
+    "KOI8-R",      "KOI8-U",      "ISO-2022-JP", "EUC-JP",      "SHIFT_JIS",   "EUC-KR",      "ISO-2022-KR",
+    "GB2312",      "GBK",         "GB18030",     "BIG5",        "BIG5-HKSCS",  "EUC-TW",      "TIS-620",
+    "VISCII",      "UTF-7",       "UTF-16",      "UTF-32"};
+
 }  // namespace
 
 int codePageOfCharacterSet(int characterSet) {
@@ -47,6 +56,26 @@ int codePageOfCharacterSet(int characterSet) {
     case 255: return 850;    // OEM
     default: return 0;       // ANSI, default, symbol and the rest: the document's own
   }
+}
+
+std::vector<std::string> codePagesLoadedAhead() {
+  std::vector<std::string> names;
+  for (int codePage : knownCodePages) {
+    if (codePage != 65001) names.push_back(iconvName(codePage));
+  }
+  names.insert(names.end(), std::begin(namedCharacterSets), std::end(namedCharacterSets));
+  return names;
+}
+
+KeptConversions::KeptConversions(std::span<const std::string> names) {
+  for (const std::string& name : names) {
+    const iconv_t cd = iconv_open("UTF-8", name.c_str());
+    if (cd != notOpen) open_.push_back(cd);
+  }
+}
+
+KeptConversions::~KeptConversions() {
+  for (iconv_t cd : open_) iconv_close(cd);
 }
 
 CodePages::~CodePages() {

@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,29 @@ class CodePages {
  private:
   iconv_t converter(int codePage);
   std::vector<std::pair<int, iconv_t>> open_;  // a code page iconv does not know: (iconv_t)-1
+};
+
+// The iconv names of the code pages that CodePages reads, and of the character sets that
+// e-mails and web pages name most beyond UTF-8 (the parts of ISO 8859, KOI8, the East Asian
+// encodings, UTF-7): those whose conversions a reader process loads before it reads a document.
+std::vector<std::string> codePagesLoadedAhead();
+
+// Conversions to UTF-8 from each of these iconv names, opened and kept open while this object
+// lives. iconv reads the module of a code page from its own files when the first conversion
+// from it is opened and keeps it while one is open: any other conversion from it, opened by
+// anyone in this process meanwhile, needs no file. A name iconv does not know is passed over.
+class KeptConversions {
+ public:
+  explicit KeptConversions(std::span<const std::string> names);
+  ~KeptConversions();
+  KeptConversions(const KeptConversions&) = delete;
+  KeptConversions& operator=(const KeptConversions&) = delete;
+
+  // How many are open.
+  std::size_t size() const { return open_.size(); }
+
+ private:
+  std::vector<iconv_t> open_;
 };
 
 }  // namespace kolp

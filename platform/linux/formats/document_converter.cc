@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "base/file_chunk.h"
 #include "base/utf8_text.h"
@@ -44,6 +45,14 @@ bool readFlatDocument(DocumentKind kind, DocumentBytes& bytes, DocumentText& tex
 }
 
 }  // namespace
+
+void DocumentConverter::loadAhead() {
+  if (conversions_) return;
+  const std::vector<std::string> names = codePagesLoadedAhead();
+  conversions_ = std::make_unique<KeptConversions>(names);
+  setUpMailDecoding();
+  pdf_.setUpTables();
+}
 
 std::optional<ConvertedText> convertedText(DocumentBytes& bytes) {
   DocumentConverter reader;

@@ -6,11 +6,13 @@
 // own bytes.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "platform/host_files.h"
+#include "platform/linux/formats/code_pages.h"
 #include "platform/linux/formats/document_bytes.h"
 #include "platform/linux/formats/pdf_document.h"
 #include "platform/linux/formats/rtf_document.h"
@@ -62,7 +64,16 @@ class DocumentConverter {
   // The text the file of these bytes reads as; nothing when it reads as its own bytes.
   std::optional<ConvertedText> textOf(DocumentBytes& bytes);
 
+  // Loads now, once, what the libraries would otherwise read from files of their own at the
+  // first document that needs it, and keeps it while this converter lives: iconv's modules of
+  // the code pages (codePagesLoadedAhead), GMime's set-up and poppler's tables. A reader
+  // process that can open no file after this reads each document as it would without that
+  // bound. (liblangtag's registry, which libetonyek looks a Pages document's languages up in,
+  // is not: the text is the same without it.)
+  void loadAhead();
+
  private:
+  std::unique_ptr<KeptConversions> conversions_;
   PdfParser pdf_;
   RtfParser rtf_;
   LanguageTags languages_;

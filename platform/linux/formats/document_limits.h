@@ -40,6 +40,21 @@ constexpr int maxWordPieces = 16384;
 constexpr int maxWordPropertyPages = 1024;
 constexpr std::uint32_t maxWordCharacters = 1u << 20;
 constexpr std::size_t maxWordTableBytes = 1u << 20;
+// What a reader process may take in all (platform/linux/documents/reader_confinement.h), over
+// every document it reads. The memory it maps, its program and libraries included (89 MB of it
+// once it is ready; the tests' documents take it to 90 MB, their bombs that maxMemberBytes
+// stops to 113 MB): a library that needs more for a document (librevenge inflates a ZIP member
+// whole, libetonyek a gzip stream) runs out of memory, and the document reads as its bytes.
+constexpr std::uint64_t maxReaderMemoryBytes = 512u << 20;
+// Processor time: a reader process ends itself after an answer once it has used
+// readerCpuTimeSpent, and the kernel ends one that reaches maxReaderCpuTime. No document takes
+// more than maxDocumentReadTime, so only a process that was not stopped at that time limit
+// (this program stopped or gone) reaches it.
+constexpr std::chrono::seconds maxReaderCpuTime{10};
+constexpr std::chrono::seconds readerCpuTimeSpent{8};
+// Descriptors a reader process may hold: its standard three, its socket, the document handed
+// over, and a few its libraries may open for a while.
+constexpr int maxReaderDescriptors = 16;
 // Bytes of a UTF-16 text converted: its start, which holds far more than the lines searched.
 constexpr std::size_t utf16TextBytes = 64u << 10;
 // Bytes of an e-mail read with its Subject decoded: its start, for the same reason.

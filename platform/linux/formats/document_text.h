@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
+#include "platform/linux/formats/document_limits.h"
 
 namespace kolp {
 
@@ -41,5 +42,8 @@ std::string_view utf8Prefix(std::string_view utf8, std::size_t count);
 // feed, but one of maxLineLength bytes: the line read ends there by itself, and a line end
 // after it would read as an empty line more.
 std::string documentFileText(const DocumentText& text);
+
+// The most bytes documentFileText gives: the byte-order mark, and each line kept with its end.
+constexpr std::size_t documentFileTextBytes = 3 + documentLinesKept * (maxLineLength + 1);
 
 }  // namespace kolp

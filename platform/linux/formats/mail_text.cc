@@ -27,12 +27,7 @@ using GlibText = std::unique_ptr<char, GlibFree>;
 // The text of a field, after its colon, unfolded and decoded from its encoded words to UTF-8.
 // An encoded word that GMime cannot decode stays as it is written.
 std::string decodedText(std::string_view folded) {
-  // GMime is made ready once in a process, before its first use.
-  static const bool ready = [] {
-    g_mime_init();
-    return true;
-  }();
-  (void)ready;
+  setUpMailDecoding();
   const std::string text(folded);  // GMime takes text that ends in a zero byte
   GlibText unfolded(g_mime_utils_header_unfold(text.c_str()));
   if (!unfolded) return {};
@@ -74,6 +69,14 @@ std::string decodedField(std::string_view field) {
 
 }  // namespace
 
+void setUpMailDecoding() {
+  static const bool ready = [] {
+    g_mime_init();
+    return true;
+  }();
+  (void)ready;
+}
+
 std::optional<std::string> mailFileText(DocumentBytes& bytes) {
   std::string start(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), mailTextBytes)), '\0');
   std::optional<std::size_t> got =
@@ -90,6 +93,7 @@ std::optional<std::string> mailFileText(DocumentBytes& bytes) {
     at = field.end;
   }
   text.append(start, at);
+  text.resize(std::min(text.size(), mailTextBytes));
   return text;
 }
 

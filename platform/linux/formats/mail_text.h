@@ -16,7 +16,11 @@ namespace kolp {
 // UTF-8 text's description is (base/ascii_transliteration.h), control characters as blanks,
 // cut to 254 bytes, is its first line, with that line's end; each line it was folded onto is
 // an empty line, so every line after it keeps its number. Nothing when the file has no such
-// field, and then it reads as its own bytes.
+// field, and then it reads as its own bytes. At most mailTextBytes: a Subject made longer than
+// it was written pushes the last bytes out.
 std::optional<std::string> mailFileText(DocumentBytes& bytes);
+
+// Makes GMime ready, once in a process; mailFileText does so at its first use.
+void setUpMailDecoding();
 
 }  // namespace kolp

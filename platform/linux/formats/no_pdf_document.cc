@@ -10,4 +10,6 @@ PdfParser::~PdfParser() = default;
 
 bool PdfParser::read(DocumentBytes&, DocumentText&) { return false; }
 
+void PdfParser::setUpTables() {}
+
 }  // namespace kolp

@@ -185,6 +185,19 @@ struct PdfParser::Open {
 PdfParser::PdfParser() = default;
 PdfParser::~PdfParser() = default;
 
+void PdfParser::setUpTables() {
+  if (last_) return;
+  static constexpr std::string_view empty =
+      "%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+      "2 0 obj <</Type /Pages /Kids [] /Count 0>> endobj\n"
+      "trailer <</Size 3 /Root 1 0 R>>\n%%EOF\n";
+  auto open = std::make_unique<Open>();
+  open->file = empty;
+  poppler::set_debug_error_function(ignorePopplerMessage, nullptr);
+  open->pdf.reset(poppler::document::load_from_raw_data(open->file.data(), static_cast<int>(open->file.size())));
+  if (open->pdf) last_ = std::move(open);
+}
+
 bool PdfParser::read(DocumentBytes& bytes, DocumentText& text) {
   const std::uint64_t size = bytes.size();
   if (size > maxDocumentFileBytes) return true;

@@ -27,6 +27,10 @@ class PdfParser {
   // Reads the PDF's text and properties; false when poppler cannot read the bytes as a PDF.
   bool read(DocumentBytes& bytes, DocumentText& text);
 
+  // Sets poppler's tables up now, before a first PDF, as an empty PDF kept open until the next
+  // one is: poppler reads them from files of its own (its data's names of glyphs) only then.
+  void setUpTables();
+
  private:
   struct Open;
   std::unique_ptr<Open> last_;

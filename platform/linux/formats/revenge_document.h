@@ -47,7 +47,8 @@ bool readCompressedAbiWord(DocumentBytes& bytes, DocumentText& text);
 // libetonyek looks the language of each stretch of a Pages document up in liblangtag's
 // databases, which liblangtag loads from its registry (an XML file of 700 KB) whenever none
 // is in use: 33 times, 400 ms, for a document of three lines. Kept loaded, they are loaded
-// once, and a document takes 5 ms.
+// once, and a document takes 5 ms. (A confined reader process reaches no file of liblangtag's:
+// each look-up fails at once, and libetonyek gives the same text without the languages.)
 class LanguageTags {
  public:
   LanguageTags() = default;

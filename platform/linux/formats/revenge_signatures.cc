@@ -106,10 +106,11 @@ bool isAbiWordStart(FileStart start) {
 
 bool isGzipStart(FileStart start) { return hasAt(start, 0, "\x1F\x8B\x08"); }
 
+// The look for a code of a group comes first: a text of plain ASCII, most files, has none, and
+// then needs no look at its UTF-8.
 bool mayBeUnmarkedWordPerfect(FileStart start) {
-  if (isUtf8Text(asText(start))) return false;
-  return std::any_of(start.begin(), start.end(), [](std::uint8_t b) { return b >= 0xC0 && b <= 0xFE; }) &&
-         closesItsGroups(start);
+  if (std::none_of(start.begin(), start.end(), [](std::uint8_t b) { return b >= 0xC0 && b <= 0xFE; })) return false;
+  return !isUtf8Text(asText(start)) && closesItsGroups(start);
 }
 
 }  // namespace kolp
