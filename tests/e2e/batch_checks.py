@@ -230,7 +230,7 @@ def check_options(options):
     with Directory(dict(SMALL_DOCUMENTS, DIRLIST=SMALL_DIRLIST)) as directory:
         before = directory.snapshot()
         for program, usage in [(options.kolp, b"usage: kolp [--batch [--label NAME]]\n"),
-                               (options.kolpent, b"usage: kolpent [--batch] [--] [DIRECTORY]\n")]:
+                               (options.kolpent, b"usage: kolpent [--batch [--recursive]] [--] [DIRECTORY]\n")]:
             name = os.path.basename(program).encode()
             help_run = run([program, "--help"], cwd=directory.path)
             expect(help_run.returncode == 0 and help_run.stdout.startswith(usage)
