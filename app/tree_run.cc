@@ -323,19 +323,24 @@ DirectoryEnd TreeRun::catalog(const TreeDirectory& directory, std::atomic<std::i
 
 }  // namespace
 
+// A directory's pass waits on the disk at its ends (the listing and the catalog made durable,
+// then renamed), which the passes of other directories fill: four passes a worker. Measured
+// over 2,041 directories of 50 documents, warm (docs/performance.md, "A tree in one run").
 TreeRunSettings programsTreeRun(const std::string& tree) {
+  constexpr int passesAWorker = 4;
   TreeRunSettings settings;
   settings.tree = tree;
-  // Each count line goes out as it is told, so that a script reading them follows the run.
   settings.out = [](std::string_view bytes) {
     writeAll(stdout, bytes);
-    std::fflush(stdout);
+    std::fflush(stdout);  // each count line as it is told, so that a script follows the run
   };
   settings.err = [](std::string_view bytes) { writeAll(stderr, bytes); };
   settings.progress = progressLineKind();
-  settings.readAhead = readAheadSettings(std::getenv("KOLP_READ_AHEAD"));
-  const unsigned processors = std::max(std::thread::hardware_concurrency(), 1U);
-  settings.passes = settings.readAhead ? settings.readAhead->workers : static_cast<int>(std::min(processors, 8U));
+  const char* setting = std::getenv("KOLP_READ_AHEAD");
+  // As many workers as one pass's read-ahead has, one a processor, eight at most.
+  const std::optional<ReadAheadSettings> alone = readAheadSettings(nullptr);
+  settings.passes = passesAWorker * (alone ? alone->workers : 1);
+  settings.readAhead = readAheadSettings(setting, static_cast<std::size_t>(settings.passes));
   return settings;
 }
 

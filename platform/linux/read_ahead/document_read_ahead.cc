@@ -37,14 +37,17 @@ constexpr std::size_t descriptorsOfTheRun = 3 + 1 + 2 + 2 + 1 + 2 + 4 + 4 + 2 * 
 // the run holds at once must stay free beside them, or the pass's own opens would fail. So the
 // window is at most a quarter of what the limit of open files leaves beside the rest of the
 // run (246 under the usual 1,024), and without room for two documents there is no read-ahead.
-std::optional<ReadAheadSettings> readAheadSettings(const char* setting) {
+// Where the passes of several directories share one read-ahead, each holds the descriptors of
+// a run beside it.
+std::optional<ReadAheadSettings> readAheadSettings(const char* setting, std::size_t runs) {
   if (setting != nullptr && std::string_view(setting) == "0") return std::nullopt;
   ReadAheadSettings settings;
   unsigned processors = std::thread::hardware_concurrency();
   settings.workers = static_cast<int>(std::clamp(processors, 1U, maxWorkers));
   rlimit files {};
   std::size_t limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
-  settings.window = std::min<std::size_t>(1024, limit > descriptorsOfTheRun ? (limit - descriptorsOfTheRun) / 4 : 0);
+  const std::size_t beside = descriptorsOfTheRun * std::max<std::size_t>(runs, 1);
+  settings.window = std::min<std::size_t>(1024, limit > beside ? (limit - beside) / 4 : 0);
   if (settings.window < 2) return std::nullopt;
   settings.batch = std::clamp<std::size_t>(settings.window / 16, 1, 64);
   return settings;

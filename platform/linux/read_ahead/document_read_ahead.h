@@ -37,7 +37,8 @@ struct ReadAheadSettings {
 
 // The read-ahead for this machine, by the setting KOLP_READ_AHEAD (given here, nullptr when
 // it is not set): "0" turns it off, and the pass reads one document after the other.
-std::optional<ReadAheadSettings> readAheadSettings(const char* setting);
+// `runs` is how many passes share it at once (the directories of a tree cataloged in one run).
+std::optional<ReadAheadSettings> readAheadSettings(const char* setting, std::size_t runs = 1);
 
 // Grows the process's table of open files to hold all that the read-ahead and the rest of the
 // run may hold at once. The kernel grows the table by doubling it, and once threads share it
