@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -107,7 +109,8 @@ class TreeRun {
     std::atomic<std::int32_t> filesIndexed{0};
   };
 
-  void startPasses();
+  // Under the lock: one more thread of passes; false when the host gives none.
+  bool startPass();
   void runPasses(PassThread& pass);
   DirectoryEnd catalog(const TreeDirectory& directory, std::atomic<std::int32_t>& filesIndexed);
   // Under the lock: the walk taken as far as the passes need it now.
@@ -138,14 +141,20 @@ class TreeRun {
   bool walkOver_ = false;
   bool ending_ = false;     // a signal asked the run to end: nothing more is begun
   bool passesStop_ = false;
+  int idlePasses_ = 0;          // waiting for a directory to begin
+  bool threadsRefused_ = false;  // the host gave no more threads
   std::int64_t cataloged_ = 0;
   std::int64_t filesOfCataloged_ = 0;
   bool anyFailed_ = false;
 };
 
 int TreeRun::run() {
-  startPasses();
   std::unique_lock<std::mutex> lock(mutex_);
+  if (!startPass()) {
+    settings_.err(errorLineStart("kolpent", settings_.tree) + "cannot start a thread to catalog by: " +
+                  std::strerror(EAGAIN) + "\n");
+    return 1;
+  }
   for (;;) {
     if (signals_.endRequested() && !ending_) {
       // Walked and not begun: those have the highest numbers, and none of them is told.
@@ -168,29 +177,31 @@ int TreeRun::run() {
 }
 
 // The passes take no signal, which reach the thread that tells the lines; it looks at the
-// end request at least ten times a second, and the passes at each listing line.
-void TreeRun::startPasses() {
+// end request at least ten times a second, and the passes at each listing line. They are
+// started as the walk finds work for them, so a small tree costs few threads; a machine that
+// gives fewer threads than asked for gets the passes of those it gives.
+bool TreeRun::startPass() {
   sigset_t every;
   sigset_t previous;
   ::sigfillset(&every);
   ::pthread_sigmask(SIG_BLOCK, &every, &previous);
-  for (int k = 0; k < std::max(settings_.passes, 1); ++k) {
-    auto pass = std::make_unique<PassThread>();
-    try {
-      pass->thread = std::thread([this, thread = pass.get()] { runPasses(*thread); });
-    } catch (const std::system_error&) {
-      if (passes_.empty()) throw;  // a run without a thread to catalog by cannot catalog
-      break;
-    }
+  auto pass = std::make_unique<PassThread>();
+  try {
+    pass->thread = std::thread([this, thread = pass.get()] { runPasses(*thread); });
     passes_.push_back(std::move(pass));
+  } catch (const std::system_error&) {
+    threadsRefused_ = true;
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return !threadsRefused_;
 }
 
 void TreeRun::runPasses(PassThread& pass) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    ++idlePasses_;
     toBegin_.wait(lock, [this] { return passesStop_ || !toDo_.empty(); });
+    --idlePasses_;
     if (toDo_.empty()) return;
     auto [number, directory] = std::move(toDo_.front());
     toDo_.pop_front();
@@ -223,6 +234,9 @@ void TreeRun::walkOn(std::unique_lock<std::mutex>& lock) {
       break;
     }
     toDo_.emplace_back(walked_++, std::move(*directory));
+    if (idlePasses_ == 0 && passes_.size() < static_cast<std::size_t>(settings_.passes) && !threadsRefused_) {
+      startPass();
+    }
     toBegin_.notify_one();
   }
 }

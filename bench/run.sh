@@ -78,4 +78,9 @@ echo "== 7c. the whole program over 1,000 Word 97-2003 letters against a loop of
 python3 "$here/bench/word_bench.py" "$build/kolp" "$build/kolpent" "$data/word-letters" 7 \
   "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 
+echo "== 9. a whole tree in one run (kolpent --batch --recursive) against ripgrep, warm and cold, and its memory"
+# 2,000 directories of 50 documents and 20 of 5,000 against rg over the same tree; the peak
+# memory over 200 and 2,000 directories. Its trees (about 800 MB) are made and removed there.
+python3 "$here/bench/tree_bench.py" "$build/kolpent" "$data/trees" 7
+
 rm -rf "$data"
