@@ -28,7 +28,7 @@ fi
 # The printer is a plain file here, so that the print offer can be followed to its end.
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKOLP_BUILD_TESTS=OFF \
   -DKOLP_PRINTER_DEVICES="$build/printer-output" >/dev/null
-cmake --build "$build" -j6 --target kolp kolpent kolp_bench_index >/dev/null
+cmake --build "$build" -j6 --target kolp kolpent kolp_bench_index kolp_bench_loop >/dev/null
 : >"$build/printer-output"
 mkdir -p "$data"
 bench="$build/benchmarks/kolp_bench_index"
@@ -61,6 +61,15 @@ echo "== 5b. the same over 100,000 notices of 4 KiB, each admitted, each with it
 read -r lines entries < <("$bench" make "$data/notices" 100000 notices)
 python3 "$here/bench/ripgrep_bench.py" "$build/kolp" "$data/notices" "$lines" "$entries" 7 3 notices
 rm -rf "$data/notices"
+
+echo "== 8. the whole program in batch mode against ripgrep and a plain loop on 8 threads, warm,"
+echo "==    100,000 documents of each mix: office, notices, thirds (letters of 4 KiB or less)"
+for mix in office notices thirds; do
+  read -r lines entries < <("$bench" make "$data/batch-$mix" 100000 "$mix")
+  python3 "$here/bench/batch_bench.py" "$build/kolp" "$build/benchmarks/kolp_bench_loop" "$data/batch-$mix" \
+    "$lines" "$entries" 11 "$mix"
+  rm -rf "$data/batch-$mix" "$data/batch-$mix.names"
+done
 
 echo "== 6. kolpent's listing of 1,000,000 names against ls -l of the same directory, warm"
 rm -rf "$data/large" "$data/small"
