@@ -1,7 +1,11 @@
 #include "kolpent/directory_tree.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdio.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -87,6 +91,45 @@ TEST(DirectoryTree, FollowsALinkThatIsTheTopAndNoOther) {
             (std::vector<std::string>{(d / "named").string(), (d / "named" / "inner").string()}));
   EXPECT_EQ(pathsOf(walk((d / "real").string() + "/")),
             (std::vector<std::string>{(d / "real").string() + "/", (d / "real" / "inner").string()}));
+}
+
+// A directory mounted again below itself (a bind mount of the top inside it) is given once
+// more, told as met before, and not walked: the walk ends. Made in a mount namespace of a
+// child's own, as root.
+TEST(DirectoryTree, DoesNotWalkADirectoryMountedAgainBelowItself) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  TempDirectory dir{"kolp-tree"};
+  const fs::path top = dir.path() / "top";
+  fs::create_directories(top / "a" / "b");
+  fs::create_directories(top / "c");
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(top.c_str(), (top / "a" / "b").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(2);
+    }
+    std::string walked;
+    for (const TreeDirectory& directory : walk(top.string())) {
+      walked += directory.path + (directory.metBefore ? " again" : directory.failure ? " failed" : "") + "\n";
+    }
+    const ssize_t written = ::write(report[1], walked.data(), walked.size());
+    ::_exit(written == static_cast<ssize_t>(walked.size()) ? 0 : 3);
+  }
+  ::close(report[1]);
+  std::string walked;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) walked.append(buffer, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace to be had";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string t = top.string();
+  EXPECT_EQ(walked, t + "\n" + t + "/a\n" + t + "/a/b again\n" + t + "/c\n");
 }
 
 // A top that cannot be read is given with why, and nothing below it.
