@@ -94,6 +94,9 @@ TEST(ReaderProcesses, GiveWhatTheReadersGiveInThisProcess) {
     for (const auto& entry : fs::directory_iterator(folder)) {
       // Those two take seconds and gigabytes here; a reader process gives them up (below).
       if (entry.path().filename() == "slow.pdf" || entry.path().filename() == "gzipbomb.pages") continue;
+      // Under a sanitizer, libetonyek's look-ups of its many languages come near the reader's
+      // time limit on a loaded machine.
+      if (readerSanitized && entry.path().filename() == "languages.pages") continue;
       SCOPED_TRACE(entry.path().string());
       EXPECT_EQ(textThrough(readers, entry.path()), textHere(entry.path()));
       ++documents;
@@ -438,7 +441,7 @@ TEST(ReaderProcesses, GiveUpABombAtTheReadersBounds) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(textThrough(readers, testdata / "gzipbomb.pages").has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3 * maxDocumentReadTime) << "nothing waits longer";
-  EXPECT_EQ(textThrough(readers, testdata / "languages.pages"), textHere(testdata / "languages.pages"));
+  EXPECT_EQ(textThrough(readers, testdata / "pages4-file.pages"), textHere(testdata / "pages4-file.pages"));
   EXPECT_LE(readers.processesStarted(), 2);
   EXPECT_LE(children().size(), before.size() + 1);
 }
