@@ -239,6 +239,43 @@ TEST(DocumentReadAhead, StopGivesUpTheReadsUnderWay) {
   EXPECT_FALSE(readAhead.take(nameInColumns("0")));
 }
 
+// Two passes' read-aheads on one set of workers (the directories of a tree): each hands its
+// own documents out in its own listing's order, and one stopped while its reads wait keeps
+// the workers from no other: once it is stopped, the other's documents are all read.
+TEST(DocumentReadAhead, ReadAheadsThatShareTheirWorkersEachKeepTheirOwnOrder) {
+  ReadAheadWorkers workers(2);
+  ScriptedOpens one, two;
+  DocumentReadAhead first({0, 8, 2}, one, [] { return std::chrono::steady_clock::now(); }, {}, &workers);
+  DocumentReadAhead second({0, 8, 3}, two, [] { return std::chrono::steady_clock::now(); }, {}, &workers);
+  std::vector<ShortFileName> firstNames, secondNames;
+  for (int k = 0; k < 6; ++k) firstNames.push_back(nameInColumns(std::to_string(k)));
+  for (int k = 0; k < 8; ++k) secondNames.push_back(nameInColumns("S" + std::to_string(k)));
+  ASSERT_EQ(first.expect(firstNames), 6u);
+  ASSERT_EQ(second.expect(secondNames), 8u);
+  ASSERT_TRUE(eventually([&] { return one.opens() == 6 && two.opens() == 8; })) << "the workers serve both";
+  for (int k = 0; k < 8; ++k) {
+    // Taken in turns, as two passes at once would take them.
+    for (auto [readAhead, names] : {std::pair{&first, &firstNames}, std::pair{&second, &secondNames}}) {
+      if (k >= static_cast<int>(names->size())) continue;
+      std::optional<ReadyDocument> taken = readAhead->take((*names)[k]);
+      ASSERT_TRUE(taken) << k;
+      EXPECT_EQ(taken->number, static_cast<std::size_t>(k));
+    }
+  }
+
+  // Its reads end when the stop gives them up.
+  GatedOpens gated(true);
+  DocumentReadAhead stopped({0, 8, 1}, gated, [] { return std::chrono::steady_clock::now(); }, {}, &workers);
+  ASSERT_EQ(stopped.expect(firstNames), 6u);
+  gated.waitForReads(2);  // both workers wait on its reads
+  stopped.stop();
+  EXPECT_EQ(gated.begunSoFar(), 2) << "a worker went on with a read-ahead stopped";
+  ScriptedOpens after;
+  DocumentReadAhead third({0, 8, 4}, after, [] { return std::chrono::steady_clock::now(); }, {}, &workers);
+  ASSERT_EQ(third.expect(secondNames), 8u);
+  EXPECT_TRUE(eventually([&] { return after.opens() == 8; })) << "the workers serve the others after a stop";
+}
+
 // Lets the read of document k finish once the test has let the first k + 1 go.
 class OneByOneOpens : public DocumentOpens {
  public:
