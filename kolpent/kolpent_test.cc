@@ -15,6 +15,7 @@
 
 #include "kolpent/listing.h"
 #include "testing/fixtures.h"
+#include "testing/kolpent_listings.h"
 #include "testing/temp_directory.h"
 #include "kolpent/kolpent_host.h"
 #include "platform/linux/files/pending_listing.h"
@@ -24,38 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lines of a DIRLIST without their CR LF, up to the Ctrl-Z.
-std::vector<std::string> dirlistLines(const fs::path& dir) {
-  const std::string bytes = readFile(dir / "DIRLIST");
-  EXPECT_EQ(bytes.back(), '\x1a');
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const auto end = bytes.find("\r\n", start);
-    if (end == std::string::npos) break;
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  EXPECT_EQ(start, bytes.size() - 1) << "only the Ctrl-Z follows the last line";
-  return lines;
-}
-
-// The lines the listing reader takes as naming a file: not two blanks, not empty, not
-// beginning with a blank or a dot.
-std::vector<std::string> namingLines(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  for (const auto& line : lines) {
-    if (line.empty() || line[0] == ' ' || line[0] == '.') continue;
-    out.push_back(line);
-  }
-  return out;
-}
-
-void makeDirlist(const fs::path& dir) {
-  // As kolpent writes it and kolp puts it in place at the end of a complete pass.
-  PendingListing listing(dir.string(), writeNewDirlist(dir.string(), dirlistBytes(scanDirectory(dir.string()))));
-  ASSERT_EQ(listing.takeName(), 0);
-}
 
 TEST(Kolpent, ListsAnEmptyDirectoryWithOnlyTheHeaderDotDirlistAndSummaryLines) {
   TempDirectory dir{"kolpent-run"};
