@@ -94,7 +94,7 @@ class TreeRun {
       // The documents all the passes read ahead hold their files open: the table of open
       // files is grown for them while the run is one thread.
       reserveOpenFiles(*settings.readAhead);
-      workers_.emplace(settings.readAhead->workers);
+      workers_.emplace(settings.readAhead->workers, settings.readAhead->ownTables);
     }
   }
 

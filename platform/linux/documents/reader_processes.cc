@@ -249,12 +249,14 @@ class ReaderProcesses::Process {
       ::close(sockets[0]);
       return nullptr;
     }
-    return std::unique_ptr<Process>(new Process(pid, sockets[0]));
+    return std::unique_ptr<Process>(new Process(pid, sockets[0], tableHere()));
   }
 
-  // Whatever it is doing, it is ended and waited for.
+  // Whatever it is doing, it is ended and waited for. Its socket is closed only on the table
+  // it lies on: on another, its number is another file; it goes with that table, when the
+  // thread of that table ends.
   ~Process() {
-    ::close(socket_);
+    if (table_ == tableHere()) ::close(socket_);
     if (reaped_) return;
     ::kill(pid_, SIGKILL);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
@@ -290,6 +292,9 @@ class ReaderProcesses::Process {
     return Outcome::answered;
   }
 
+  // The table of descriptors it was started on (tableHere()).
+  std::uint64_t table() const { return table_; }
+
   // How a process that ended before it was ready ended: "it ended before it was ready, with
   // exit status 127". It has let its end of the socket go, so it is ending; it is given a
   // tenth of a second to, then killed.
@@ -315,9 +320,10 @@ class ReaderProcesses::Process {
   }
 
  private:
-  Process(pid_t pid, int socket) : pid_(pid), socket_(socket) {}
+  Process(pid_t pid, int socket, std::uint64_t table) : pid_(pid), socket_(socket), table_(table) {}
   pid_t pid_;
   int socket_;
+  std::uint64_t table_;  // the table of descriptors its socket lies on
   bool ready_ = false;   // it has said it is ready
   bool reaped_ = false;  // it has been waited for
 };
@@ -330,7 +336,7 @@ ReaderProcesses::ReaderProcesses(std::vector<std::string> places, int endDescrip
 
 ReaderProcesses::~ReaderProcesses() {
   idle_.clear();
-  if (giveUp_ >= 0) ::close(giveUp_);
+  if (giveUp_.shared() >= 0) ::close(giveUp_.shared());
 }
 
 int ReaderProcesses::processesStarted() const {
@@ -368,13 +374,14 @@ std::optional<std::string> ReaderProcesses::programToStart() const {
 
 void ReaderProcesses::giveUp() {
   const eventfd_t one = 1;
-  if (giveUp_ >= 0 && ::write(giveUp_, &one, sizeof one) < 0) {
+  const int giveUp = descriptorHere(giveUp_);
+  if (giveUp >= 0 && ::write(giveUp, &one, sizeof one) < 0) {
     // A counter that cannot take one more has been written already.
   }
 }
 
 bool ReaderProcesses::givenUp() const {
-  pollfd ends[] = {{giveUp_, POLLIN, 0}, {endDescriptor_, POLLIN, 0}};
+  pollfd ends[] = {{descriptorHere(giveUp_), POLLIN, 0}, {descriptorHere(endDescriptor_), POLLIN, 0}};
   return ::poll(ends, std::size(ends), 0) > 0;
 }
 
@@ -415,7 +422,8 @@ std::optional<ConvertedText> ReaderProcesses::readInProcess(int fd, int& shortag
       ++started_;
     }
     std::optional<ConvertedText> text;
-    const Process::Outcome outcome = process->read(fd, text, {endDescriptor_, giveUp_});
+    const Process::Outcome outcome =
+        process->read(fd, text, {descriptorHere(endDescriptor_), descriptorHere(giveUp_)});
     switch (outcome) {
       case Process::Outcome::answered:
         giveBack(std::move(process));
@@ -435,11 +443,16 @@ std::optional<ConvertedText> ReaderProcesses::readInProcess(int fd, int& shortag
   return std::nullopt;
 }
 
+// Each table has processes of its own: a worker's table, that worker's (one at a time, as it
+// reads one document at a time); the shared table, those of the threads that share it. So
+// there are no more processes than documents read at once, as when any thread took any.
 std::unique_ptr<ReaderProcesses::Process> ReaderProcesses::takeIdle() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (idle_.empty()) return nullptr;
-  std::unique_ptr<Process> process = std::move(idle_.back());
-  idle_.pop_back();
+  const std::uint64_t table = tableHere();
+  auto found = std::find_if(idle_.rbegin(), idle_.rend(), [&](const auto& idle) { return idle->table() == table; });
+  if (found == idle_.rend()) return nullptr;
+  std::unique_ptr<Process> process = std::move(*found);
+  idle_.erase(std::next(found).base());
   return process;
 }
 

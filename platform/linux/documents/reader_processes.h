@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/linux/formats/document_converter.h"
+#include "platform/linux/process/descriptor_tables.h"
 
 namespace kolp {
 
@@ -90,12 +91,16 @@ class ReaderProcesses {
   void recordTrouble(const std::string& words);
   // True once the run is asked to end or the documents are given up.
   bool givenUp() const;
+  // An idle process started on the calling thread's table of descriptors, whose socket lies
+  // there: a thread of another table may not use it.
   std::unique_ptr<Process> takeIdle();
   void giveBack(std::unique_ptr<Process> process);
 
   const std::vector<std::string> places_;
-  const int endDescriptor_;
-  const int giveUp_;  // an eventfd, written by giveUp()
+  // Both of the shared table, polled on the threads of the documents too, some of which have
+  // tables of their own (descriptor_tables.h).
+  const SharedDescriptor endDescriptor_;
+  const SharedDescriptor giveUp_;  // an eventfd, written by giveUp()
   mutable std::mutex mutex_;
   std::optional<std::string> program_;  // the reader program, while it may be started
   std::optional<std::string> trouble_;

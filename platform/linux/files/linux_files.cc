@@ -30,7 +30,8 @@ bool isShortOfHandles(int error) { return failureFor(error, FileAccess::opening)
 LinuxFiles::LinuxFiles(const std::string& directory)
     : directory_(directory),
       directoryFd_(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-      directoryError_(directoryFd_ < 0 ? errno : 0) {}
+      directoryError_(directoryFd_ < 0 ? errno : 0),
+      directoryShared_(directoryFd_) {}
 
 std::string LinuxFiles::failureReason() const { return lastFailure_.text(); }
 
@@ -50,7 +51,7 @@ LinuxFiles::~LinuxFiles() {
 }
 
 bool LinuxFiles::entryExists(const std::string& entry, struct stat& info) const {
-  return ::fstatat(directoryFd_, onDisk(entry).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  return ::fstatat(directoryHere(), onDisk(entry).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool LinuxFiles::isPendingListing(const std::string& spelling) const {
@@ -75,7 +76,8 @@ HostNameIndex LinuxFiles::scanNames() {
     struct stat ignored {};
     return entryExists(entry, ignored);
   });
-  int fd = ::openat(directoryFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory = directoryHere();
+  int fd = directory >= 0 ? ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (fd < 0 && isShortOfHandles(errno)) scanShortage_ = errno;
   if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
     while (const dirent* entry = ::readdir(dir)) scan.add(entry->d_name);
@@ -164,22 +166,27 @@ FileFailure LinuxFiles::openWithChunk(const ShortFileName& name, OpenedFile& ope
 
 FileFailure LinuxFiles::findAndOpen(const ShortFileName& name, StartedOpen& found, bool& throughLink,
                                     FailureReason& note) {
+  const int directory = directoryHere();
+  if (directory < 0) {
+    note = {"cannot open the directory", directory_, errno};
+    return failureFor(errno, FileAccess::opening);
+  }
   int fd = -1;
   int failure = ENOENT;
   std::optional<std::string> linkTurnedAway;  // a link that leads to no file of this directory
   std::optional<std::string> entry = findHostEntry(
       name,
       [&](const std::string& spelling) {
-        fd = ::openat(directoryFd_, onDisk(spelling).c_str(),
+        fd = ::openat(directory, onDisk(spelling).c_str(),
                       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0 && errno == ELOOP && !isPendingListing(spelling)) {
           throughLink = true;
-          std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
+          std::optional<LinkedFile> linked = linkedFile(directory, spelling);
           if (!linked) {
             linkTurnedAway = spelling;
             return false;
           }
-          fd = ::openat(directoryFd_, linked->entry.c_str(),
+          fd = ::openat(directory, linked->entry.c_str(),
                         O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
         }
         if (fd >= 0) return true;
@@ -245,8 +252,8 @@ bool LinuxFiles::sameFile(const ShortFileName& written, const ShortFileName& ope
   struct stat one {};
   struct stat two {};
   return isPlainHostName(replaced) && isPlainHostName(opened) &&
-         ::fstatat(directoryFd_, replaced.c_str(), &one, AT_SYMLINK_NOFOLLOW) == 0 &&
-         ::fstatat(directoryFd_, onDisk(opened).c_str(), &two, 0) == 0 && one.st_dev == two.st_dev &&
+         ::fstatat(directoryHere(), replaced.c_str(), &one, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstatat(directoryHere(), onDisk(opened).c_str(), &two, 0) == 0 && one.st_dev == two.st_dev &&
          one.st_ino == two.st_ino;
 }
 
@@ -323,7 +330,7 @@ std::optional<FileVersion> LinuxFiles::versionOf(const ShortFileName& name) {
         if (!entryExists(spelling, info)) return false;
         if (!S_ISLNK(info.st_mode)) return true;
         if (isPendingListing(spelling)) return false;
-        std::optional<LinkedFile> linked = linkedFile(directoryFd_, spelling);
+        std::optional<LinkedFile> linked = linkedFile(directoryHere(), spelling);
         if (linked) info = linked->info;
         return linked.has_value();
       },

@@ -18,6 +18,7 @@
 #include "platform/linux/files/file_failures.h"
 #include "platform/linux/files/pending_listing.h"
 #include "platform/linux/files/versioned_files.h"
+#include "platform/linux/process/descriptor_tables.h"
 
 namespace kolp {
 
@@ -78,9 +79,15 @@ class LinuxFiles : public VersionedFiles {
   FileFailure directoryUnavailable();
   FileFailure cannotCreate(const std::string& entry, int error);
 
+  // The directory as the calling thread's table holds it: a worker of the read-ahead with a
+  // table of its own opens the documents in its duplicate of it (descriptor_tables.h).
+  // -1, errno set, when that duplicate cannot be had.
+  int directoryHere() const { return descriptorHere(directoryShared_); }
+
   std::string directory_;
-  int directoryFd_ = -1;
+  int directoryFd_ = -1;    // on the shared table, where the pass creates its report
   int directoryError_ = 0;  // why the directory could not be opened
+  SharedDescriptor directoryShared_;
   FailureReason lastFailure_;
   std::once_flag indexMade_;
   std::optional<HostNameIndex> index_;

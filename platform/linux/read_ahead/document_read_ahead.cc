@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/linux/process/descriptor_tables.h"
+
 namespace kolp {
 
 namespace {
@@ -50,6 +52,9 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting, std::siz
   settings.window = std::min<std::size_t>(1024, limit > beside ? (limit - beside) / 4 : 0);
   if (settings.window < 2) return std::nullopt;
   settings.batch = std::clamp<std::size_t>(settings.window / 16, 1, 64);
+  // Decided once for the run, before any worker starts: each worker takes a table of
+  // descriptors of its own where the host lets threads do so, else they share the process's.
+  settings.ownTables = ownTablesWork();
   return settings;
 }
 
@@ -84,7 +89,7 @@ DocumentReadAhead::DocumentReadAhead(Settings settings, DocumentOpens& opens, Cl
 DocumentReadAhead::~DocumentReadAhead() { stop(); }
 
 void DocumentReadAhead::startWorkers() {
-  ownWorkers_.emplace(settings_.workers);
+  ownWorkers_.emplace(settings_.workers, settings_.ownTables);
   workers_ = &*ownWorkers_;
   filesDone_.resize(workers_->count());
 }

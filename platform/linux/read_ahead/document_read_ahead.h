@@ -33,6 +33,7 @@ struct ReadAheadSettings {
   int workers = 1;           // threads, 1 or more
   std::size_t window = 1;    // documents expected and not yet taken, at most
   std::size_t batch = 1;     // documents a worker opens before it reads the first of them
+  bool ownTables = true;     // each worker on a table of descriptors of its own
 };
 
 // The read-ahead for this machine, by the setting KOLP_READ_AHEAD (given here, nullptr when

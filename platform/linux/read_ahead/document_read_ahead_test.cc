@@ -243,7 +243,7 @@ TEST(DocumentReadAhead, StopGivesUpTheReadsUnderWay) {
 // own documents out in its own listing's order, and one stopped while its reads wait keeps
 // the workers from no other: once it is stopped, the other's documents are all read.
 TEST(DocumentReadAhead, ReadAheadsThatShareTheirWorkersEachKeepTheirOwnOrder) {
-  ReadAheadWorkers workers(2);
+  ReadAheadWorkers workers(2, true);
   ScriptedOpens one, two;
   DocumentReadAhead first({0, 8, 2}, one, [] { return std::chrono::steady_clock::now(); }, {}, &workers);
   DocumentReadAhead second({0, 8, 3}, two, [] { return std::chrono::steady_clock::now(); }, {}, &workers);

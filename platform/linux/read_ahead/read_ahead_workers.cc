@@ -8,7 +8,7 @@
 
 namespace kolp {
 
-ReadAheadWorkers::ReadAheadWorkers(int count) {
+ReadAheadWorkers::ReadAheadWorkers(int count, bool ownTables) : ownTables_(ownTables) {
   sigset_t every;
   sigset_t previous;
   ::sigfillset(&every);

@@ -37,8 +37,11 @@ class ReadAheadWorkers {
   // Starts `count` threads (at least one is asked for), which take no signal: the end request,
   // Ctrl-C and the rest reach the threads that run the passes, as they do without the
   // read-ahead. A machine that gives fewer threads than asked for gets the read-ahead of
-  // those it gives; with none, every document is opened by its pass.
-  explicit ReadAheadWorkers(int count);
+  // those it gives; with none, every document is opened by its pass. With `ownTables`, each
+  // thread takes a table of descriptors of its own as it starts (descriptor_tables.h), so
+  // that its opens and closes never wait for another thread's; else they share the
+  // process's.
+  ReadAheadWorkers(int count, bool ownTables);
   // Stops and joins the threads; every window has been withdrawn.
   ~ReadAheadWorkers();
   ReadAheadWorkers(const ReadAheadWorkers&) = delete;
@@ -60,6 +63,7 @@ class ReadAheadWorkers {
   std::condition_variable workDone_;
   std::deque<Window*> offered_;
   bool stopping_ = false;
+  bool ownTables_;
   std::vector<std::thread> threads_;
 };
 
