@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -33,6 +34,7 @@
 #include "platform/linux/formats/document_text.h"
 #include "testing/descriptors_taken.h"
 #include "testing/fixtures.h"
+#include "testing/own_table_thread.h"
 #include "testing/temp_directory.h"
 
 namespace kolp {
@@ -130,6 +132,60 @@ TEST(ReaderProcesses, ServeSeveralThreadsAtOnce) {
   EXPECT_EQ(wrong, 0);
   EXPECT_GE(readers.processesStarted(), 1);
   EXPECT_LE(readers.processesStarted(), 4);
+}
+
+ino_t inodeOf(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 ? info.st_ino : 0;
+}
+
+// Workers on tables of their own and the pass read documents through the same readers: a
+// reader process started on one table has its socket there, so each table gets processes of
+// its own, and none is handed to a thread of another table. Ended, the readers kill and reap
+// every process, whether the workers' threads are still there or gone, and close nothing of
+// the shared table by a number of another.
+TEST(ReaderProcesses, ServeWorkersOnTablesOfTheirOwnAndThePass) {
+  if (!ownTablesWork()) GTEST_SKIP() << "this host gives threads no table of their own";
+  const std::vector<std::string> names = {"subject.odt", "late.docx", "accents.odt"};
+  std::vector<std::optional<ConvertedText>> expected;
+  for (const std::string& name : names) expected.push_back(textHere(testdata / name));
+  for (const bool threadsGone : {false, true}) {
+    SCOPED_TRACE(threadsGone ? "the workers' threads gone first" : "the workers' threads still there");
+    // The numbers that the workers' sockets get on their tables are taken on the shared table.
+    std::vector<int> taken;
+    for (int i = 0; i < 16; ++i) taken.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const ino_t devNull = inodeOf(taken.front());
+    std::optional<ReaderProcesses> readers(std::in_place);
+    std::optional<OwnTableThread> one(std::in_place);
+    std::optional<OwnTableThread> other(std::in_place);
+    ASSERT_NE(one->table(), 0u);
+    auto readAll = [&] {
+      int wrong = 0;
+      for (std::size_t k = 0; k < names.size(); ++k) wrong += textThrough(*readers, testdata / names[k]) != expected[k];
+      return wrong;
+    };
+    // One after the other: any thread could take the one idle process, were it not for its table.
+    EXPECT_EQ(one->run(readAll), 0);
+    EXPECT_EQ(other->run(readAll), 0);
+    EXPECT_EQ(readAll(), 0);
+    EXPECT_EQ(readers->processesStarted(), 3);
+    // At once, each again on its own process.
+    std::thread pass([&] { EXPECT_EQ(readAll(), 0); });
+    std::thread worker([&] { EXPECT_EQ(one->run(readAll), 0); });
+    EXPECT_EQ(other->run(readAll), 0);
+    pass.join();
+    worker.join();
+    EXPECT_GE(readers->processesStarted(), 3);
+    EXPECT_LE(readers->processesStarted(), 4) << "no more processes than documents read at once";
+    if (threadsGone) {
+      one.reset();
+      other.reset();
+    }
+    readers.reset();
+    EXPECT_EQ(children().size(), 0u) << "every reader process is reaped";
+    for (int fd : taken) EXPECT_EQ(inodeOf(fd), devNull) << "descriptor " << fd << " of the shared table";
+    for (int fd : taken) ::close(fd);
+  }
 }
 
 // A UTF-16 text needs no library but the C library's: it is read here.
@@ -257,12 +313,19 @@ TEST(ReaderProcesses, TellWhyTheReaderProgramCannotStartAndReadTheDocumentsAsThe
 // is killed and reaped, the document reads as its bytes, and no document is handed to a
 // reader afterwards. Neither is the reader program's trouble.
 TEST(ReaderProcesses, EndTheWaitOnABusyReaderAtTheEndRequestOrTheGiveUp) {
+  for (const bool onWorker : {false, true}) {
   for (const bool endRequest : {true, false}) {
     SCOPED_TRACE(endRequest ? "the end request" : "the give-up");
+    SCOPED_TRACE(onWorker ? "waited for on a table of its own" : "waited for on the shared table");
     const int end = ::eventfd(0, EFD_CLOEXEC);
     ASSERT_GE(end, 0);
     {
       ReaderProcesses readers(readerPlaces(), end);
+      std::optional<OwnTableThread> worker;
+      if (onWorker) worker.emplace();
+      auto read = [&](const fs::path& file) {
+        return worker ? worker->run([&] { return textThrough(readers, file); }) : textThrough(readers, file);
+      };
       std::thread asker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (endRequest) {
@@ -272,17 +335,18 @@ TEST(ReaderProcesses, EndTheWaitOnABusyReaderAtTheEndRequestOrTheGiveUp) {
         }
       });
       const auto start = std::chrono::steady_clock::now();
-      EXPECT_FALSE(textThrough(readers, testdata / "slow.pdf").has_value());
+      EXPECT_FALSE(read(testdata / "slow.pdf").has_value());
       const auto took = std::chrono::steady_clock::now() - start;
       asker.join();
       EXPECT_GE(took, std::chrono::milliseconds(200));
       EXPECT_LT(took, maxDocumentReadTime) << "the time limit was waited for";
       EXPECT_EQ(children().size(), 0u) << "the busy reader process is gone";
-      EXPECT_FALSE(textThrough(readers, testdata / "subject.pdf").has_value());
+      EXPECT_FALSE(read(testdata / "subject.pdf").has_value());
       EXPECT_EQ(readers.processesStarted(), 1);
       EXPECT_FALSE(readers.trouble());
     }
     ::close(end);
+  }
   }
 }
 #endif
