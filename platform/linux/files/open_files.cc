@@ -93,7 +93,7 @@ FileFailure LinuxWriteFile::writeBlock(const Block& block) {
   }
 
 void LinuxReadFile::letDescriptorGo() {
-  if (!endSeen_ || fd_ < 0) return;
+  if (fd_ < 0) return;
   identity();
   ::close(std::exchange(fd_, -1));
 }
@@ -127,6 +127,10 @@ FileFailure LinuxReadFile::refill() {
     held_ = 0;
     next_ = 0;
     if (endSeen_) return FileFailure::none;
+    if (fd_ < 0) {
+      recordFailure("cannot read", EBADF, "the rest of it is not read: its file was let go after its first chunk");
+      return FileFailure::mediaError;
+    }
     // Past its first chunk only a regular file is read on; anything else has given all it
     // will give the program. Its status also tells whether it may have holes.
     if (!statusSeen_) {

@@ -115,8 +115,9 @@ class LinuxReadFile : public LinuxOpenFile {
   // only at its end: the first blocks read are these bytes, whatever it is.
   std::span<const std::uint8_t> chunkRead() const { return std::span(chunk_).first(held_); }
   int descriptor() const { return fd_; }
-  // Closes the descriptor of a file whose first chunk holds all of it, once its identity is
-  // known: nothing more is read of it.
+  // Closes the descriptor once the file's identity is known: nothing past the first chunk is
+  // read of it (it holds all of the file, or all that is wanted of it). A read past the chunk
+  // of a longer file fails from then on.
   void letDescriptorGo();
   // A failure of the first read that is not about what the entry is: shown at the first block.
   void holdFailure(FileFailure failure) { heldFailure_ = failure; }
