@@ -704,16 +704,19 @@ TEST_F(DirectoryReadAhead, ALongDocumentTakenByItsFirstChunkIsReadOnOnlyInThatVe
     SCOPED_TRACE(changed ? "rewritten after the worker read it" : "left alone");
     writeFile(directory_ / "LISTED.TXT", text);
     letTheFilesSettle();
+    // The file taken goes before the files it was taken from.
+    std::unique_ptr<ReadAheadFiles> files;
     std::unique_ptr<HostFile> file;
     // The forecast names the document once; the look at a name not foretold sets a worker to
     // it, and the document is taken once the worker has made it ready.
     for (int attempt = 0; attempt < 100; ++attempt) {
+      file.reset();
       bool foretold = false;
       ReadAheadFiles::Forecast forecast = [&]() -> std::optional<ShortFileName> {
         if (std::exchange(foretold, true)) return std::nullopt;
         return nameInColumns("LISTED  TXT");
       };
-      auto files = std::make_unique<ReadAheadFiles>(
+      files = std::make_unique<ReadAheadFiles>(
           files_, forecast, ReadAheadSettings{2, 4, 1}, [] { return std::chrono::steady_clock::time_point{}; },
           [](std::size_t, std::span<const std::uint8_t>, bool) { return true; });
       std::unique_ptr<HostFile> primer;
@@ -721,17 +724,17 @@ TEST_F(DirectoryReadAhead, ALongDocumentTakenByItsFirstChunkIsReadOnOnlyInThatVe
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       ASSERT_EQ(files->openForReading(nameInColumns("LISTED  TXT"), file), FileFailure::none);
       if (files->documentTaken()) break;
-      file.reset();
     }
     ASSERT_TRUE(file) << "never taken from the read-ahead";
     if (changed) writeFile(directory_ / "LISTED.TXT", rewritten);
     const std::string bytes = bytesOf(*file);
-    if (!changed) {
+    if (changed) {
+      EXPECT_EQ(bytes, text.substr(0, fileChunkBytes) + "<failed>");
+      EXPECT_NE(file->failureReason().find("LISTED.TXT: it changed"), std::string::npos) << file->failureReason();
+    } else {
       EXPECT_EQ(bytes, text);
-      continue;
     }
-    EXPECT_EQ(bytes, text.substr(0, fileChunkBytes) + "<failed>");
-    EXPECT_NE(file->failureReason().find("LISTED.TXT: it changed"), std::string::npos) << file->failureReason();
+    file.reset();
   }
 }
 
