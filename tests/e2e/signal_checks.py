@@ -89,8 +89,8 @@ def check_at_prompt(kolp, signal_number, workdir):
 
 
 def check_during_pass(kolp, signal_number, workdir):
-    """In the middle of an index pass over a listing of 100000 lines."""
-    listed = 100000
+    """In the middle of an index pass over a listing of 400000 lines."""
+    listed = 400000
     write_files(workdir, one_document_listed(listed))
     pane = KolpPane(kolp, workdir)
     try:

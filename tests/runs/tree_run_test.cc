@@ -124,19 +124,21 @@ Written separateRuns(const std::string& top) {
   return written;
 }
 
-TreeRunSettings inProcess(const std::string& tree, Written& written, int passes) {
+TreeRunSettings inProcess(const std::string& tree, Written& written, int passes, bool ownTables = true) {
   TreeRunSettings settings;
   settings.tree = tree;
   settings.out = [&written](std::string_view bytes) { written.out += bytes; };
   settings.err = [&written](std::string_view bytes) { written.err += bytes; };
   // Small windows and batches, so that the passes share the workers many times over.
-  settings.readAhead = ReadAheadSettings{3, 16, 4};
+  settings.readAhead = ReadAheadSettings{3, 16, 4, ownTables};
   settings.passes = passes;
   return settings;
 }
 
 // Made twice in the same place: once cataloged a directory at a time by the built kolpent,
-// once as a tree in one run, with one pass and with several at once.
+// once as a tree in one run, with one pass and with several at once, the shared workers each
+// on a table of descriptors of its own (where each directory's is a duplicate taken after the
+// workers started) or all on the process's.
 TEST(TreeRun, CatalogsEachDirectoryAsKolpentBatchOnItAloneDoes) {
   TempDirectory dir{"kolp-tree"};
   const std::string top = dir / "letters";
@@ -145,11 +147,12 @@ TEST(TreeRun, CatalogsEachDirectoryAsKolpentBatchOnItAloneDoes) {
   const std::map<std::string, Pair> expected = pairsOf(top);
   EXPECT_EQ(alone.err, "");
   ASSERT_NE(expected.at("/1988").dirlist.find("QUARTE~7 TXT"), std::string::npos) << "the earlier alias kept";
-  for (int passes : {1, 4}) {
+  for (const auto& [passes, ownTables] : {std::pair{1, true}, std::pair{4, true}, std::pair{4, false}}) {
+    SCOPED_TRACE(ownTables ? "workers on tables of their own" : "workers on the shared table");
     fs::remove_all(top);
     makeTree(top);
     Written written;
-    EXPECT_EQ(catalogTree(inProcess(top, written, passes)), 0);
+    EXPECT_EQ(catalogTree(inProcess(top, written, passes, ownTables)), 0);
     EXPECT_EQ(written.out, alone.out) << "the count lines, in the walk's order";
     EXPECT_EQ(written.err, "");
     const std::map<std::string, Pair> made = pairsOf(top);

@@ -6,14 +6,11 @@
 
 namespace kolp {
 
-bool ConvertingFiles::readAsText(std::unique_ptr<HostFile>& file, std::span<const std::uint8_t> chunk, int descriptor,
-                                 int& shortage) {
+std::optional<ConvertedText> ConvertingFiles::textOf(std::span<const std::uint8_t> chunk, int descriptor,
+                                                    int& shortage) {
   shortage = 0;
-  if (chunk.empty() || descriptor < 0) return false;
-  std::optional<ConvertedText> text = readers_.textOf(descriptor, chunk, shortage);
-  if (!text) return false;
-  file = std::make_unique<ConvertedFile>(std::move(file), std::move(*text));
-  return true;
+  if (chunk.empty() || descriptor < 0) return std::nullopt;
+  return readers_.textOf(descriptor, chunk, shortage);
 }
 
 FileFailure ConvertingFiles::openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) {
@@ -29,7 +26,8 @@ FileFailure ConvertingFiles::openWithChunk(const ShortFileName& name, OpenedFile
   failure_.reset();
   if (FileFailure failure = inner_.openWithChunk(name, opened); failure != FileFailure::none) return failure;
   int shortage = 0;
-  if (readAsText(opened.file, opened.firstChunk, opened.descriptor, shortage)) {
+  if (std::optional<ConvertedText> text = textOf(opened.firstChunk, opened.descriptor, shortage)) {
+    opened.file = std::make_unique<ConvertedFile>(std::move(opened.file), std::move(*text));
     opened.firstChunk = {};
     return FileFailure::none;
   }
@@ -47,10 +45,12 @@ std::optional<ReadyDocument> ConvertingFiles::finishOpen(StartedOpen started) {
   std::optional<ReadyDocument> ready = inner_.finishOpen(std::move(started));
   if (!ready || !ready->file) return ready;
   int shortage = 0;
-  if (readAsText(ready->file, ready->firstChunk, ready->descriptor, shortage)) {
+  if (std::optional<ConvertedText> text = textOf(ready->firstChunk, ready->descriptor, shortage)) {
+    // Nothing more is read of the file: its descriptor goes here, on the worker that opened it.
+    inner_.letDescriptorGo(*ready);
+    ready->file = std::make_unique<ConvertedFile>(std::move(ready->file), std::move(*text));
     ready->whole = true;
     ready->firstChunk = {};
-    ready->descriptor = -1;
     return ready;
   }
   if (shortage != 0) return std::nullopt;  // the pass meets it again, and reports it

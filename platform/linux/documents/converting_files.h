@@ -39,8 +39,9 @@ class ConvertingFiles : public VersionedFiles {
   std::string failureReason() const override;
 
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override { return inner_.startOpen(name); }
-  // A document read as its text is whole, and carries no first chunk of its bytes; one read
-  // as its bytes that lies whole in its chunk lets its descriptor go. Nothing when the host had
+  // A document read as its text is whole, and carries neither a first chunk of its bytes nor
+  // a descriptor (its file's has gone); one read as its bytes that lies whole in its chunk lets
+  // its descriptor go. Nothing when the host had
   // nothing left to start a reader with: the pass meets that itself.
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
   // A document read as its text has let its descriptor go already.
@@ -52,11 +53,10 @@ class ConvertingFiles : public VersionedFiles {
   std::optional<FileVersion> versionOf(const ShortFileName& name) override { return inner_.versionOf(name); }
 
  private:
-  // Makes `file`, opened with this chunk on this descriptor, the file that reads as the text
-  // of the document it holds, when it holds one; true when it did. `shortage` is the errno of
-  // a host that had no descriptor, memory or process left to start a reader with.
-  bool readAsText(std::unique_ptr<HostFile>& file, std::span<const std::uint8_t> chunk, int descriptor,
-                  int& shortage);
+  // The text of the document in the file opened on this descriptor with this first chunk, when
+  // it holds one. `shortage` is the errno of a host that had no descriptor, memory or process
+  // left to start a reader with.
+  std::optional<ConvertedText> textOf(std::span<const std::uint8_t> chunk, int descriptor, int& shortage);
 
   LinuxFiles& inner_;
   ReaderProcesses& readers_;

@@ -44,7 +44,7 @@ std::string openedAhead(ConvertingFiles& files, const char* name, ReadyDocument&
 }
 
 // A letter of a word processor reads as its text both ways, without a first chunk of its
-// bytes; a text file reads as its bytes, with its chunk, and lying whole in it, lets its
+// bytes, and made ready ahead holds no descriptor (the pass may not use a worker's); a text file reads as its bytes, with its chunk, and lying whole in it, lets its
 // descriptor go when it is made ready ahead.
 TEST(ConvertingFiles, ReadsADocumentAsItsTextEitherWayAndATextFileAsItsBytes) {
   TempDirectory dir{"kolp-converting"};
@@ -57,10 +57,13 @@ TEST(ConvertingFiles, ReadsADocumentAsItsTextEitherWayAndATextFileAsItsBytes) {
   const std::string letter = openedByPass(files, "LETTER.ODT");
   EXPECT_NE(letter.find("Roof repairs"), std::string::npos) << letter;
   EXPECT_EQ(letter.find("PK"), std::string::npos) << "read as its text, not its archive";
+  const int beforeLetter = processEntries("fd");  // the reader process's socket among them
   ReadyDocument madeLetter;
   EXPECT_EQ(openedAhead(files, "LETTER.ODT", madeLetter), letter);
   EXPECT_TRUE(madeLetter.whole);
   EXPECT_TRUE(madeLetter.firstChunk.empty());
+  EXPECT_EQ(madeLetter.descriptor, -1);
+  EXPECT_EQ(processEntries("fd"), beforeLetter) << "a document read as its text holds no descriptor";
 
   EXPECT_EQ(openedByPass(files, "MEMO.TXT"), "Subject: a memo\r\n\x1a");
   const int before = processEntries("fd");

@@ -173,14 +173,13 @@ void DocumentReadAhead::work(std::size_t worker) {
 
 // The search of the first chunk is made first: it tells whether the pass will read anything
 // of a longer document past that chunk.
+// Whatever would still hold a descriptor is closed here and left to the pass: on a worker with
+// a table of its own the number would be another file on the pass's thread.
 void DocumentReadAhead::handOverWithoutDescriptor(std::optional<ReadyDocument>& ready) {
   const bool chunkSuffices = afterReading_ && afterReading_(*ready);
-  if (!ready->file || ready->whole) return;
-  if (chunkSuffices) {
-    opens_.letDescriptorGo(*ready);
-  } else {
-    ready.reset();  // the pass opens it itself; its file is closed here
-  }
+  if (!ready->file) return;
+  if (ready->whole || chunkSuffices) opens_.letDescriptorGo(*ready);
+  if (ready->descriptor >= 0 || (!ready->whole && !chunkSuffices)) ready.reset();
 }
 
 std::size_t DocumentReadAhead::handOverReady(const std::vector<std::size_t>& claimed,

@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +26,8 @@
 #include "base/file_chunk.h"
 #include "platform/host_names.h"
 #include "platform/linux/files/linux_files.h"
+#include "platform/linux/files/open_files.h"
+#include "platform/linux/process/descriptor_tables.h"
 #include "testing/column_name.h"
 #include "testing/process_entries.h"
 #include "testing/settled_files.h"
@@ -282,6 +286,92 @@ TEST(DocumentReadAhead, ReadAheadsThatShareTheirWorkersEachKeepTheirOwnOrder) {
   DocumentReadAhead third({0, 8, 4}, after, [] { return std::chrono::steady_clock::now(); }, {}, &workers);
   ASSERT_EQ(third.expect(secondNames), 8u);
   EXPECT_TRUE(eventually([&] { return after.opens() == 8; })) << "the workers serve the others after a stop";
+}
+
+// A window that holds each worker at its work until every worker has come, and notes the
+// table of descriptors each is on.
+class TablesOfWorkers : public ReadAheadWorkers::Window {
+ public:
+  TablesOfWorkers(ReadAheadWorkers& workers) : workers_(workers) {}
+  void work(std::size_t worker) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    tables_[worker] = tableHere();
+    if (tables_.size() < workers_.count()) workers_.offer(*this);
+    came_.notify_all();
+    came_.wait_for(lock, std::chrono::seconds(10), [&] { return tables_.size() == workers_.count(); });
+  }
+  std::map<std::size_t, std::uint64_t> tables() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    came_.wait_for(lock, std::chrono::seconds(10), [&] { return tables_.size() == workers_.count(); });
+    return tables_;
+  }
+
+ private:
+  ReadAheadWorkers& workers_;
+  std::mutex mutex_;
+  std::condition_variable came_;
+  std::map<std::size_t, std::uint64_t> tables_;
+};
+
+// Each worker takes a table of descriptors of its own as it starts, so that its opens and
+// closes wait for no other thread's; where the host refuses (told by the settings), they all
+// share the process's.
+TEST(ReadAheadWorkers, EachTakesATableOfItsOwnOrAllShareTheProcesss) {
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "tables of their own" : "the shared table");
+    if (own && !ownTablesWork()) continue;
+    ReadAheadWorkers workers(3, own);
+    TablesOfWorkers window(workers);
+    workers.offer(window);
+    const std::map<std::size_t, std::uint64_t> tables = window.tables();
+    ASSERT_EQ(tables.size(), 3u);
+    std::set<std::uint64_t> distinct;
+    for (const auto& [worker, table] : tables) distinct.insert(table);
+    if (own) {
+      EXPECT_EQ(distinct.size(), 3u);
+      EXPECT_EQ(distinct.count(0), 0u);
+    } else {
+      EXPECT_EQ(distinct, std::set<std::uint64_t>{0});
+    }
+    workers.withdraw(window);
+  }
+}
+
+// Documents whose files keep their descriptors, as a documents stage that forgot to let them
+// go would make them: /dev/null, opened on the worker.
+class DescriptorKeepingOpens : public DocumentOpens {
+ public:
+  std::optional<StartedOpen> startOpen(const ShortFileName& name) override {
+    return StartedOpen{hostName(name), OpenDescriptor(), {}};
+  }
+  std::optional<ReadyDocument> finishOpen(StartedOpen) override {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ReadyDocument ready = wholeDocument(std::make_unique<LinuxReadFile>(fd, std::nullopt, "NULL"));
+    ready.descriptor = fd;
+    ++made;
+    return ready;
+  }
+  std::atomic<int> made{0};
+};
+
+// No document goes to the pass with a descriptor of its file open: on a worker with a table
+// of its own the number would be another file on the pass's thread. Such a document is closed
+// on its worker and left to the pass, on either kind of table.
+TEST(DocumentReadAhead, HandsThePassNoDocumentThatStillHoldsADescriptor) {
+  for (const bool ownTables : {true, false}) {
+    SCOPED_TRACE(ownTables ? "tables of their own" : "the shared table");
+    const int before = processEntries("fd");
+    DescriptorKeepingOpens opens;
+    {
+      DocumentReadAhead readAhead({2, 8, 2, ownTables}, opens);
+      std::vector<ShortFileName> names;
+      for (int k = 0; k < 4; ++k) names.push_back(nameInColumns(std::to_string(k)));
+      ASSERT_EQ(readAhead.expect(names), 4u);
+      ASSERT_TRUE(eventually([&] { return opens.made == 4; }));
+      for (const ShortFileName& name : names) EXPECT_FALSE(readAhead.take(name)) << "left to the pass";
+    }
+    EXPECT_EQ(processEntries("fd"), before) << "each closed on its worker";
+  }
 }
 
 // Lets the read of document k finish once the test has let the first k + 1 go.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/linux/process/descriptor_tables.h"
+
 namespace kolp {
 
 ReadAheadWorkers::ReadAheadWorkers(int count, bool ownTables) : ownTables_(ownTables) {
@@ -51,8 +53,10 @@ void ReadAheadWorkers::withdraw(Window& window) {
 }
 
 // One batch of a window at a time: a window with more queued offers itself again behind the
-// others, so the passes under way share the workers.
+// others, so the passes under way share the workers. A worker whose table cannot be its own
+// after all shares the process's, as every worker does without tables of their own.
 void ReadAheadWorkers::run(std::size_t worker) {
+  if (ownTables_) takeOwnTable();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     workToDo_.wait(lock, [this] { return stopping_ || !offered_.empty(); });
