@@ -22,7 +22,7 @@ constexpr unsigned maxWorkers = 8;
 // itself (1), a scan of the directory or of a link's directory (2), the wakes of the terminal,
 // of the end request and of the readers' give-up (4), the printer or its print client's pipes
 // (4), and the socket of a reader process for each worker and the pass, two while one starts
-// (2 * 9).
+// (2 * 9; a worker's lie on its own table when it has one, counted here all the same).
 constexpr std::size_t descriptorsOfTheRun = 3 + 1 + 2 + 2 + 1 + 2 + 4 + 4 + 2 * (maxWorkers + 1);
 
 }  // namespace
@@ -34,13 +34,16 @@ constexpr std::size_t descriptorsOfTheRun = 3 + 1 + 2 + 2 + 1 + 2 + 4 + 4 + 2 * 
 // all; it is the reads each worker has asked for that count (the measurements are in
 // docs/performance.md, "The read-ahead"). Warm, the window changes nothing that shows, and the
 // memory it holds (4 KiB a document) is the same for any listing longer than it.
-// A document read ahead holds its file until the pass takes it, unless its first chunk is all
-// of it, and one the pass is done with until its worker closes it; the descriptors the rest of
-// the run holds at once must stay free beside them, or the pass's own opens would fail. So the
-// window is at most a quarter of what the limit of open files leaves beside the rest of the
-// run (246 under the usual 1,024), and without room for two documents there is no read-ahead.
-// Where the passes of several directories share one read-ahead, each holds the descriptors of
-// a run beside it.
+// No document waiting in the window holds a descriptor (each lets its file's go on its worker,
+// or is left to the pass); what a worker holds open at once is the batch it has begun. On a
+// table of its own the batch has the limit of open files to itself, beside what the worker
+// keeps there (the standard streams, the process's pidfd, its duplicates of the shared table's
+// descriptors, its reader's socket); on the shared table the workers' batches share it with
+// the rest of the run. The window stays at most a quarter of what the limit leaves beside the
+// rest of the run (246 under the usual 1,024), and without room for two documents there is no
+// read-ahead: a batch is a sixteenth of the window, so the batches in flight of eight workers
+// on the shared table take at most half of what is left. Where the passes of several
+// directories share one read-ahead, each holds the descriptors of a run beside it.
 std::optional<ReadAheadSettings> readAheadSettings(const char* setting, std::size_t runs) {
   if (setting != nullptr && std::string_view(setting) == "0") return std::nullopt;
   ReadAheadSettings settings;
@@ -58,15 +61,16 @@ std::optional<ReadAheadSettings> readAheadSettings(const char* setting, std::siz
   return settings;
 }
 
-// A document read ahead holds a descriptor until its worker closes it, the pass's take of it
-// done with: at most a window of them read ahead and about as many let go, beside the rest
-// of the run (what growing the table later cost is in docs/performance.md). A descriptor that
-// high, duplicated once and closed again, leaves the table that large; when the limit of open
-// files is lower, as large as the limit lets it be.
+// The shared table holds the rest of the run and, where the workers share it, the batches they
+// have begun (what growing the table while threads share it cost is in docs/performance.md); a
+// table of a worker's own is grown by that worker alone, which waits for no other thread. A
+// descriptor that high, duplicated once and closed again, leaves the table that large; when
+// the limit of open files is lower, as large as the limit lets it be.
 void reserveOpenFiles(const ReadAheadSettings& settings) {
   rlimit files {};
   if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < 2) return;
-  const rlim_t wanted = std::min<rlim_t>(2 * settings.window + descriptorsOfTheRun, files.rlim_cur - 1);
+  const std::size_t batches = settings.ownTables ? 0 : static_cast<std::size_t>(settings.workers) * settings.batch;
+  const rlim_t wanted = std::min<rlim_t>(batches + descriptorsOfTheRun, files.rlim_cur - 1);
   const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (probe < 0) return;
   const int high = ::fcntl(probe, F_DUPFD_CLOEXEC, static_cast<int>(std::min<rlim_t>(wanted, INT_MAX)));

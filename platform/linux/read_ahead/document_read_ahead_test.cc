@@ -539,14 +539,16 @@ long descriptorTableSize() {
   return 0;
 }
 
-// The table of descriptors is grown at once to what the read-ahead and the rest of the run may
-// hold, before any worker starts, so that no open of a worker has to grow it.
+// The shared table of descriptors is grown at once to what the workers sharing it and the rest
+// of the run may hold, before any worker starts, so that no open of a worker has to grow it.
+// (A worker on a table of its own grows that one alone, waiting for no other thread.)
 TEST(DocumentReadAhead, TheTableOfDescriptorsIsMadeLargeEnoughBeforeTheWorkersStart) {
-  const std::optional<ReadAheadSettings> settings = readAheadSettings(nullptr);
+  std::optional<ReadAheadSettings> settings = readAheadSettings(nullptr);
   ASSERT_TRUE(settings);
+  settings->ownTables = false;
   const int before = openDescriptors();
   reserveOpenFiles(*settings);
-  EXPECT_GE(descriptorTableSize(), static_cast<long>(2 * settings->window + 37));
+  EXPECT_GE(descriptorTableSize(), static_cast<long>(settings->workers * settings->batch + 37));
   EXPECT_EQ(openDescriptors(), before) << "nothing is left open";
 }
 
