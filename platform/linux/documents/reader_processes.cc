@@ -236,8 +236,10 @@ class ReaderProcesses::Process {
   // interrupted.
   enum class Outcome { answered, ended, failed, neverReady, interrupted };
 
-  // A new reader process, or nothing when the host will not make one, `error` telling why.
-  static std::unique_ptr<Process> start(const std::string& program, int& error) {
+  // A new reader process, or nothing when the host will not make one, `error` telling why. Its
+  // socket lies on the table of the thread that starts it; `keeper` closes it there when it
+  // is of the keeper's table.
+  static std::unique_ptr<Process> start(const std::string& program, TableKeeper& keeper, int& error) {
     int sockets[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
       error = errno;
@@ -249,31 +251,41 @@ class ReaderProcesses::Process {
       ::close(sockets[0]);
       return nullptr;
     }
-    return std::unique_ptr<Process>(new Process(pid, sockets[0], tableHere()));
+    return std::unique_ptr<Process>(new Process(pid, sockets[0], tableHere(), keeper));
   }
 
   // Whatever it is doing, it is ended and waited for. Its socket is closed only on the table
-  // it lies on: on another, its number is another file; it goes with that table, when the
-  // thread of that table ends.
+  // it lies on: on another, its number is another file. A socket of a worker's own table goes
+  // with that table, when the worker's thread ends.
   ~Process() {
-    if (table_ == tableHere()) ::close(socket_);
-    if (reaped_) return;
-    ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    if (!reaped_) {
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (table_ == tableHere()) {
+      ::close(socket_.shared());
+    } else if (table_ == keeper_.table()) {
+      keeper_.run([this] { ::close(socket_.shared()); });
     }
   }
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
+  // Whether the calling thread may use it: its socket lies on this thread's table, or on the
+  // shared table, which any thread reaches (by a duplicate of its own on a table of its own).
+  bool usableHere() const { return table_ == tableHere() || table_ == 0; }
+
   // Hands the file over and waits for what it reads as, after the word that the process is
   // ready when it has not said it yet. After anything but an answer the process is of no
   // more use.
   Outcome read(int fd, std::optional<ConvertedText>& text, const Interrupts& interrupts) {
-    if (!sendDescriptor(socket_, fd)) return ready_ ? Outcome::ended : Outcome::neverReady;
+    const int socket = table_ == tableHere() ? socket_.shared() : descriptorHere(socket_);
+    if (socket < 0 || !sendDescriptor(socket, fd)) return ready_ ? Outcome::ended : Outcome::neverReady;
     const Clock::time_point deadline = Clock::now() + maxDocumentReadTime;
     if (!ready_) {
       char word = 0;
-      Received received = receiveAll(socket_, std::span(&word, 1), deadline, interrupts);
+      Received received = receiveAll(socket, std::span(&word, 1), deadline, interrupts);
       if (received == Received::interrupted) return Outcome::interrupted;
       if (received == Received::ended) return Outcome::neverReady;
       if (received == Received::timedOut || word != readerReadyByte) return Outcome::failed;
@@ -281,19 +293,16 @@ class ReaderProcesses::Process {
     }
     std::uint32_t length = 0;
     Received received =
-        receiveAll(socket_, std::span(reinterpret_cast<char*>(&length), sizeof length), deadline, interrupts);
+        receiveAll(socket, std::span(reinterpret_cast<char*>(&length), sizeof length), deadline, interrupts);
     if (received == Received::interrupted) return Outcome::interrupted;
     if (received == Received::ended) return Outcome::ended;
     if (received == Received::timedOut || length > longestAnswer) return Outcome::failed;
     std::string fields(length, '\0');
-    received = receiveAll(socket_, fields, deadline, interrupts);
+    received = receiveAll(socket, fields, deadline, interrupts);
     if (received == Received::interrupted) return Outcome::interrupted;
     if (received != Received::all || !fieldsOf(fields, text)) return Outcome::failed;
     return Outcome::answered;
   }
-
-  // The table of descriptors it was started on (tableHere()).
-  std::uint64_t table() const { return table_; }
 
   // How a process that ended before it was ready ended: "it ended before it was ready, with
   // exit status 127". It has let its end of the socket go, so it is ending; it is given a
@@ -320,10 +329,12 @@ class ReaderProcesses::Process {
   }
 
  private:
-  Process(pid_t pid, int socket, std::uint64_t table) : pid_(pid), socket_(socket), table_(table) {}
+  Process(pid_t pid, int socket, std::uint64_t table, TableKeeper& keeper)
+      : pid_(pid), socket_(socket), table_(table), keeper_(keeper) {}
   pid_t pid_;
-  int socket_;
-  std::uint64_t table_;  // the table of descriptors its socket lies on
+  SharedDescriptor socket_;  // on table_
+  std::uint64_t table_;      // the table of descriptors its socket lies on
+  TableKeeper& keeper_;
   bool ready_ = false;   // it has said it is ready
   bool reaped_ = false;  // it has been waited for
 };
@@ -408,8 +419,9 @@ std::optional<ConvertedText> ReaderProcesses::readInProcess(int fd, int& shortag
         }
         return std::nullopt;
       }
+      // Started on the keeper's table, the shared one, whose sockets every thread reaches.
       int error = 0;
-      process = Process::start(*program, error);
+      keeper_.run([&] { process = Process::start(*program, keeper_, error); });
       if (!process) {
         if (isShortage(error)) {
           shortage = error;
@@ -443,13 +455,12 @@ std::optional<ConvertedText> ReaderProcesses::readInProcess(int fd, int& shortag
   return std::nullopt;
 }
 
-// Each table has processes of its own: a worker's table, that worker's (one at a time, as it
-// reads one document at a time); the shared table, those of the threads that share it. So
-// there are no more processes than documents read at once, as when any thread took any.
+// A process started on the shared table serves any thread; one whose socket lies on a worker's
+// own table (the keeper had no thread to start it on) serves that worker only. So no more
+// processes are started than documents are read at once.
 std::unique_ptr<ReaderProcesses::Process> ReaderProcesses::takeIdle() {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::uint64_t table = tableHere();
-  auto found = std::find_if(idle_.rbegin(), idle_.rend(), [&](const auto& idle) { return idle->table() == table; });
+  auto found = std::find_if(idle_.rbegin(), idle_.rend(), [](const auto& idle) { return idle->usableHere(); });
   if (found == idle_.rend()) return nullptr;
   std::unique_ptr<Process> process = std::move(*found);
   idle_.erase(std::next(found).base());

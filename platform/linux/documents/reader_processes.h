@@ -91,8 +91,7 @@ class ReaderProcesses {
   void recordTrouble(const std::string& words);
   // True once the run is asked to end or the documents are given up.
   bool givenUp() const;
-  // An idle process started on the calling thread's table of descriptors, whose socket lies
-  // there: a thread of another table may not use it.
+  // An idle process that the calling thread may use (Process::usableHere).
   std::unique_ptr<Process> takeIdle();
   void giveBack(std::unique_ptr<Process> process);
 
@@ -106,6 +105,10 @@ class ReaderProcesses {
   std::optional<std::string> trouble_;
   std::vector<std::unique_ptr<Process>> idle_;
   int started_ = 0;
+  // The table the readers were made on (the shared one, in the program), where every process
+  // is started, so that any thread may be handed any idle one. It goes once the destructor has
+  // ended every process.
+  TableKeeper keeper_;
 };
 
 }  // namespace kolp

@@ -139,11 +139,12 @@ ino_t inodeOf(int fd) {
   return ::fstat(fd, &info) == 0 ? info.st_ino : 0;
 }
 
-// Workers on tables of their own and the pass read documents through the same readers: a
-// reader process started on one table has its socket there, so each table gets processes of
-// its own, and none is handed to a thread of another table. Ended, the readers kill and reap
-// every process, whether the workers' threads are still there or gone, and close nothing of
-// the shared table by a number of another.
+// Workers on tables of their own and the pass read documents through the same readers: every
+// process is started on the shared table, whose socket a worker reaches through a duplicate of
+// its own, so any thread is handed any idle process, and no more are started than documents
+// are read at once. Ended, the readers kill and reap every process, whether the workers'
+// threads are still there or gone, and close nothing of the shared table by a number of a
+// worker's table.
 TEST(ReaderProcesses, ServeWorkersOnTablesOfTheirOwnAndThePass) {
   if (!ownTablesWork()) GTEST_SKIP() << "this host gives threads no table of their own";
   const std::vector<std::string> names = {"subject.odt", "late.docx", "accents.odt"};
@@ -164,19 +165,18 @@ TEST(ReaderProcesses, ServeWorkersOnTablesOfTheirOwnAndThePass) {
       for (std::size_t k = 0; k < names.size(); ++k) wrong += textThrough(*readers, testdata / names[k]) != expected[k];
       return wrong;
     };
-    // One after the other: any thread could take the one idle process, were it not for its table.
+    // One after the other: each thread takes the one idle process in turn.
     EXPECT_EQ(one->run(readAll), 0);
     EXPECT_EQ(other->run(readAll), 0);
     EXPECT_EQ(readAll(), 0);
-    EXPECT_EQ(readers->processesStarted(), 3);
-    // At once, each again on its own process.
+    EXPECT_EQ(readers->processesStarted(), 1);
+    // At once: a process each, at most.
     std::thread pass([&] { EXPECT_EQ(readAll(), 0); });
     std::thread worker([&] { EXPECT_EQ(one->run(readAll), 0); });
     EXPECT_EQ(other->run(readAll), 0);
     pass.join();
     worker.join();
-    EXPECT_GE(readers->processesStarted(), 3);
-    EXPECT_LE(readers->processesStarted(), 4) << "no more processes than documents read at once";
+    EXPECT_LE(readers->processesStarted(), 3) << "no more processes than documents read at once";
     if (threadsGone) {
       one.reset();
       other.reset();

@@ -140,4 +140,51 @@ int descriptorHere(const SharedDescriptor& shared) {
 
 std::size_t duplicatesHere() { return threadTable.duplicates.size(); }
 
+TableKeeper::TableKeeper() : table_(tableHere()) {
+  sigset_t every;
+  sigset_t previous;
+  ::sigfillset(&every);
+  ::pthread_sigmask(SIG_BLOCK, &every, &previous);
+  try {
+    thread_ = std::thread([this] { serve(); });
+  } catch (const std::system_error&) {
+    // No thread: the work runs where it is asked for.
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+TableKeeper::~TableKeeper() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+// One piece of work at a time: the others wait their turn.
+void TableKeeper::run(const std::function<void()>& work) {
+  if (tableHere() == table_ || !thread_.joinable()) {
+    work();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return work_ == nullptr; });
+  work_ = &work;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return work_ != &work; });
+}
+
+void TableKeeper::serve() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return ending_ || work_ != nullptr; });
+    if (work_ == nullptr) return;
+    (*work_)();
+    work_ = nullptr;
+    changed_.notify_all();
+  }
+}
+
 }  // namespace kolp

@@ -17,8 +17,12 @@
 // that run passes and every thread that takes no table of its own; a duplicate is taken from
 // the leader's table (pidfd_getfd), which a thread of the same process may always do.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace kolp {
 
@@ -72,5 +76,34 @@ int descriptorHere(const SharedDescriptor& shared);
 
 // How many duplicates the calling thread keeps now.
 std::size_t duplicatesHere();
+
+// A thread that stays on the table of the thread that made it (the shared table, made by a
+// thread of the shared table), and runs there the work that must make or close descriptors on
+// that table for threads of tables of their own: what it makes there, they reach by
+// duplicates. It takes no signal. Where the host gives no thread, the work runs on the
+// thread that asks.
+class TableKeeper {
+ public:
+  TableKeeper();
+  ~TableKeeper();
+  TableKeeper(const TableKeeper&) = delete;
+  TableKeeper& operator=(const TableKeeper&) = delete;
+
+  // The keeper's table (tableHere()).
+  std::uint64_t table() const { return table_; }
+  // Runs `work` on the keeper's table, and returns once it is done: on this thread when it is
+  // of that table (or there is no keeper's thread), else on the keeper's thread.
+  void run(const std::function<void()>& work);
+
+ private:
+  void serve();
+
+  const std::uint64_t table_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const std::function<void()>* work_ = nullptr;
+  bool ending_ = false;
+  std::thread thread_;
+};
 
 }  // namespace kolp

@@ -42,6 +42,7 @@ class DescriptorTables : public ::testing::Test {
     writeFile(two_, "the second file");
   }
   TempDirectory directory_;
+  struct stat info_ {};
   std::string one_;
   std::string two_;
 };
@@ -130,6 +131,27 @@ TEST_F(DescriptorTables, AThreadThatEndsTakesItsDuplicatesWithIt) {
   }
   EXPECT_TRUE(isOpen(fd));
   ::close(fd);
+}
+
+// What the keeper makes for a thread of a table of its own lies on the shared table, where that
+// thread reaches it by a duplicate and every other thread by its number; the keeper closes it
+// there too. On a thread of the keeper's table the work is done right there.
+TEST_F(DescriptorTables, TheKeeperMakesAndClosesOnTheSharedTableForAThreadOfItsOwnTable) {
+  TableKeeper keeper;
+  EXPECT_EQ(keeper.table(), 0u);
+  OwnTableThread worker;
+  int made = -1;
+  std::thread::id ranOn;
+  worker.run([&] { keeper.run([&] { made = openFile(one_); ranOn = std::this_thread::get_id(); }); });
+  ASSERT_GE(made, 0);
+  EXPECT_NE(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(inodeOf(made), ::stat(one_.c_str(), &info_) == 0 ? info_.st_ino : 0) << "on the shared table";
+  const SharedDescriptor shared(made);
+  EXPECT_EQ(worker.run([&] { return inodeOf(descriptorHere(shared)); }), inodeOf(made));
+  worker.run([&] { keeper.run([&] { ::close(made); }); });
+  EXPECT_FALSE(isOpen(made)) << "closed on the shared table";
+  keeper.run([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 // Where the host refuses a system call the tables need (a filter of system calls, as a
