@@ -10,8 +10,9 @@
 // but the standard streams, so a number of the shared table means nothing there (or another
 // file), and a number made there means nothing on the shared table: nothing opened on a
 // worker's table is used or closed on another thread's. What a worker needs of the shared table
-// (the directory it opens documents in, the wakes that end a wait for a reader process) it
-// reaches through descriptorHere, which gives it a duplicate on its own table.
+// (the directory it opens documents in, the wakes that end a wait for a reader process, the
+// sockets of the reader processes, which a TableKeeper makes there) it reaches through
+// descriptorHere, which gives it a duplicate on its own table.
 //
 // The thread-group leader, the program's main thread, keeps the shared table, as do the threads
 // that run passes and every thread that takes no table of its own; a duplicate is taken from
