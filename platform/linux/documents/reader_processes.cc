@@ -419,9 +419,15 @@ std::optional<ConvertedText> ReaderProcesses::readInProcess(int fd, int& shortag
         }
         return std::nullopt;
       }
-      // Started on the keeper's table, the shared one, whose sockets every thread reaches.
+      // Started on the keeper's table, when it is the shared one, whose sockets every thread
+      // reaches; else on this thread's own.
       int error = 0;
-      keeper_.run([&] { process = Process::start(*program, keeper_, error); });
+      auto start = [&] { process = Process::start(*program, keeper_, error); };
+      if (keeper_.table() == 0) {
+        keeper_.run(start);
+      } else {
+        start();
+      }
       if (!process) {
         if (isShortage(error)) {
           shortage = error;
