@@ -20,6 +20,10 @@ class TakenDocument : public HostFile {
   FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
     return file_->readBlocks(room, bytesRead);
   }
+  // The room the pass's input takes in exchange goes back with the file to its worker.
+  FileFailure readChunk(std::unique_ptr<ChunkRoom>& room, int& bytesRead) override {
+    return file_->readChunk(room, bytesRead);
+  }
   FileFailure writeBlock(const Block& block) override { return file_->writeBlock(block); }
   bool sameFileAs(const HostFile& other) const override { return file_->sameFileAs(other); }
   std::string failureReason() const override { return file_->failureReason(); }
