@@ -11,6 +11,7 @@
 #include "runtime/files/text_input.h"
 #include "testing/memory_files.h"
 #include "testing/raised_code.h"
+#include "testing/room_files.h"
 #include "base/run_error.h"
 #include "runtime/end/program_end.h"
 
@@ -36,64 +37,6 @@ std::vector<std::string> readAllLinesIntoOneText(FileSet& files, FileNumber n) {
   }
   return lines;
 }
-
-// A host whose files hold each chunk they read in a room of their own and hand the room over
-// to a read of a whole chunk, taking the reader's room in exchange (HostFile::readChunk), as
-// the Linux files do; the bytes and faults are the files' in memory. A read of fewer blocks
-// is copied out of them, as from a file that holds no chunk.
-class RoomFiles : public HostFiles {
- public:
-  explicit RoomFiles(MemoryFiles& disk) : disk_(disk) {}
-  FileFailure openForReading(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
-    std::unique_ptr<HostFile> inMemory;
-    const FileFailure failure = disk_.openForReading(name, inMemory);
-    if (failure == FileFailure::none) file = std::make_unique<RoomFile>(std::move(inMemory), *this, handOver);
-    return failure;
-  }
-  FileFailure createForWriting(const ShortFileName& name, std::unique_ptr<HostFile>& file) override {
-    return disk_.createForWriting(name, file);
-  }
-  bool sameFile(const ShortFileName& written, const ShortFileName& open) override {
-    return disk_.sameFile(written, open);
-  }
-
-  // Whether the files opened from now on hand their rooms over; the others copy their blocks,
-  // as a host's file that reads no chunk ahead.
-  bool handOver = true;
-  // The rooms the files handed over and those they took in exchange, in the order of the reads.
-  std::vector<const ChunkRoom*> handedOver;
-  std::vector<const ChunkRoom*> taken;
-
- private:
-  class RoomFile : public HostFile {
-   public:
-    RoomFile(std::unique_ptr<HostFile> file, RoomFiles& owner, bool handsOver)
-        : file_(std::move(file)), owner_(owner), handsOver_(handsOver) {}
-    FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
-      return file_->readBlocks(room, bytesRead);
-    }
-    FileFailure readChunk(std::unique_ptr<ChunkRoom>& room, int& bytesRead) override {
-      if (!handsOver_) return HostFile::readChunk(room, bytesRead);
-      if (FileFailure failure = file_->readBlocks(chunkOf(*own_), bytesRead); failure != FileFailure::none) {
-        return failure;
-      }
-      owner_.handedOver.push_back(own_.get());
-      owner_.taken.push_back(room.get());
-      std::swap(room, own_);
-      return FileFailure::none;
-    }
-    FileFailure writeBlock(const Block& block) override { return file_->writeBlock(block); }
-    bool sameFileAs(const HostFile& other) const override { return file_->sameFileAs(other); }
-
-   private:
-    std::unique_ptr<HostFile> file_;
-    RoomFiles& owner_;
-    bool handsOver_;
-    std::unique_ptr<ChunkRoom> own_ = newChunkRoom();
-  };
-
-  MemoryFiles& disk_;
-};
 
 // How the host's files hand their blocks out: copied into the text's room, or in rooms of
 // their own.
