@@ -38,7 +38,7 @@ PassFiles::PassFiles(PassFilesSettings settings)
   readAhead_.emplace(
       inner, [this] { return searches_->next(); }, *settings.readAhead, settings.clock,
       [this](std::size_t document, std::span<const std::uint8_t> chunk, bool whole) {
-        searches_->search(document, chunk, whole);
+        return searches_->search(document, chunk, whole);
       },
       settings.sharedWorkers);
   searches_->takenThrough(*readAhead_);

@@ -17,10 +17,12 @@ std::optional<ShortFileName> SearchStage::next() {
 }
 
 // A search that would read past the chunk is no search; the pass reads that document itself.
-void SearchStage::search(std::size_t document, std::span<const std::uint8_t> chunk, bool whole) {
+bool SearchStage::search(std::size_t document, std::span<const std::uint8_t> chunk, bool whole) {
   Entry& entry = entryOf(document);
   entry.searched.store(noDocument, std::memory_order_relaxed);
-  if (searchFirstChunk(chunk, whole, entry.search)) entry.searched.store(document, std::memory_order_release);
+  if (!searchFirstChunk(chunk, whole, entry.search)) return false;
+  entry.searched.store(document, std::memory_order_release);
+  return true;
 }
 
 const ChunkSearch* SearchStage::searchOf(std::size_t position) {

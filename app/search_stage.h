@@ -38,7 +38,9 @@ class SearchStage : public SearchesAhead {
   // document it is. On the pass's thread.
   std::optional<ShortFileName> next();
   // The read-ahead's work on a first chunk: the search of document `document`. On a worker.
-  void search(std::size_t document, std::span<const std::uint8_t> chunk, bool whole);
+  // True when the search is complete within the chunk: the pass then reads nothing of the
+  // document past it, replaying the search.
+  bool search(std::size_t document, std::span<const std::uint8_t> chunk, bool whole);
 
   const ChunkSearch* searchOf(std::size_t position) override;
 

@@ -31,6 +31,7 @@
 #include "testing/memory_files.h"
 #include "testing/file_size_limit.h"
 #include "testing/process_entries.h"
+#include "testing/numbered.h"
 #include "testing/temp_directory.h"
 #include "platform/host_names.h"
 #include "testing/raised_code.h"
@@ -196,6 +197,54 @@ TEST(LinuxFiles, AFullDiskLeavesExactlyTheBlocksWrittenBefore) {
   EXPECT_FALSE(files.isOpen(2));
   // The file goes with its blocks: no CATALOG takes the name, and nothing hidden is left.
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// The report's blocks are written many at a time where the disk has room reserved for them;
+// a limit of file size is still met at the very block that passes it, wherever it lies: in
+// the first batch, at a batch's edge, or far into the file.
+TEST(LinuxFiles, ALimitOfFileSizeIsMetAtTheBlockThatPassesItWhereverItLies) {
+  for (std::size_t limitBytes : {300UL, 64 * 1024 + 300UL, 64 * 1024UL, 200 * 1024 + 50UL}) {
+    SCOPED_TRACE(limitBytes);
+    TempDirectory dir{"kolp-files"};
+    LinuxFiles host(dir.path());
+    FileSet files(host);
+    files.openOutput(2, "CATALOG");
+    FileSizeLimit limit(limitBytes);
+    ASSERT_TRUE(limit.ok());
+    // The blocks that fit are written, and one more is held, whole.
+    const std::size_t fitting = limitBytes / blockSize;
+    for (std::size_t block = 0; block <= fitting; ++block) {
+      ASSERT_EQ(raisedCode([&] { files.writeText(2, Text(std::string(blockSize, 'E'))); }), 0) << block;
+    }
+    EXPECT_EQ(raisedCode([&] { files.writeText(2, "F"); }), 61);
+    EXPECT_FALSE(files.isOpen(2));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+// Whatever was held back when the file takes its name is on the disk, block for block.
+TEST(LinuxFiles, EveryBlockOfALongReportReachesTheDisk) {
+  TempDirectory dir{"kolp-files"};
+  LinuxFiles host(dir.path());
+  FileSet files(host);
+  files.openOutput(2, "CATALOG");
+  std::string expected;
+  for (int line = 0; line < 5000; ++line) {
+    std::string text = numbered("D", line);
+    text += "     .TXT:the line of number ";
+    text += std::to_string(line);
+    files.writeLine(2, Text(text));
+    expected += text + "\r\n";
+  }
+  files.closeAll();
+  const std::string catalog = readFile(dir / "CATALOG");
+  ASSERT_GT(catalog.size(), 3 * 64 * 1024U);
+  EXPECT_EQ(catalog.size() % blockSize, 0U);
+  EXPECT_EQ(catalog.substr(0, expected.size()), expected);
+  EXPECT_EQ(catalog.substr(expected.size()), std::string(catalog.size() - expected.size(), '\x1a'));
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "CATALOG").c_str(), &info), 0);
+  EXPECT_LE(static_cast<std::size_t>(info.st_blocks) * 512, catalog.size() + 8192) << "no room left reserved past its end";
 }
 
 TEST(LinuxFiles, CarriesTheProgramsTextFilesToDiskAndBack) {

@@ -71,6 +71,7 @@ class ForwardingFiles : public VersionedFiles {
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
     return inner_.finishOpen(std::move(started));
   }
+  void letDescriptorGo(ReadyDocument& ready) override { inner_.letDescriptorGo(ready); }
   std::optional<FileVersion> versionOf(const ShortFileName& name) override { return inner_.versionOf(name); }
 
  private:
@@ -588,13 +589,14 @@ long timesIn(const std::vector<std::string>& names, const std::string& name) {
 // document after the other gives on the directory as it stands afterwards: nothing of a
 // version the pass did not open, and the first chunk, the UTF-8 decision and the rest of the
 // lines of one version; only the documents taken are looked up again, each once. Taken young,
-// each is cataloged as the worker found it, or afresh where the rest of its lines is to be
-// read and its file has changed since: never mixed.
+// each is cataloged as the worker found it. A long document whose lines the pass reads past
+// its first chunk is always the pass's own to open, so it is never mixed; one whose
+// description lies in its first chunk is taken like a short one.
 TEST(ReadAheadPass, DocumentsChangedAfterTheWorkerReadThemAreCatalogedAsTheyStandNow) {
   for (Age age : {Age::old, Age::young}) {
     SCOPED_TRACE(nameOf(age));
     TempDirectory dir{"kolp-read-ahead-pass"};
-    const char* listed[] = {"INPLACE", "REMOVED", "RENAMED", "KEPT", "LONGKEPT"};
+    const char* listed[] = {"INPLACE", "REMOVED", "RENAMED", "KEPT", "LONGKEPT", "LONGHEAD"};
     std::string listing;
     for (const char* name : listed) listing += fileEntry(name, "TXT") + "\r\n";
     writeFile(dir / "DIRLIST", listing);
@@ -603,6 +605,7 @@ TEST(ReadAheadPass, DocumentsChangedAfterTheWorkerReadThemAreCatalogedAsTheyStan
     writeFile(dir / "RENAMED.TXT", twoPartDocument("old head", "old tail"));
     writeFile(dir / "KEPT.TXT", "Subject: left alone\r\n");
     writeFile(dir / "LONGKEPT.TXT", twoPartDocument("long head", "long tail"));
+    writeFile(dir / "LONGHEAD.TXT", "..a long one described at its head\r\n" + std::string(6000, 'h') + "\r\n");
     // Rewritten in place to the same size, UTF-8 now in both parts.
     const std::string rewritten = twoPartDocument("h\xc3\xa9" "d v2", "t\xc3\xa1" "l v2");
     ASSERT_EQ(rewritten.size(), twoPartDocument("head v1", "tail v1").size());
@@ -633,17 +636,22 @@ TEST(ReadAheadPass, DocumentsChangedAfterTheWorkerReadThemAreCatalogedAsTheyStan
       EXPECT_TRUE(renamedNew) << catalog;
       // The pass opened the changed documents afresh and took the others from the workers.
       for (const char* name : {"REMOVED.TXT", "RENAMED.TXT"}) EXPECT_EQ(timesIn(log.openedByPass, name), 1) << name;
-      for (const char* name : {"KEPT.TXT", "LONGKEPT.TXT"}) {
+      for (const char* name : {"KEPT.TXT", "LONGHEAD.TXT"}) {
         EXPECT_EQ(timesIn(log.openedByPass, name), 0) << name;
         EXPECT_EQ(timesIn(log.lookedUp, name), 1) << name;
       }
     } else {
       EXPECT_NE(catalog.find("REMOVED .TXT:removed after the worker read it"), std::string::npos) << catalog;
-      for (const char* name : {"REMOVED.TXT", "KEPT.TXT", "LONGKEPT.TXT"}) {
+      for (const char* name : {"REMOVED.TXT", "KEPT.TXT", "LONGHEAD.TXT"}) {
         EXPECT_EQ(timesIn(log.openedByPass, name), 0) << name;
       }
       EXPECT_TRUE(log.lookedUp.empty());
     }
+    EXPECT_NE(catalog.find("LONGHEAD.TXT:a long one described at its head"), std::string::npos) << catalog;
+    // Its tail's description is past its first chunk: the pass reads it all itself.
+    EXPECT_EQ(timesIn(log.openedByPass, "LONGKEPT.TXT"), 1);
+    EXPECT_EQ(timesIn(log.lookedUp, "LONGKEPT.TXT"), 0);
+    EXPECT_NE(catalog.find("LONGKEPT.TXT:long tail"), std::string::npos) << catalog;
   }
 }
 

@@ -54,7 +54,7 @@ std::optional<ReadyDocument> ConvertingFiles::finishOpen(StartedOpen started) {
     return ready;
   }
   if (shortage != 0) return std::nullopt;  // the pass meets it again, and reports it
-  inner_.letDescriptorGo(*ready);
+  if (ready->whole) inner_.letDescriptorGo(*ready);
   return ready;
 }
 

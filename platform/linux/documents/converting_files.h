@@ -43,6 +43,10 @@ class ConvertingFiles : public VersionedFiles {
   // as its bytes that lies whole in its chunk lets its descriptor go. Nothing when the host had
   // nothing left to start a reader with: the pass meets that itself.
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
+  // A document read as its text has let its descriptor go already.
+  void letDescriptorGo(ReadyDocument& ready) override {
+    if (ready.descriptor >= 0) inner_.letDescriptorGo(ready);
+  }
   // No reader of a document is waited for from now on, unless the readers are shared.
   void giveUp() override;
   std::optional<FileVersion> versionOf(const ShortFileName& name) override { return inner_.versionOf(name); }

@@ -287,7 +287,7 @@ std::optional<StartedOpen> LinuxFiles::startOpen(const ShortFileName& name) {
 }
 
 void LinuxFiles::letDescriptorGo(ReadyDocument& ready) {
-  if (!ready.whole || !ready.file) return;
+  if (!ready.file || ready.descriptor < 0) return;
   static_cast<LinuxReadFile&>(*ready.file).letDescriptorGo();
   ready.descriptor = -1;
 }

@@ -41,10 +41,10 @@ class LinuxFiles : public VersionedFiles {
   std::optional<StartedOpen> startOpen(const ShortFileName& name) override;
   // The file made keeps its descriptor, which a reader process may be handed the document on.
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override;
-  // A document made ready by finishOpen that reads as its own bytes, and lies whole in its
-  // first chunk, needs its descriptor no more: it goes, so that a window of documents read
-  // ahead holds the descriptors of the long ones only.
-  void letDescriptorGo(ReadyDocument& ready);
+  // A document made ready by finishOpen that reads as its own bytes, and of which nothing is
+  // read past its first chunk (it lies whole in it, or its first chunk is all the pass needs),
+  // needs its descriptor no more: it goes.
+  void letDescriptorGo(ReadyDocument& ready) override;
   std::optional<FileVersion> versionOf(const ShortFileName& name) override;
 
   // How often the directory has been scanned for a match without regard to case.

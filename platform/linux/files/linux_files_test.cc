@@ -169,8 +169,9 @@ TEST(LinuxFiles, HandsEachChunkOverInItsRoomAndReadsOnIntoTheRoomItTakes) {
 }
 
 // A document made ready ahead of the pass lies whole in its first chunk when the chunk holds
-// as many bytes as its status gave it: nothing more is read of it, and its descriptor, kept
-// for a reader process, may go. One a byte longer is read on from its open file.
+// as many bytes as its status gave it: nothing more is read of it. Its descriptor, kept for a
+// reader process, may go; once it has, a document a byte longer gives its first chunk, and a
+// read past it fails with words that say why.
 TEST(LinuxFiles, ADocumentMadeReadyLiesWholeInItsChunkWhenItsLengthSaysSo) {
   TempDirectory dir{"kolp-files"};
   LinuxFiles files(dir.path());
@@ -186,12 +187,18 @@ TEST(LinuxFiles, ADocumentMadeReadyLiesWholeInItsChunkWhenItsLengthSaysSo) {
     ASSERT_GE(ready->descriptor, 0) << "kept for a reader process";
     const int descriptorsMade = processEntries("fd");
     files.letDescriptorGo(*ready);
-    EXPECT_EQ(ready->descriptor >= 0, size > fileChunkBytes) << "the descriptor the rest is read through";
-    EXPECT_EQ(processEntries("fd"), descriptorsMade - (size > fileChunkBytes ? 0 : 1));
-    const int descriptorsHeld = processEntries("fd");
-    EXPECT_EQ(readAllBlocks(*ready->file), bytes);
-    ready.reset();
-    EXPECT_EQ(processEntries("fd"), descriptorsHeld - (size > fileChunkBytes ? 1 : 0)) << "the descriptor kept";
+    EXPECT_EQ(ready->descriptor, -1);
+    EXPECT_EQ(processEntries("fd"), descriptorsMade - 1);
+    if (ready->whole) {
+      EXPECT_EQ(readAllBlocks(*ready->file), bytes);
+      continue;
+    }
+    std::vector<std::uint8_t> room(fileChunkBytes);
+    int got = 0;
+    ASSERT_EQ(ready->file->readBlocks(room, got), FileFailure::none);
+    EXPECT_EQ(got, static_cast<int>(fileChunkBytes));
+    EXPECT_EQ(ready->file->readBlocks(room, got), FileFailure::mediaError);
+    EXPECT_NE(ready->file->failureReason().find("DOC.TXT"), std::string::npos) << ready->file->failureReason();
   }
 }
 

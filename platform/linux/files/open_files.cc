@@ -1,9 +1,11 @@
 #include "platform/linux/files/open_files.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -40,7 +42,14 @@ LinuxWriteFile::LinuxWriteFile(int fd, const struct stat& info, const std::strin
   if (replacement_.replaced()) replaced_ = identityOf(*replacement_.replaced());
 }
 
+// The blocks taken are written first, and the room reserved past them given back: the file
+// takes exactly the room of its blocks, and of the last one the close writes.
 FileFailure LinuxWriteFile::keepUnderName() {
+    if (const FileFailure failure = writeTaken(); failure != FileFailure::none) return failure;
+    if (reserved_ > written_ && ::ftruncate(fd_, written_) != 0) {
+      // The room stays reserved; the file's length is right either way.
+    }
+    reserved_ = written_;
     if (const int error = reserveLastBlock(); error != 0) {
       recordFailure("cannot write", error);
       return failureFor(error, FileAccess::transfer);
@@ -61,6 +70,7 @@ FileFailure LinuxWriteFile::keepUnderName() {
       }
       return failureFor(error, FileAccess::creating);
     }
+    named_ = true;
     return FileFailure::none;
   }
 
@@ -73,27 +83,62 @@ int LinuxWriteFile::reserveLastBlock() const {
     return errno;
   }
 
+bool LinuxWriteFile::reserveUpTo(off_t end) {
+    if (!reserves_ || named_) return false;
+    // The limit as it stands now, in whole blocks: the block that passes it is written alone.
+    rlimit size {};
+    const rlim_t limit = ::getrlimit(RLIMIT_FSIZE, &size) == 0 ? size.rlim_cur : RLIM_INFINITY;
+    const rlim_t largest = std::numeric_limits<off_t>::max();
+    const off_t sizeLimit = static_cast<off_t>(std::min(limit, largest) / blockSize * blockSize);
+    const off_t upTo = std::min<off_t>(end + static_cast<off_t>(batchBytes), sizeLimit);
+    if (upTo < end) return false;
+    int result;
+    do {
+      result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, reserved_, upTo - reserved_);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      if (errno == EOPNOTSUPP || errno == ENOSYS) reserves_ = false;
+      return false;
+    }
+    reserved_ = upTo;
+    return true;
+  }
+
 FileFailure LinuxWriteFile::writeBlock(const Block& block) {
+    const off_t end = written_ + static_cast<off_t>(taken_.size() + block.size());
+    if (end <= reserved_ || reserveUpTo(end)) {
+      taken_.insert(taken_.end(), block.begin(), block.end());
+      return taken_.size() >= batchBytes ? writeTaken() : FileFailure::none;
+    }
+    if (const FileFailure failure = writeTaken(); failure != FileFailure::none) return failure;
+    taken_.assign(block.begin(), block.end());
+    return writeTaken();
+  }
+
+FileFailure LinuxWriteFile::writeTaken() {
     std::size_t done = 0;
-    while (done < block.size()) {
-      ssize_t put = ::write(fd_, block.data() + done, block.size() - done);
+    while (done < taken_.size()) {
+      ssize_t put = ::write(fd_, taken_.data() + done, taken_.size() - done);
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) {
         int error = put < 0 ? errno : ENOSPC;
         recordFailure("cannot write", error);
+        written_ += static_cast<off_t>(done / blockSize * blockSize);
         if (::ftruncate(fd_, written_) != 0) {
           // The partial block stays; the failure below is what the program reports.
         }
+        taken_.clear();
         return failureFor(error, FileAccess::transfer);
       }
       done += static_cast<std::size_t>(put);
     }
-    written_ += static_cast<off_t>(block.size());
+    written_ += static_cast<off_t>(taken_.size());
+    taken_.clear();
     return FileFailure::none;
   }
 
 void LinuxReadFile::letDescriptorGo() {
-  if (!endSeen_ || fd_ < 0) return;
+  if (fd_ < 0) return;
   identity();
   ::close(std::exchange(fd_, -1));
 }
@@ -137,6 +182,10 @@ FileFailure LinuxReadFile::refill() {
     held_ = 0;
     next_ = 0;
     if (endSeen_) return FileFailure::none;
+    if (fd_ < 0) {
+      recordFailure("cannot read", EBADF, "the rest of it is not read: its file was let go after its first chunk");
+      return FileFailure::mediaError;
+    }
     // Past its first chunk only a regular file is read on; anything else has given all it
     // will give the program. Its status also tells whether it may have holes.
     if (!statusSeen_) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/file_chunk.h"
 #include "platform/host_files.h"
@@ -82,16 +83,31 @@ class LinuxWriteFile : public LinuxOpenFile {
   // after everything that can fail for want of room: when it cannot, neither name changes.
   FileFailure keepUnderName() override;
   FileFailure readBlocks(std::span<std::uint8_t>, int&) override { return FileFailure::mediaError; }
-  // One write per block. A block that reaches the disk only in part is cut off again, so a
-  // full disk leaves exactly the blocks written before the failing one.
+  // A full disk and a limit of file size are met at the very block that meets them, which is
+  // cut off again when it reaches the disk only in part: they leave exactly the blocks before
+  // it. Blocks whose room on the disk is reserved ahead, within the limit of file size, cannot
+  // meet either, so they are written many at a time (a write a block was a fifth of the
+  // pass's own time); any other block, and every block once the file has its name, is written
+  // as it comes. A fault of the disk itself is met where the blocks it spoils are written.
   FileFailure writeBlock(const Block& block) override;
 
  private:
   // Room on the disk for one more block after those written, the file's length unchanged;
   // 0 or errno.
   int reserveLastBlock() const;
+  // Room on the disk for the blocks up to `end` and a batch more, within the limit of file
+  // size; false when none can be reserved for them.
+  bool reserveUpTo(off_t end);
+  // Writes the blocks taken; a block written only in part is cut off again.
+  FileFailure writeTaken();
 
+  // The blocks taken are written at once when they fill this many bytes.
+  static constexpr std::size_t batchBytes = 64 * 1024;
   off_t written_ = 0;
+  std::vector<std::uint8_t> taken_;  // blocks taken, not yet written, in reserved room
+  off_t reserved_ = 0;               // room reserved up to here
+  bool reserves_ = true;             // the file system reserves room
+  bool named_ = false;               // the file has taken its name
   ReplacementFile replacement_;
   PendingListing* listing_;
   std::optional<FileIdentity> replaced_;
@@ -116,8 +132,9 @@ class LinuxReadFile : public LinuxOpenFile {
   // they are until the first blocks are read.
   std::span<const std::uint8_t> chunkRead() const { return std::span(*chunk_).first(held_); }
   int descriptor() const { return fd_; }
-  // Closes the descriptor of a file whose first chunk holds all of it, once its identity is
-  // known: nothing more is read of it.
+  // Closes the descriptor once the file's identity is known: nothing past the first chunk is
+  // read of it (it holds all of the file, or all that is wanted of it). A read past the chunk
+  // of a longer file fails from then on.
   void letDescriptorGo();
   // A failure of the first read that is not about what the entry is: shown at the first block.
   void holdFailure(FileFailure failure) { heldFailure_ = failure; }

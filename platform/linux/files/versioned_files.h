@@ -70,8 +70,9 @@ struct StartedOpen {
 // A document made ready ahead of the pass: the file as the open makes it, its first chunk
 // read, and what the first half saw (the entry, the version and whether it shows a later
 // change, or the failure it met). `whole` tells that the first chunk holds all of it, so that
-// nothing more is read of it from the host; otherwise `descriptor` is the open file's, which
-// the rest of it is read from (the file's own, not to be closed). For a file that reads as its
+// nothing more is read of it from the host. `descriptor` is the open file's (the file's own,
+// not to be closed) while the worker that made it works on it, -1 once it has let it go:
+// every document is handed to the pass without it (document_read_ahead.h). For a file that reads as its
 // own bytes, `firstChunk` is the chunk read, the very bytes its first blocks bring, held by the
 // file until its first blocks are read. `openedAt` is when the worker began the open, `worker`
 // the number of the worker that made it, and `number` the document's among those expected
@@ -114,11 +115,19 @@ class DocumentOpens {
   // Reads the first chunk and makes the file that the pass reads on, or hands the failure
   // on with the host's words for it. Nothing when the read fails.
   virtual std::optional<ReadyDocument> finishOpen(StartedOpen started) = 0;
+  // The pass will read nothing of the document made ready past the first chunk read: its file
+  // lets its descriptor go, on the worker that made it (a whole document's goes in
+  // finishOpen). A read past that chunk then fails. Nothing for a document of no descriptor.
+  virtual void letDescriptorGo(ReadyDocument&) {}
   // The documents being made ready are wanted no more (the run ends): the opens under way
   // end as soon as they can, and what is made ready from now on may read as its bytes.
   // Any thread.
   virtual void giveUp() {}
 };
+
+// The version of the file open under the descriptor, as it stands now; nothing when its
+// status cannot be read.
+std::optional<FileVersion> versionThrough(int descriptor);
 
 // Files that can be opened ahead of the pass on several threads, and the versions of their
 // files as they stand now.
@@ -130,9 +139,5 @@ class VersionedFiles : public HostFiles, public DocumentOpens {
   // when it would open no regular file.
   virtual std::optional<FileVersion> versionOf(const ShortFileName& name) = 0;
 };
-
-// The version of the file open under the descriptor, as it stands now; nothing when its
-// status cannot be read.
-std::optional<FileVersion> versionThrough(int descriptor);
 
 }  // namespace kolp

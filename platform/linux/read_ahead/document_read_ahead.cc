@@ -148,7 +148,7 @@ void DocumentReadAhead::work(std::size_t worker) {
       ready.back()->openedAt = openedAt;
       ready.back()->worker = worker;
       ready.back()->number = claimed[ready.size() - 1];
-      if (afterReading_) afterReading_(*ready.back());
+      handOverWithoutDescriptor(ready.back());
     }
     // A document the pass waits for goes to it as soon as it is ready, with those before
     // it, rather than with the rest of the batch: a document that keeps its reader busy
@@ -164,6 +164,18 @@ void DocumentReadAhead::work(std::size_t worker) {
   // Otherwise the batch is handed over at once: one turn at the lock for all of it.
   std::lock_guard<std::mutex> lock(mutex_);
   handOverReady(claimed, ready, handed);
+}
+
+// The search of the first chunk is made first: it tells whether the pass will read anything
+// of a longer document past that chunk.
+void DocumentReadAhead::handOverWithoutDescriptor(std::optional<ReadyDocument>& ready) {
+  const bool chunkSuffices = afterReading_ && afterReading_(*ready);
+  if (!ready->file || ready->whole) return;
+  if (chunkSuffices) {
+    opens_.letDescriptorGo(*ready);
+  } else {
+    ready.reset();  // the pass opens it itself; its file is closed here
+  }
 }
 
 std::size_t DocumentReadAhead::handOverReady(const std::vector<std::size_t>& claimed,

@@ -6,6 +6,13 @@
 // them in; a document that was not read ahead, or that a worker could not make ready, is
 // the pass's to open itself.
 //
+// No document is handed to the pass with its file still open: a document whole in its first
+// chunk, and one whose first chunk is all the pass will read of it, let their descriptors go
+// on the worker, and any other document longer than its chunk is left to the pass, which
+// reads all of it from one open of its own. So the rest of a document is never read from a
+// file opened before the pass took it: never the head of one version with the tail of
+// another, and nothing the pass reads depends on a descriptor of a worker's.
+//
 // Bounded: a fixed window of documents ahead, a fixed number of workers: the read-ahead's own,
 // or workers it shares with the read-aheads of other passes (read_ahead_workers.h). An end of
 // the pass stops it: the reads under way are given up (DocumentOpens::giveUp), each worker
@@ -54,8 +61,9 @@ class DocumentReadAhead : public ReadAheadWorkers::Window {
   // The time now, for ReadyDocument::openedAt: asked on the workers' threads.
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   // What is done with a document on the worker that made it ready, before the pass can take
-  // it.
-  using AfterReading = std::function<void(const ReadyDocument& ready)>;
+  // it; true when the pass will read nothing of the document past the first chunk the worker
+  // read (the search of the chunk is all the pass needs of it).
+  using AfterReading = std::function<bool(const ReadyDocument& ready)>;
   // The read-ahead's own workers (settings.workers of them) start with the first document
   // expected, unless `sharedWorkers` are given, which it shares with other read-aheads.
   // `opens`, which makes the documents ready, and the workers shared stay the caller's and
@@ -116,6 +124,9 @@ class DocumentReadAhead : public ReadAheadWorkers::Window {
   // Claims up to one batch of queued documents, in order, and offers the window again when
   // more are queued; empty when stopping or none is queued.
   std::vector<std::size_t> claim();
+  // Makes a document ready for the pass without its descriptor (see the top of this file),
+  // or leaves it to the pass.
+  void handOverWithoutDescriptor(std::optional<ReadyDocument>& ready);
   // Hands a document over to the pass, or lets it go when the pass no longer wants it.
   void finish(Slot& slot, std::optional<ReadyDocument> ready);
   // Under the lock: finishes the documents of a batch made ready from `handed` on, and wakes

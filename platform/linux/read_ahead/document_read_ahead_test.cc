@@ -1,4 +1,5 @@
 #include "platform/linux/read_ahead/document_read_ahead.h"
+#include "platform/linux/read_ahead/read_ahead_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -75,6 +76,13 @@ class TextFile : public HostFile {
 
 std::string textOf(ReadyDocument& document) { return bytesOf(*document.file); }
 
+// A document of a fake's, whole in its first chunk: nothing more is read of it from the host.
+ReadyDocument wholeDocument(std::unique_ptr<HostFile> file, FileVersion version = {}) {
+  ReadyDocument ready{std::move(file), {}, version};
+  ready.whole = true;
+  return ready;
+}
+
 // Documents without files: each is numbered in the order the opens began. The reader notes
 // the names it was given and whether a signal could reach the thread that opens.
 class ScriptedOpens : public DocumentOpens {
@@ -92,7 +100,7 @@ class ScriptedOpens : public DocumentOpens {
     return started;
   }
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
-    return ReadyDocument{std::make_unique<TextFile>(numbered("read ", started.version.inode)), {}, started.version};
+    return wholeDocument(std::make_unique<TextFile>(numbered("read ", started.version.inode)), started.version);
   }
   int opens() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -121,7 +129,7 @@ class BackwardsOpens : public DocumentOpens {
     if (k < count_) ++finished_;
     order.push_back(k);
     changed_.notify_all();
-    return ReadyDocument{std::make_unique<TextFile>(numbered("document ", k)), {}};
+    return wholeDocument(std::make_unique<TextFile>(numbered("document ", k)));
   }
 
   std::vector<int> order;
@@ -172,7 +180,7 @@ class GatedOpens : public DocumentOpens {
     ++begun;
     changed_.notify_all();
     changed_.wait(lock, [&] { return open_; });
-    return ReadyDocument{std::make_unique<TextFile>("x"), {}};
+    return wholeDocument(std::make_unique<TextFile>("x"));
   }
   void waitForReads(int count) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -288,7 +296,7 @@ class OneByOneOpens : public DocumentOpens {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return k < letGo_; });
     ++finished_;
-    return ReadyDocument{std::make_unique<TextFile>(numbered("document ", k)), {}};
+    return wholeDocument(std::make_unique<TextFile>(numbered("document ", k)));
   }
   void letGo(int count) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -402,7 +410,7 @@ class ThreadNotingOpens : public DocumentOpens {
   }
   std::optional<ReadyDocument> finishOpen(StartedOpen) override {
     ++made;
-    return ReadyDocument{std::make_unique<File>(*this), {}};
+    return wholeDocument(std::make_unique<File>(*this));
   }
   std::atomic<int> made{0};
   std::atomic<int> freed{0};
@@ -496,9 +504,10 @@ class CountedOpens : public DocumentOpens {
   // As the documents stage lets a document read as its bytes go.
   std::optional<ReadyDocument> finishOpen(StartedOpen started) override {
     std::optional<ReadyDocument> ready = files_.finishOpen(std::move(started));
-    if (ready) files_.letDescriptorGo(*ready);
+    if (ready && ready->whole) files_.letDescriptorGo(*ready);
     return ready;
   }
+  void letDescriptorGo(ReadyDocument& ready) override { files_.letDescriptorGo(ready); }
   std::atomic<int> opens{0};
 
  private:
@@ -510,9 +519,15 @@ class CountedOpens : public DocumentOpens {
 // versions can show every later change.
 class DirectoryReadAhead : public ::testing::Test {
  protected:
-  std::unique_ptr<DocumentReadAhead> readAheadOf(std::size_t window, std::size_t batch = 4) {
+  // `afterReading`: the work on each document made ready; by default one that says the pass
+  // reads nothing of a document past its first chunk.
+  std::unique_ptr<DocumentReadAhead> readAheadOf(
+      std::size_t window, std::size_t batch = 4,
+      DocumentReadAhead::AfterReading afterReading = [](const ReadyDocument&) { return true; }) {
     letTheFilesSettle();
-    return std::make_unique<DocumentReadAhead>(DocumentReadAhead::Settings{4, window, batch}, reader_);
+    return std::make_unique<DocumentReadAhead>(
+        DocumentReadAhead::Settings{4, window, batch}, reader_, [] { return std::chrono::steady_clock::now(); },
+        std::move(afterReading));
   }
   // Waits until the workers have begun on that many documents.
   void waitForOpens(int count) {
@@ -524,26 +539,57 @@ class DirectoryReadAhead : public ::testing::Test {
   CountedOpens reader_{files_};
 };
 
-TEST_F(DirectoryReadAhead, AShortDocumentHoldsNoDescriptorAndALongOneKeepsItsFileForTheRest) {
+// No document is handed to the pass with its file open: a short one is whole in its chunk; of
+// a long one the pass takes only the first chunk, when that is all it will read, and a long
+// one of which it would read more is left to it, its file closed on the worker.
+TEST_F(DirectoryReadAhead, NoDocumentIsHandedToThePassWithItsFileOpen) {
   writeFile(directory_ / "MEMO.TXT", "Subject: the new printer\r\n\x1a");
   std::string longText(10000, 'a');
   for (std::size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('a' + i % 26);
   writeFile(directory_ / "REPORT.TXT", longText);
+  writeFile(directory_ / "THESIS.TXT", longText);
+  std::atomic<int> worked{0};
   int before = openDescriptors();
-  auto readAhead = readAheadOf(4);
-  readAhead->expect(std::vector{nameInColumns("MEMO    TXT"), nameInColumns("REPORT  TXT")});
-  waitForOpens(2);
+  auto readAhead = readAheadOf(4, 4, [&](const ReadyDocument& ready) {
+    ++worked;
+    return ready.entry != "THESIS.TXT";
+  });
+  readAhead->expect(std::vector{nameInColumns("MEMO    TXT"), nameInColumns("REPORT  TXT"),
+                                nameInColumns("THESIS  TXT")});
+  waitForOpens(3);
 
   std::optional<ReadyDocument> memo = readAhead->take(nameInColumns("MEMO    TXT"));
   ASSERT_TRUE(memo);
   std::optional<ReadyDocument> report = readAhead->take(nameInColumns("REPORT  TXT"));
   ASSERT_TRUE(report);
-  EXPECT_EQ(openDescriptors(), before + 1) << "only the long document keeps its file";
+  EXPECT_FALSE(readAhead->take(nameInColumns("THESIS  TXT"))) << "the pass opens it itself";
+  EXPECT_EQ(worked, 3);
+  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(memo->descriptor, -1);
+  EXPECT_EQ(report->descriptor, -1);
+  EXPECT_TRUE(memo->whole);
+  EXPECT_FALSE(report->whole);
   struct stat info {};
   ASSERT_EQ(::stat((directory_ / "MEMO.TXT").c_str(), &info), 0);
   EXPECT_EQ(memo->version, versionOf(info));
   EXPECT_EQ(bytesOf(*memo->file), "Subject: the new printer\r\n\x1a");
-  EXPECT_EQ(bytesOf(*report->file), longText);
+  // The first chunk reads as it stood; a read past it fails, with words that say why.
+  std::vector<std::uint8_t> room(fileChunkBytes);
+  int got = 0;
+  ASSERT_EQ(report->file->readBlocks(room, got), FileFailure::none);
+  EXPECT_EQ(std::string(room.begin(), room.begin() + got), longText.substr(0, fileChunkBytes));
+  EXPECT_EQ(report->file->readBlocks(room, got), FileFailure::mediaError);
+  EXPECT_NE(report->file->failureReason().find("REPORT.TXT"), std::string::npos) << report->file->failureReason();
+}
+
+// Without the work on the chunk nothing tells that the pass would read no more of a long
+// document: it is left to the pass.
+TEST_F(DirectoryReadAhead, ALongDocumentIsLeftToThePassWhenNothingTellsThatItsChunkSuffices) {
+  writeFile(directory_ / "REPORT.TXT", std::string(5000, 'r'));
+  auto readAhead = readAheadOf(4, 4, {});
+  readAhead->expect(std::vector{nameInColumns("REPORT  TXT")});
+  waitForOpens(1);
+  EXPECT_FALSE(readAhead->take(nameInColumns("REPORT  TXT")));
 }
 
 // A pipe, a directory, a link out of the directory and a name that is not there are not read
@@ -618,14 +664,15 @@ TEST_F(DirectoryReadAhead, ADocumentComesWithTheVersionThatEveryLaterChangeOfThe
   EXPECT_EQ(files_.versionOf(nameInColumns("REMOVED")), std::nullopt);
   EXPECT_EQ(files_.versionOf(nameInColumns("KEPT")), ready[3].version);
   EXPECT_EQ(bytesOf(*ready[0].file), "Subject: as it was\r\n") << "the worker's copy is as it read it";
-  // Only the long document holds its file, whose rest shows the change, and its version
-  // through that file shows it too.
+  // The long document's first chunk is as the worker read it too; its name shows the change.
   for (int k = 0; k < 5; ++k) EXPECT_TRUE(ready[k].versionShowsChanges) << entries[k];
   for (int k = 0; k < 4; ++k) EXPECT_TRUE(ready[k].whole) << entries[k];
   EXPECT_FALSE(ready[4].whole);
-  ASSERT_GE(ready[4].descriptor, 0);
-  EXPECT_NE(versionThrough(ready[4].descriptor), ready[4].version);
-  EXPECT_EQ(bytesOf(*ready[4].file), std::string(4096, 'l') + std::string(5000 - 4096, 'L'));
+  EXPECT_NE(files_.versionOf(nameInColumns("LONG")), ready[4].version);
+  std::vector<std::uint8_t> room(fileChunkBytes);
+  int got = 0;
+  ASSERT_EQ(ready[4].file->readBlocks(room, got), FileFailure::none);
+  EXPECT_EQ(std::string(room.begin(), room.begin() + got), std::string(4096, 'l'));
 }
 
 // A file changed in the tick of the clock under way may change again within it and keep its
@@ -644,6 +691,51 @@ TEST_F(DirectoryReadAhead, AFileChangedInTheTickUnderWayHasAVersionThatCannotSho
   std::optional<StartedOpen> settled = files_.startOpen(nameInColumns("FRESH"));
   ASSERT_TRUE(settled);
   EXPECT_TRUE(settled->versionShowsChanges) << "a file left alone for a while";
+}
+
+// Of a long document taken with its first chunk only, whatever reads on past that chunk (the
+// listing itself, when DIRLIST is listed) reads the rest from an open of the pass's own while
+// the file is still the version the chunk was read of; rewritten since, the read fails with
+// words that say so rather than give the head of one version with the tail of another.
+TEST_F(DirectoryReadAhead, ALongDocumentTakenByItsFirstChunkIsReadOnOnlyInThatVersion) {
+  std::string text = "..described at its head\r\n" + std::string(6000, 'x');
+  std::string rewritten = "..described at its head\r\n" + std::string(6000, 'y');
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "rewritten after the worker read it" : "left alone");
+    writeFile(directory_ / "LISTED.TXT", text);
+    letTheFilesSettle();
+    // The file taken goes before the files it was taken from.
+    std::unique_ptr<ReadAheadFiles> files;
+    std::unique_ptr<HostFile> file;
+    // The forecast names the document once; the look at a name not foretold sets a worker to
+    // it, and the document is taken once the worker has made it ready.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      file.reset();
+      bool foretold = false;
+      ReadAheadFiles::Forecast forecast = [&]() -> std::optional<ShortFileName> {
+        if (std::exchange(foretold, true)) return std::nullopt;
+        return nameInColumns("LISTED  TXT");
+      };
+      files = std::make_unique<ReadAheadFiles>(
+          files_, forecast, ReadAheadSettings{2, 4, 1}, [] { return std::chrono::steady_clock::time_point{}; },
+          [](std::size_t, std::span<const std::uint8_t>, bool) { return true; });
+      std::unique_ptr<HostFile> primer;
+      files->openForReading(nameInColumns("PRIMER  TXT"), primer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_EQ(files->openForReading(nameInColumns("LISTED  TXT"), file), FileFailure::none);
+      if (files->documentTaken()) break;
+    }
+    ASSERT_TRUE(file) << "never taken from the read-ahead";
+    if (changed) writeFile(directory_ / "LISTED.TXT", rewritten);
+    const std::string bytes = bytesOf(*file);
+    if (changed) {
+      EXPECT_EQ(bytes, text.substr(0, fileChunkBytes) + "<failed>");
+      EXPECT_NE(file->failureReason().find("LISTED.TXT: it changed"), std::string::npos) << file->failureReason();
+    } else {
+      EXPECT_EQ(bytes, text);
+    }
+    file.reset();
+  }
 }
 
 TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLeft) {
@@ -667,7 +759,8 @@ TEST_F(DirectoryReadAhead, LeavesNoDescriptorOpenWhateverThePassTookSkippedOrLef
     // or being read when the pass reaches them.
     topUp();
     waitForOpens(64);
-    EXPECT_GT(openDescriptors(), before) << "the long documents read ahead hold their files";
+    EXPECT_TRUE(eventually([&] { return openDescriptors() == before; }))
+        << "no document read ahead holds its file, the long ones neither";
     std::vector<ReadyDocument> held;
     for (int k = 0; k < 300; ++k) {
       topUp();

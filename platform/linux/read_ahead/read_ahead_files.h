@@ -4,10 +4,9 @@
 // document_read_ahead.h), in the order the pass will open them. The catalog is a snapshot of
 // a directory that may be changing: a document a worker opened less than snapshotAge ago is
 // taken as it stood then; an older one is taken while its name still leads to the file and
-// version the worker opened, and opened afresh otherwise. The rest of a document longer than
-// its first chunk is read from the file the worker opened, so it is taken only while that
-// file is still the version the worker read the chunk of: never the head of one version with
-// the tail of another. What a worker could not make ready, and every name not foretold, is
+// version the worker opened, and opened afresh otherwise. Nothing of a document taken is read
+// past the first chunk the worker read (document_read_ahead.h), so its versions are never
+// mixed. What a worker could not make ready, and every name not foretold, is
 // opened by the pass itself, exactly as without the read-ahead, so every failure is met and
 // reported by the pass. Everything else goes to the files within unchanged.
 
@@ -35,10 +34,11 @@ class ReadAheadFiles : public HostFiles {
   using Forecast = std::function<std::optional<ShortFileName>()>;
   // What is done with the first chunk of a document that reads as its own bytes, on the
   // worker that read it, before the pass can take the document: the document's number, the
-  // chunk, and whether the chunk holds all of the document. Document n + the window's size is
-  // neither foretold nor read before the open after the one that took document n or went
-  // past it.
-  using FirstChunkWork = std::function<void(std::size_t document, std::span<const std::uint8_t> chunk, bool whole)>;
+  // chunk, and whether the chunk holds all of the document. True when the pass will read
+  // nothing of the document past the chunk when it takes it; a longer document of which it
+  // would is left to the pass. Document n + the window's size is neither foretold nor read
+  // before the open after the one that took document n or went past it.
+  using FirstChunkWork = std::function<bool(std::size_t document, std::span<const std::uint8_t> chunk, bool whole)>;
 
   // The time now, asked on the pass's thread and the workers'.
   using Clock = DocumentReadAhead::Clock;
