@@ -17,8 +17,8 @@ using FileChunk = std::array<std::uint8_t, fileChunkBytes>;
 // The room a chunk is read into and read from: the chunk and one byte after it, where the
 // text input puts the zero byte that ends the bytes it holds. A file that has read a chunk
 // in a room of its own may hand the room over instead of copying the chunk out of it
-// (HostFile::readChunk): the bytes were read on another thread, so a copy would mostly wait
-// for them to come across from that processor's cache.
+// (HostFile::readChunk): a chunk a worker read ahead of the pass lies in another processor's
+// cache, and a copy of it would mostly wait for it to come across.
 using ChunkRoom = std::array<std::uint8_t, fileChunkBytes + 1>;
 
 // The chunk of a room, without the byte after it.
