@@ -9,7 +9,8 @@
 // Ctrl-Z, the last block completed with zero bytes) with only zero bytes and line ends (a CR,
 // a CR and its LF, an LF) left out; the read ends after at most
 // one line per data byte; once atEnd is true, readLine raises 62 "Input past end"; and the
-// lines are the same whether the host hands out one block a read, three, or a read-ahead.
+// lines are the same whether the host hands out one block a read, three, or a read-ahead,
+// copied or handed over in the room it was read into.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "testing/room_files.h"
 
 namespace kolp::fuzz {
 namespace {
@@ -96,27 +98,27 @@ void checkNothingLostOrAdded(const std::string& data, const std::string& joined,
 
 // Every line of the file, read the way the program reads, with the host handing out at most
 // `blocksAtOnce` blocks a read; checks each line, the end and the 62 after it.
-std::vector<std::string> readEveryLine(FuzzRuntime& f, const std::string& data,
+std::vector<std::string> readEveryLine(MemoryFiles& disk, FileSet& files, const std::string& data,
                                        int blocksAtOnce) {
-  f.disk.serveBlocksAtOnce(blocksAtOnce);
-  f.files.openInput(file, "DOC.TXT");
-  const TextEncoding encoding = f.files.encoding(file);
+  disk.serveBlocksAtOnce(blocksAtOnce);
+  files.openInput(file, "DOC.TXT");
+  const TextEncoding encoding = files.encoding(file);
   std::vector<std::string> lines;
-  while (!f.files.atEnd(file)) {
+  while (!files.atEnd(file)) {
     require(lines.size() < data.size(), "the read ends within one line per data byte");
-    Text line = f.files.readLine(file);
+    Text line = files.readLine(file);
     checkLine(line.bytes(), lines.empty() ? nullptr : &lines.back(), encoding);
     lines.push_back(line.bytes());
   }
-  require(f.files.atEnd(file), "the end, once reached, stays");
+  require(files.atEnd(file), "the end, once reached, stays");
   bool raised = false;
   try {
-    f.files.readLine(file);
+    files.readLine(file);
   } catch (const RunError& error) {
     raised = error.code == 62;
   }
   require(raised, "reading at the end raises 62");
-  f.files.closeFile(file);
+  files.closeFile(file);
   return lines;
 }
 
@@ -133,13 +135,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   // One block a read, as a PC disk gives them; then many, as the Linux layer hands out its
   // read-ahead, so that lines meet the end of the read-ahead as well as the end of a block.
-  std::vector<std::string> lines = readEveryLine(f, data, 1);
+  std::vector<std::string> lines = readEveryLine(f.disk, f.files, data, 1);
   std::string joined;
   for (const std::string& line : lines) joined += line;
   checkNothingLostOrAdded(data, joined, lines.size());
   for (int blocksAtOnce : {3, 32}) {
-    require(readEveryLine(f, data, blocksAtOnce) == lines,
+    require(readEveryLine(f.disk, f.files, data, blocksAtOnce) == lines,
             "the lines are the same however many blocks a read hands out");
+  }
+  // The rooms pass from file to file: the file is read twice, the second time into the room
+  // of the first.
+  RoomFiles rooms(f.disk);
+  FileSet handedOver(rooms);
+  for (int blocksAtOnce : {1, 32, 32}) {
+    require(readEveryLine(f.disk, handedOver, data, blocksAtOnce) == lines,
+            "the lines are the same when the host hands its rooms over");
   }
   return 0;
 }

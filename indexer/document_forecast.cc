@@ -26,7 +26,8 @@ std::optional<ForetoldDocument> DocumentForecast::next() {
     }
     while (!ended_ && !listing_.atEnd(forecastListing)) {
       const std::size_t position = linesRead_;
-      std::optional<ListedFile> probed = probedNameOf(listing_.readLine(forecastListing));
+      listing_.readLine(forecastListing, line_);
+      std::optional<ListedFile> probed = probedNameOf(line_);
       ++linesRead_;
       if (!probed) continue;
       std::optional<ShortFileName> parsed = parseShortFileName(probed->candidateName, probed->hostEntry);

@@ -38,6 +38,7 @@ class DocumentForecast {
  private:
   FileSet listing_;
   std::size_t linesRead_ = 0;
+  Text line_;  // the listing line read last, read into again for each line
   bool opened_ = false;
   bool ended_ = false;
 };

@@ -130,6 +130,7 @@ std::optional<ListedFile> probedNameOf(const Text& listingLine) {
 void runIndexPass(ProgramState& state, Runtime& rt, SearchesAhead* searchesAhead) {
   setUpPass(state, rt);
   ListingForm form;
+  Text listingLine;  // read into again for each line
   for (std::size_t position = 0;; ++position) {
     rt.atStep(2200);  // end test of the listing; at its end the catalog is complete
     if (rt.files.atEnd(listingFile)) {
@@ -144,7 +145,7 @@ void runIndexPass(ProgramState& state, Runtime& rt, SearchesAhead* searchesAhead
       return;
     }
     rt.atStep(2210);  // read a listing line and take its name field
-    Text listingLine = rt.files.readLine(listingFile);
+    rt.files.readLine(listingFile, listingLine);
     std::string_view nameField = nameFieldOf(listingLine);
     form.take(listingLine.bytes());
     rt.console.keepAlive();

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "base/file_chunk.h"
 
 namespace kolp {
 
@@ -48,6 +49,12 @@ class HostFile {
   // whole blocks as the host has at hand, at least one; the last part of the file may end
   // short; `bytesRead` is 0 past the end.
   virtual FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) = 0;
+  // readBlocks into the chunk of `room`, a room of the caller's. A file that holds the blocks
+  // read already, in a room of its own and from its start, hands that room over instead and
+  // takes the caller's in exchange: the same bytes, not copied.
+  virtual FileFailure readChunk(std::unique_ptr<ChunkRoom>& room, int& bytesRead) {
+    return readBlocks(chunkOf(*room), bytesRead);
+  }
   // Appends one whole block to the file.
   virtual FileFailure writeBlock(const Block& block) = 0;
   // For a file made by createForWriting that holds all it is to hold but for its last block:

@@ -67,10 +67,16 @@ ShortFileName parseOrRaise(const Text& name) {
 
 class TextFile {
  public:
-  // `keepAlive`, for an input file: called before each block read after the first ones.
-  TextFile(FileNumber number, FileMode mode, const ShortFileName& name,
-           std::unique_ptr<HostFile> host, KeepAlive* keepAlive = nullptr)
-      : number_(number), mode_(mode), name_(name), host_(std::move(host)), blocks_(*host_), input_(blocks_, keepAlive) {}
+  // `keepAlive`, for an input file: called before each block read after the first ones;
+  // `room`, the room it reads into, when one is at hand.
+  TextFile(FileNumber number, FileMode mode, const ShortFileName& name, std::unique_ptr<HostFile> host,
+           KeepAlive* keepAlive = nullptr, std::unique_ptr<ChunkRoom> room = nullptr)
+      : number_(number),
+        mode_(mode),
+        name_(name),
+        host_(std::move(host)),
+        blocks_(*host_),
+        input_(blocks_, keepAlive, std::move(room)) {}
 
   FileNumber number() const { return number_; }
   FileMode mode() const { return mode_; }
@@ -92,6 +98,8 @@ class TextFile {
     if (atEnd()) raiseError(inputPastEnd);
     raiseIfFailed(input_.readLine(into), *host_);
   }
+  // Input, done with: the room its bytes were read into last.
+  std::unique_ptr<ChunkRoom> takeRoom() { return input_.takeRoom(); }
 
   // Output side. Puts the bytes into the block buffer, writing each full block when another
   // byte needs its room; `taken` tells how many went in before a failed block write, after
@@ -117,6 +125,9 @@ class TextFile {
     explicit HostBlocks(HostFile& file) : file_(file) {}
     FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
       return file_.readBlocks(room, bytesRead);
+    }
+    FileFailure readChunk(std::unique_ptr<ChunkRoom>& room, int& bytesRead) override {
+      return file_.readChunk(room, bytesRead);
     }
 
    private:
@@ -213,11 +224,13 @@ int FileSet::tryOpenInput(FileNumber n, const Text& name, std::string_view hostE
       return fileAlreadyOpen;
     }
   }
-  auto file = std::make_unique<TextFile>(n, FileMode::input, *shortName, std::move(host), keepAlive_);
+  auto file = std::make_unique<TextFile>(n, FileMode::input, *shortName, std::move(host), keepAlive_,
+                                         std::move(spareRoom_));
   // The first blocks are read at once, so a disk fault on the first shows in the open and the
   // end of an empty file is known right away. A failed open leaves the number free.
   if (FileFailure failure = file->readFirstBlocks(); failure != FileFailure::none) {
     openFailureReason_ = file->hostFile().failureReason();
+    spareRoom_ = file->takeRoom();
     return codeOrRaise(failure);
   }
   open_.push_back(std::move(file));
@@ -254,7 +267,10 @@ void FileSet::closeFile(FileNumber n) {
   // The file leaves the set before anything is written: whatever its last writes meet, the
   // number is free afterwards and the end of a run can go on closing the other files.
   std::unique_ptr<TextFile> file = release(found);
-  if (file->mode() == FileMode::input) return;
+  if (file->mode() == FileMode::input) {
+    spareRoom_ = file->takeRoom();
+    return;
+  }
   // A file whose completion fails is removed as it is let go: its name keeps the file it had.
   FileFailure failure = complete(*file);
   if (failure != FileFailure::none && !file->named()) leftAsItWas_ = true;

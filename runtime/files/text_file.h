@@ -117,6 +117,10 @@ class FileSet {
   // The host's words for the failure of the last input open, kept for openInput's error.
   std::string openFailureReason_;
   KeepAlive* keepAlive_ = nullptr;
+  // The room of the last input file closed, which the next one opened reads into: an index
+  // pass makes no room for each document it opens. A host's file may take it in exchange for
+  // its own (HostFile::readChunk), and free it where the file is freed.
+  std::unique_ptr<ChunkRoom> spareRoom_;
   bool leftAsItWas_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "runtime/files/text_input.h"
 #include "testing/memory_files.h"
 #include "testing/raised_code.h"
+#include "testing/room_files.h"
 #include "base/run_error.h"
 #include "runtime/end/program_end.h"
 
@@ -36,6 +37,23 @@ std::vector<std::string> readAllLinesIntoOneText(FileSet& files, FileNumber n) {
   }
   return lines;
 }
+
+// How the host's files hand their blocks out: copied into the text's room, or in rooms of
+// their own.
+enum class Rooms { copied, handedOver };
+
+// The files of the disk, their blocks handed out that way.
+class DiskFiles {
+ public:
+  DiskFiles(MemoryFiles& disk, Rooms rooms) : disk_(disk), roomFiles_(disk), rooms_(rooms) {}
+  HostFiles& host() { return rooms_ == Rooms::handedOver ? static_cast<HostFiles&>(roomFiles_) : disk_; }
+  const RoomFiles& roomFiles() const { return roomFiles_; }
+
+ private:
+  MemoryFiles& disk_;
+  RoomFiles roomFiles_;
+  Rooms rooms_;
+};
 
 struct ReadCase {
   const char* what;
@@ -63,18 +81,24 @@ TEST_P(TextFileReading, GivesTheLinesOfThePcTextFile) {
 }
 
 // The same lines, whether the host hands out one block a read, three, or as many as the
-// read-ahead takes.
+// read-ahead takes, and whether it copies them or hands over the room it read them into.
 TEST_P(TextFileReading, GivesTheSameLinesWhenTheHostHandsOutManyBlocksAtOnce) {
   const ReadCase& c = GetParam();
-  for (int blocksAtOnce : {3, 32}) {
-    MemoryFiles disk;
-    disk.serveBlocksAtOnce(blocksAtOnce);
-    disk.put("DOC", c.bytes);
-    FileSet files(disk);
-    files.openInput(1, "DOC");
-    EXPECT_EQ(readAllLines(files, 1), c.lines) << c.what << ", " << blocksAtOnce;
-    EXPECT_TRUE(files.atEnd(1)) << c.what;
-    EXPECT_EQ(raisedCode([&] { files.readLine(1); }), 62) << c.what;
+  for (Rooms rooms : {Rooms::copied, Rooms::handedOver}) {
+    for (int blocksAtOnce : {1, 3, 32}) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", " << blocksAtOnce << " blocks a read"
+                                        << (rooms == Rooms::handedOver ? ", in the files' rooms" : ""));
+      MemoryFiles disk;
+      disk.serveBlocksAtOnce(blocksAtOnce);
+      disk.put("DOC", c.bytes);
+      DiskFiles host(disk, rooms);
+      FileSet files(host.host());
+      files.openInput(1, "DOC");
+      EXPECT_EQ(readAllLines(files, 1), c.lines);
+      EXPECT_TRUE(files.atEnd(1));
+      EXPECT_EQ(raisedCode([&] { files.readLine(1); }), 62);
+      EXPECT_EQ(host.roomFiles().handedOver.empty(), rooms == Rooms::copied);
+    }
   }
 }
 
@@ -129,6 +153,74 @@ TEST(TextFile, ReadsTheFirstBlocksAtTheOpen) {
   EXPECT_EQ(raisedCode([&] { files.openInput(1, "BAD"); }), 72);
 }
 
+// Lines of 98 characters and their CR LF, one shorter line at the end, `size` bytes in all
+// (none or at least 2).
+std::vector<std::string> fillerLines(std::size_t size) {
+  std::vector<std::string> lines;
+  for (; size > 200; size -= 100) lines.push_back(std::string(98, 'F'));
+  if (size > 0) lines.push_back(std::string(size - 2, 'F'));
+  return lines;
+}
+
+std::string withLineEnds(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// The lines of a file that does not end in a whole block, with the empty line that the zero
+// bytes completing its last block make.
+std::vector<std::string> withPaddingLine(std::vector<std::string> lines) {
+  lines.emplace_back();
+  return lines;
+}
+
+// The room a file hands over is the one the text is read from, and the file takes the room
+// the input had: the input of a file closed, or of one whose first read failed, passes its
+// room on to the next file opened, which reads its own bytes there; a file that copies its
+// blocks (the listing, say) reads into it as well. A document is read by a pass without a
+// room made for it.
+TEST(TextFile, PassesTheRoomItReadsIntoFromFileToFile) {
+  MemoryFiles disk;
+  disk.serveBlocksAtOnce(32);
+  const std::string whole = withLineEnds(fillerLines(4096));
+  disk.put("WHOLE", whole);
+  disk.put("LONG", withLineEnds(fillerLines(9000)));
+  disk.put("SHORT", "S\r\n");
+  disk.put("BAD", whole);
+  disk.failRead("BAD", 0, FileFailure::mediaError);
+  RoomFiles rooms(disk);
+  FileSet files(rooms);
+
+  files.openInput(1, "WHOLE");
+  ASSERT_EQ(rooms.handedOver.size(), 1U);
+  EXPECT_EQ(readAllLines(files, 1), fillerLines(4096));
+  ASSERT_EQ(rooms.handedOver.size(), 2U) << "the end is read in another chunk, of no bytes";
+  EXPECT_EQ(rooms.taken[1], rooms.handedOver[0]) << "the file reads on into the room it took";
+  files.closeFile(1);
+
+  EXPECT_EQ(raisedCode([&] { files.openInput(1, "BAD"); }), 72);
+  EXPECT_EQ(rooms.handedOver.size(), 2U) << "nothing handed over by a failed read";
+
+  files.openInput(1, "LONG");
+  EXPECT_EQ(rooms.taken[2], rooms.handedOver[1]) << "the room of the last file closed";
+  EXPECT_EQ(readAllLines(files, 1), withPaddingLine(fillerLines(9000)));
+  files.closeFile(1);
+
+  ASSERT_EQ(rooms.handedOver.size(), 5U);
+
+  rooms.handOver = false;
+  files.openInput(1, "SHORT");
+  EXPECT_EQ(readAllLines(files, 1), (std::vector<std::string>{"S", ""})) << "over the long file's bytes";
+  files.closeFile(1);
+  EXPECT_EQ(rooms.handedOver.size(), 5U);
+
+  rooms.handOver = true;
+  files.openInput(1, "WHOLE");
+  EXPECT_EQ(rooms.taken[5], rooms.handedOver[4]) << "the room the copied blocks were read into";
+  EXPECT_EQ(readAllLines(files, 1), fillerLines(4096));
+}
+
 const std::string x255(255, 'X');
 const std::string y45(45, 'Y');
 
@@ -174,7 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A file that ends past the read-ahead, within a block: the zero bytes that complete
         // its last block are one more line.
         ReadCase{"a file ending within the second read-ahead",
-                 std::string(4000, '\0') + std::string(100, 'T') + "\r\n", {std::string(100, 'T'), ""}}));
+                 std::string(4000, '\0') + std::string(100, 'T') + "\r\n", {std::string(100, 'T'), ""}},
+        // A file of exactly one read-ahead ends with it, and one of two and some ends in the
+        // third, its last block completed with zero bytes.
+        ReadCase{"exactly one read-ahead", withLineEnds(fillerLines(4096)), fillerLines(4096)},
+        ReadCase{"two read-aheads and some", withLineEnds(fillerLines(9000)), withPaddingLine(fillerLines(9000))}));
 
 // Files written on Linux end their lines in a line feed; WordStar's soft line end, 141 and a
 // line feed, keeps the line going in a file that is not UTF-8, and so does every line feed or
@@ -226,25 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a byte-order mark before a soft line end", "\xef\xbb\xbf" "A\x8d\nB\r\n\x1a", {"A\x8d\nB"}}));
 
 
-// Lines of 98 characters and their CR LF, one shorter line at the end, `size` bytes in all
-// (none or at least 2).
-std::vector<std::string> fillerLines(std::size_t size) {
-  std::vector<std::string> lines;
-  for (; size > 200; size -= 100) lines.push_back(std::string(98, 'F'));
-  if (size > 0) lines.push_back(std::string(size - 2, 'F'));
-  return lines;
-}
-
-std::string withLineEnds(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 // The bytes that end, cut or vanish from a line are found wherever they stand: at every
 // position of a line, with the line starting at each of `offsets` in the file, so that they
 // meet lines both inside the read-ahead and across its end. The host hands out `blocksAtOnce` blocks a read.
-void checkTheBytesThatNeedALook(std::initializer_list<std::size_t> offsets, int blocksAtOnce) {
+void checkTheBytesThatNeedALook(std::initializer_list<std::size_t> offsets, int blocksAtOnce,
+                                Rooms rooms = Rooms::copied) {
   enum class Effect { dropped, endsLine, endsText, kept };
   const struct {
     char byte;
@@ -279,7 +361,8 @@ void checkTheBytesThatNeedALook(std::initializer_list<std::size_t> offsets, int 
         MemoryFiles disk;
         disk.serveBlocksAtOnce(blocksAtOnce);
         disk.put("DOC", first + head + b.byte + tail + "\r\nEND\r\n\x1a");
-        FileSet files(disk);
+        DiskFiles host(disk, rooms);
+        FileSet files(host.host());
         files.openInput(1, "DOC");
         ASSERT_EQ(readAllLines(files, 1), lines);
       }
@@ -292,9 +375,11 @@ TEST(TextFile, FindsTheBytesThatNeedALookAtEveryPositionOfALine) {
 }
 
 // A host that hands out many blocks at once fills the 4 KiB read-ahead; lines then meet its
-// end (and a host that hands out three at a time, ends of the read-ahead anywhere).
+// end (and a host that hands out three at a time, ends of the read-ahead anywhere), the
+// same whether the host copies the chunks or hands them over in its rooms.
 TEST(TextFile, FindsTheBytesThatNeedALookWhenTheHostHandsOutManyBlocksAtOnce) {
   checkTheBytesThatNeedALook({0, 50, 121, 3980, 4030, 4060, 4090, 4094}, 32);
+  checkTheBytesThatNeedALook({0, 3980, 4090, 4094}, 32, Rooms::handedOver);
   checkTheBytesThatNeedALook({0, 330, 380}, 3);
 }
 
@@ -327,15 +412,21 @@ TEST(TextFile, TellsAUtf8TextByTheFirst4096BytesHoweverManyBlocksAReadHandsOut) 
        TextEncoding::pc},
       {"a bad byte past the start", e + std::string(4100, 'a') + "\xff\n", TextEncoding::utf8},
       {"a bad byte after the Ctrl-Z", e + "\n\x1a" + std::string(200, 'a') + "\xff", TextEncoding::utf8},
+      {"UTF-8 after its byte-order mark", "\xef\xbb\xbf" + e + "\n", TextEncoding::utf8},
+      {"a byte-order mark before a bad byte", "\xef\xbb\xbf" + e + "\xff\n", TextEncoding::pc},
   };
-  for (int blocksAtOnce : {1, 3, 32}) {
-    for (const auto& c : cases) {
-      MemoryFiles disk;
-      disk.serveBlocksAtOnce(blocksAtOnce);
-      disk.put("DOC", c.bytes);
-      FileSet files(disk);
-      files.openInput(1, "DOC");
-      EXPECT_EQ(files.encoding(1), c.encoding) << c.what << ", " << blocksAtOnce << " blocks a read";
+  for (Rooms rooms : {Rooms::copied, Rooms::handedOver}) {
+    for (int blocksAtOnce : {1, 3, 32}) {
+      for (const auto& c : cases) {
+        MemoryFiles disk;
+        disk.serveBlocksAtOnce(blocksAtOnce);
+        disk.put("DOC", c.bytes);
+        DiskFiles host(disk, rooms);
+        FileSet files(host.host());
+        files.openInput(1, "DOC");
+        EXPECT_EQ(files.encoding(1), c.encoding)
+            << c.what << ", " << blocksAtOnce << " blocks a read" << (rooms == Rooms::handedOver ? ", rooms" : "");
+      }
     }
   }
 }
@@ -735,26 +826,29 @@ TEST(TextFile, AReadFaultLaterInTheFileShowsInTheRead) {
 TEST(TextFile, AReadFaultShowsWhereItsBlockIsFirstNeededHoweverManyBlocksAReadHandsOut) {
   std::string lines;
   for (int i = 0; i < 20; ++i) lines += std::string(62, static_cast<char>('a' + i)) + "\r\n";
-  for (int blocksAtOnce : {1, 3, 32}) {
-    SCOPED_TRACE(blocksAtOnce);
-    MemoryFiles disk;
-    disk.serveBlocksAtOnce(blocksAtOnce);
-    disk.put("DOC", lines);  // two lines to a block
-    disk.failRead("DOC", 4, FileFailure::mediaError);
-    disk.put("BAD", lines);
-    disk.failRead("BAD", 0, FileFailure::notReady);
-    FileSet files(disk);
-    EXPECT_EQ(raisedCode([&] { files.openInput(1, "BAD"); }), 71);
-    files.openInput(1, "DOC");
-    int read = 0;
-    int code = raisedCode([&] {
-      while (!files.atEnd(1)) {
-        files.readLine(1);
-        ++read;
-      }
-    });
-    EXPECT_EQ(code, 72);
-    EXPECT_EQ(read, 8);
+  for (Rooms rooms : {Rooms::copied, Rooms::handedOver}) {
+    for (int blocksAtOnce : {1, 3, 32}) {
+      SCOPED_TRACE(::testing::Message() << blocksAtOnce << (rooms == Rooms::handedOver ? ", rooms" : ""));
+      MemoryFiles disk;
+      disk.serveBlocksAtOnce(blocksAtOnce);
+      disk.put("DOC", lines);  // two lines to a block
+      disk.failRead("DOC", 4, FileFailure::mediaError);
+      disk.put("BAD", lines);
+      disk.failRead("BAD", 0, FileFailure::notReady);
+      DiskFiles host(disk, rooms);
+      FileSet files(host.host());
+      EXPECT_EQ(raisedCode([&] { files.openInput(1, "BAD"); }), 71);
+      files.openInput(1, "DOC");
+      int read = 0;
+      int code = raisedCode([&] {
+        while (!files.atEnd(1)) {
+          files.readLine(1);
+          ++read;
+        }
+      });
+      EXPECT_EQ(code, 72);
+      EXPECT_EQ(read, 8);
+    }
   }
 }
 

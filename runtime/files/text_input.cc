@@ -23,12 +23,13 @@ constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 static_assert(fileChunkBytes % blockSize == 0);
 
 FileFailure TextInput::readInto(int from) {
-  if (!input_) input_ = std::make_unique<std::array<std::uint8_t, fileChunkBytes + 1>>();
-  std::span<std::uint8_t> room = std::span(*input_).first(fileChunkBytes).subspan(static_cast<std::size_t>(from));
+  if (!input_) input_ = newChunkRoom();
+  const auto after = [&] { return chunkOf(*input_).subspan(static_cast<std::size_t>(from)); };
   int bytesRead = 0;
-  if (FileFailure failure = source_.readBlocks(room, bytesRead); failure != FileFailure::none) {
-    return failure;
-  }
+  // A read into the whole room takes the chunk in the source's own room when it holds one.
+  const FileFailure failure = from == 0 ? source_.readChunk(input_, bytesRead) : source_.readBlocks(after(), bytesRead);
+  if (failure != FileFailure::none) return failure;
+  std::span<std::uint8_t> room = after();
   // A block that lies partly past the end of the file is completed with zero bytes, as the
   // whole block a PC reads: the line read drops them, but they still make a line.
   const int count = std::max(bytesRead, 0);

@@ -22,18 +22,23 @@ namespace kolp {
 // text written on Linux. Told once, from the file's start, when it is opened.
 enum class TextEncoding { pc, utf8 };
 
-// Where a text's blocks come from, as HostFile::readBlocks hands them out.
+// Where a text's blocks come from, as HostFile::readBlocks and readChunk hand them out.
 class BlockSource {
  public:
   virtual ~BlockSource() = default;
   virtual FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) = 0;
+  virtual FileFailure readChunk(std::unique_ptr<ChunkRoom>& room, int& bytesRead) {
+    return readBlocks(chunkOf(*room), bytesRead);
+  }
 };
 
 class TextInput {
  public:
   // `source` stays the caller's. `keepAlive`, when given, is called before each block read
-  // after the first ones, so that long work may end the run there.
-  explicit TextInput(BlockSource& source, KeepAlive* keepAlive = nullptr) : source_(source), keepAlive_(keepAlive) {}
+  // after the first ones, so that long work may end the run there. `room`, when given, is
+  // read into (the room of an input read before); else one is made at the first read.
+  explicit TextInput(BlockSource& source, KeepAlive* keepAlive = nullptr, std::unique_ptr<ChunkRoom> room = nullptr)
+      : source_(source), keepAlive_(keepAlive), input_(std::move(room)) {}
 
   // Reads the first blocks, from which the text's start tells how it is read, unless the host
   // has told (`toldUtf8`). Gives the failure of the first read; a later one shows where its
@@ -51,6 +56,9 @@ class TextInput {
   // room from line to line. A failure of a read it needs is given back, `into` as it was.
   // Only while a data byte remains.
   FileFailure readLine(Text& into);
+  // The room the input read into last, for another input to read into: nothing more is read
+  // here. Nothing when no read was made.
+  std::unique_ptr<ChunkRoom> takeRoom() { return std::move(input_); }
 
  private:
   // Reads the next blocks into the room from byte `from` on, which leaves the bytes before it
@@ -73,9 +81,9 @@ class TextInput {
   BlockSource& source_;
   KeepAlive* keepAlive_;
   // The blocks of the chunk read, `count_` bytes of them, the next unread one at `next_`, and
-  // a zero byte after them, which ends every run the line read copies; the room is made at
-  // the first read. Only the bytes read into it are ever looked at, so it is not cleared.
-  std::unique_ptr<std::array<std::uint8_t, fileChunkBytes + 1>> input_;
+  // a zero byte after them, which ends every run the line read copies. A read of a whole
+  // chunk may exchange the room for the source's own (BlockSource::readChunk).
+  std::unique_ptr<ChunkRoom> input_;
   int count_ = 0;
   int next_ = 0;
   bool dataUsedUp_ = false;  // past the end or at the Ctrl-Z, for good

@@ -31,6 +31,7 @@
 #include "testing/process_entries.h"
 #include "testing/temp_directory.h"
 #include "platform/host_names.h"
+#include "platform/linux/files/open_files.h"
 #include "testing/raised_code.h"
 #include "base/file_chunk.h"
 #include "base/run_error.h"
@@ -113,6 +114,58 @@ TEST(LinuxFiles, HandsOutManyBlocksAtOnce) {
       EXPECT_EQ(counts, (std::vector<int>{4096, 4096, 808, 0}));
     }
   }
+}
+
+// A read of a whole chunk takes the chunk in the file's own room, the file reading its next
+// chunk into the room it took in exchange; once part of a chunk has been read, the rest is
+// copied. A failure of the first read, held for the first block, is given without a room
+// changing hands.
+TEST(LinuxFiles, HandsEachChunkOverInItsRoomAndReadsOnIntoTheRoomItTakes) {
+  TempDirectory dir{"kolp-files"};
+  std::string bytes;
+  for (int i = 0; i < 9000; ++i) bytes += static_cast<char>(i * 7 % 256);
+  LinuxFiles files(dir.path());
+  for (std::size_t size : {100U, 4096U, 9000U}) {
+    SCOPED_TRACE(size);
+    writeFile(dir / "DOC.TXT", bytes.substr(0, size));
+    std::unique_ptr<HostFile> file;
+    ASSERT_EQ(files.openForReading(named("DOC.TXT"), file), FileFailure::none);
+    std::unique_ptr<ChunkRoom> room = newChunkRoom();
+    std::vector<const ChunkRoom*> rooms{room.get()};
+    std::string read;
+    std::vector<int> counts;
+    for (int got = -1; got != 0 && counts.size() < 10;) {
+      ASSERT_EQ(file->readChunk(room, got), FileFailure::none);
+      counts.push_back(got);
+      rooms.push_back(room.get());
+      read.append(room->begin(), room->begin() + got);
+    }
+    EXPECT_EQ(read, bytes.substr(0, size));
+    const std::vector<std::vector<int>> countsOf = {{100, 0}, {4096, 0}, {4096, 4096, 808, 0}};
+    EXPECT_EQ(counts, countsOf[size == 100 ? 0 : size == 4096 ? 1 : 2]);
+    EXPECT_NE(rooms[1], rooms[0]) << "the first chunk in the file's room";
+    EXPECT_EQ(rooms[2], rooms[0]) << "the next read into the room the file took";
+  }
+
+  writeFile(dir / "DOC.TXT", bytes);
+  std::unique_ptr<HostFile> file;
+  ASSERT_EQ(files.openForReading(named("DOC.TXT"), file), FileFailure::none);
+  Block block{};
+  int got = 0;
+  ASSERT_EQ(file->readBlocks(block, got), FileFailure::none);
+  std::unique_ptr<ChunkRoom> room = newChunkRoom();
+  const ChunkRoom* mine = room.get();
+  ASSERT_EQ(file->readChunk(room, got), FileFailure::none);
+  EXPECT_EQ(room.get(), mine) << "the rest of a chunk begun is copied";
+  EXPECT_EQ(std::string(room->begin(), room->begin() + got), bytes.substr(blockSize, fileChunkBytes - blockSize));
+
+  const int fd = ::open((dir / "DOC.TXT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  LinuxReadFile failed(fd, std::nullopt, "DOC.TXT");
+  ASSERT_EQ(failed.readFirstChunk(std::nullopt), 0);
+  failed.holdFailure(FileFailure::mediaError);
+  EXPECT_EQ(failed.readChunk(room, got), FileFailure::mediaError);
+  EXPECT_EQ(room.get(), mine);
 }
 
 // A document made ready ahead of the pass lies whole in its first chunk when the chunk holds

@@ -146,26 +146,36 @@ void LinuxReadFile::letDescriptorGo() {
 int LinuxReadFile::readFirstChunk(std::optional<off_t> length) {
     ssize_t got;
     do {
-      got = ::pread(fd_, chunk_.data(), chunk_.size(), 0);
+      got = ::pread(fd_, chunk_->data(), fileChunkBytes, 0);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return errno;
-    holdRead(static_cast<std::size_t>(got), chunk_.size());
+    holdRead(static_cast<std::size_t>(got), fileChunkBytes);
     if (length && got == *length) endSeen_ = true;
     return 0;
   }
 
+FileFailure LinuxReadFile::chunkAtHand() {
+  if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
+  return next_ == held_ ? refill() : FileFailure::none;
+}
+
 FileFailure LinuxReadFile::readBlocks(std::span<std::uint8_t> room, int& bytesRead) {
-    if (heldFailure_ != FileFailure::none) return std::exchange(heldFailure_, FileFailure::none);
-    if (next_ == held_) {
-      FileFailure failure = refill();
-      if (failure != FileFailure::none) return failure;
-    }
-    std::size_t count = std::min(room.size(), held_ - next_);
-    std::memcpy(room.data(), chunk_.data() + next_, count);
-    next_ += count;
-    bytesRead = static_cast<int>(count);
-    return FileFailure::none;
-  }
+  if (FileFailure failure = chunkAtHand(); failure != FileFailure::none) return failure;
+  std::size_t count = std::min(room.size(), held_ - next_);
+  std::memcpy(room.data(), chunk_->data() + next_, count);
+  next_ += count;
+  bytesRead = static_cast<int>(count);
+  return FileFailure::none;
+}
+
+FileFailure LinuxReadFile::readChunk(std::unique_ptr<ChunkRoom>& room, int& bytesRead) {
+  if (FileFailure failure = chunkAtHand(); failure != FileFailure::none) return failure;
+  if (next_ != 0) return readBlocks(chunkOf(*room), bytesRead);
+  std::swap(room, chunk_);
+  next_ = held_;
+  bytesRead = static_cast<int>(held_);
+  return FileFailure::none;
+}
 
 FileFailure LinuxReadFile::refill() {
     consumed_ += static_cast<off_t>(held_);
@@ -192,14 +202,14 @@ FileFailure LinuxReadFile::refill() {
     if (mayHaveHoles_ && skippedHole()) return FileFailure::none;
     ssize_t got;
     do {
-      got = ::pread(fd_, chunk_.data(), chunk_.size(), consumed_);
+      got = ::pread(fd_, chunk_->data(), fileChunkBytes, consumed_);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
       int error = errno;
       recordFailure("cannot read", error);
       return failureFor(error, FileAccess::transfer);
     }
-    holdRead(static_cast<std::size_t>(got), chunk_.size());
+    holdRead(static_cast<std::size_t>(got), fileChunkBytes);
     return FileFailure::none;
   }
 
@@ -221,7 +231,7 @@ bool LinuxReadFile::skippedHole() {
       if (dataBlock <= consumed_) return false;
       consumed_ = dataBlock - blockSize;
     }
-    std::memset(chunk_.data(), 0, blockSize);
+    std::memset(chunk_->data(), 0, blockSize);
     held_ = blockSize;
     next_ = 0;
     return true;

@@ -118,7 +118,7 @@ class LinuxReadFile : public LinuxOpenFile {
  public:
   // `identity`: the open file's, when the open looked its status up and found a regular file.
   LinuxReadFile(int fd, std::optional<FileIdentity> identity, const std::string& entry)
-      : LinuxOpenFile(fd, identity, entry) {}
+      : LinuxOpenFile(fd, identity, entry), chunk_(newChunkRoom()) {}
 
   // Reads the first chunk of the file, as the open must: a directory or a pipe shows here,
   // since neither can be read from a given position. `length`, when the open looked up the
@@ -128,8 +128,9 @@ class LinuxReadFile : public LinuxOpenFile {
   // Right after the first read: the chunk as read, which tells whether the file holds a
   // document to read as its text, and the open file, which such a document is read from.
   // Past this chunk a file gives more only if it is a regular one, whose reads end short
-  // only at its end: the first blocks read are these bytes, whatever it is.
-  std::span<const std::uint8_t> chunkRead() const { return std::span(chunk_).first(held_); }
+  // only at its end: the first blocks read are these bytes, whatever it is. They stay where
+  // they are until the first blocks are read.
+  std::span<const std::uint8_t> chunkRead() const { return std::span(*chunk_).first(held_); }
   int descriptor() const { return fd_; }
   // Closes the descriptor once the file's identity is known: nothing past the first chunk is
   // read of it (it holds all of the file, or all that is wanted of it). A read past the chunk
@@ -145,6 +146,9 @@ class LinuxReadFile : public LinuxOpenFile {
   // to the end of the file), the next chunk read first when this one is used up and the end
   // is not yet seen.
   FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override;
+  // A chunk of which nothing was read yet is handed over whole in its room, and the file
+  // reads its next chunk into the room it takes in exchange; else as readBlocks.
+  FileFailure readChunk(std::unique_ptr<ChunkRoom>& room, int& bytesRead) override;
   FileFailure writeBlock(const Block&) override { return FileFailure::mediaError; }
 
  private:
@@ -156,6 +160,9 @@ class LinuxReadFile : public LinuxOpenFile {
     next_ = 0;
     if (got < asked) endSeen_ = true;
   }
+  // Makes sure a byte of the chunk is at hand, unless the file has ended: the failure held
+  // from the first read, or the read of the next chunk once this one is used up.
+  FileFailure chunkAtHand();
   FileFailure refill();
   // A chunk that would begin in a hole of a sparse file begins at the data after it instead
   // (see the .cc). False when the chunk begins in data, or the host cannot tell.
@@ -165,8 +172,8 @@ class LinuxReadFile : public LinuxOpenFile {
   bool mayHaveHoles_ = false;
   FileFailure heldFailure_ = FileFailure::none;
   off_t consumed_ = 0;  // bytes of the file before the chunk
-  // Only the bytes read into it are ever looked at, so it is not cleared at each open.
-  FileChunk chunk_;
+  // A room of its own, or the one it took in exchange for it (readChunk).
+  std::unique_ptr<ChunkRoom> chunk_;
   std::size_t held_ = 0;
   std::size_t next_ = 0;
   bool endSeen_ = false;

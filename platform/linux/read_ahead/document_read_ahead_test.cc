@@ -37,13 +37,19 @@
 namespace kolp {
 namespace {
 
-// Every byte a file gives, read in chunks as the program reads it.
-std::string bytesOf(HostFile& file) {
+// How a file's chunks are read: as the program reads them, taken in the file's rooms where
+// it holds them (HostFile::readChunk), or copied out of them.
+enum class Reads { inRooms, copied };
+
+// Every byte a file gives, a chunk at a time.
+std::string bytesOf(HostFile& file, Reads reads = Reads::inRooms) {
   std::string bytes;
-  FileChunk room{};
+  std::unique_ptr<ChunkRoom> room = newChunkRoom();
   for (int got = -1; got != 0 && bytes.size() < (1U << 20);) {
-    if (file.readBlocks(room, got) != FileFailure::none) return bytes + "<failed>";
-    bytes.append(room.begin(), room.begin() + got);
+    const FileFailure failure =
+        reads == Reads::inRooms ? file.readChunk(room, got) : file.readBlocks(chunkOf(*room), got);
+    if (failure != FileFailure::none) return bytes + "<failed>";
+    bytes.append(room->begin(), room->begin() + got);
   }
   return bytes;
 }
@@ -788,12 +794,15 @@ TEST_F(DirectoryReadAhead, AFileChangedInTheTickUnderWayHasAVersionThatCannotSho
 // Of a long document taken with its first chunk only, whatever reads on past that chunk (the
 // listing itself, when DIRLIST is listed) reads the rest from an open of the pass's own while
 // the file is still the version the chunk was read of; rewritten since, the read fails with
-// words that say so rather than give the head of one version with the tail of another.
+// words that say so rather than give the head of one version with the tail of another. The
+// same whether the chunks are taken in their rooms or copied.
 TEST_F(DirectoryReadAhead, ALongDocumentTakenByItsFirstChunkIsReadOnOnlyInThatVersion) {
   std::string text = "..described at its head\r\n" + std::string(6000, 'x');
   std::string rewritten = "..described at its head\r\n" + std::string(6000, 'y');
-  for (bool changed : {false, true}) {
+  for (auto [changed, reads] : {std::pair{false, Reads::inRooms}, std::pair{true, Reads::inRooms},
+                                std::pair{false, Reads::copied}, std::pair{true, Reads::copied}}) {
     SCOPED_TRACE(changed ? "rewritten after the worker read it" : "left alone");
+    SCOPED_TRACE(reads == Reads::inRooms ? "the chunks taken in their rooms" : "copied");
     writeFile(directory_ / "LISTED.TXT", text);
     letTheFilesSettle();
     // The file taken goes before the files it was taken from.
@@ -819,7 +828,7 @@ TEST_F(DirectoryReadAhead, ALongDocumentTakenByItsFirstChunkIsReadOnOnlyInThatVe
     }
     ASSERT_TRUE(file) << "never taken from the read-ahead";
     if (changed) writeFile(directory_ / "LISTED.TXT", rewritten);
-    const std::string bytes = bytesOf(*file);
+    const std::string bytes = bytesOf(*file, reads);
     if (changed) {
       EXPECT_EQ(bytes, text.substr(0, fileChunkBytes) + "<failed>");
       EXPECT_NE(file->failureReason().find("LISTED.TXT: it changed"), std::string::npos) << file->failureReason();

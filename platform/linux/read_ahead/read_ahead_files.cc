@@ -30,13 +30,22 @@ class TakenDocument : public HostFile {
 
   FileFailure readBlocks(std::span<std::uint8_t> room, int& bytesRead) override {
     if (rest_) return rest_->readBlocks(room, bytesRead);
-    if (whole_ || chunkLeft_ > 0) {
+    if (inChunk()) {
       const FileFailure failure = file_->readBlocks(room, bytesRead);
-      chunkLeft_ -= std::min(chunkLeft_, static_cast<std::size_t>(std::max(bytesRead, 0)));
+      readOfChunk(bytesRead);
       return failure;
     }
     if (const FileFailure failure = openRest(); failure != FileFailure::none) return failure;
     return rest_->readBlocks(room, bytesRead);
+  }
+  // The worker's chunk is taken in its room, and the room the pass gives in exchange goes back
+  // with the file to its worker. What the pass's own open reads past it is copied: that file
+  // is freed on the pass's thread, which is to free no room a worker made.
+  FileFailure readChunk(std::unique_ptr<ChunkRoom>& room, int& bytesRead) override {
+    if (rest_ || !inChunk()) return readBlocks(chunkOf(*room), bytesRead);
+    const FileFailure failure = file_->readChunk(room, bytesRead);
+    readOfChunk(bytesRead);
+    return failure;
   }
   FileFailure writeBlock(const Block& block) override { return file_->writeBlock(block); }
   bool sameFileAs(const HostFile& other) const override { return file_->sameFileAs(other); }
@@ -48,6 +57,10 @@ class TakenDocument : public HostFile {
   std::optional<bool> startIsUtf8Text() const override { return file_->startIsUtf8Text(); }
 
  private:
+  // Whether the pass reads the worker's file: all of a document whole in its first chunk, or
+  // what is left of the chunk.
+  bool inChunk() const { return whole_ || chunkLeft_ > 0; }
+  void readOfChunk(int bytesRead) { chunkLeft_ -= std::min(chunkLeft_, static_cast<std::size_t>(std::max(bytesRead, 0))); }
   // The file as the name leads to it now, past the first chunk, when it is still the version
   // that chunk was read of.
   FileFailure openRest() {
