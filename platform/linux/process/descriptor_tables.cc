@@ -15,9 +15,26 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#define KOLP_TABLES_THREAD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KOLP_TABLES_THREAD_SANITIZED 1
+#endif
+#endif
+
 namespace kolp {
 
 namespace {
+
+// ThreadSanitizer keeps one record of each descriptor number for the whole process: with
+// tables of their own, one number is two files at once, and it takes the use of one and the
+// close of the other for a race. A build with it keeps every thread on the shared table.
+#ifdef KOLP_TABLES_THREAD_SANITIZED
+constexpr bool ownTablesBuilt = false;
+#else
+constexpr bool ownTablesBuilt = true;
+#endif
 
 std::atomic<std::uint64_t> nextHolder{1};
 std::atomic<std::uint64_t> nextTable{1};
@@ -98,7 +115,7 @@ bool ownTablesWork() {
 bool takeOwnTable() {
   ThreadTable& table = threadTable;
   if (table.id != 0) return true;
-  if (!unshareTable()) return false;
+  if (!ownTablesBuilt || !unshareTable()) return false;
   table.id = nextTable++;
   table.process = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
   return true;
