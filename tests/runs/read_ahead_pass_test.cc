@@ -517,6 +517,7 @@ class ChangingFiles : public ForwardingFiles {
     std::vector<std::string> changed;       // the entries changed, once read ahead
     std::vector<std::string> openedByPass;  // the names the pass opened itself
     std::vector<std::string> lookedUp;      // the names whose version the pass looked up
+    std::vector<std::string> finished;      // the entries the workers made ready or found missing
   };
   ChangingFiles(VersionedFiles& inner, Log& log) : ForwardingFiles(inner), log_(log) {}
 
@@ -555,6 +556,7 @@ class ChangingFiles : public ForwardingFiles {
       log_.afterRead.erase(change);
       log_.changed.push_back(entry);
     }
+    log_.finished.push_back(entry);
     return ready;
   }
 
@@ -562,15 +564,27 @@ class ChangingFiles : public ForwardingFiles {
   Log& log_;
 };
 
-// Waits, a few seconds at most, until the workers have read and changed the entry.
-void waitUntilChanged(ChangingFiles::Log& log, const std::string& entry) {
-  for (int tries = 0; tries < 5000; ++tries) {
+// Waits, five seconds at most, until what the log shows holds.
+template <typename Condition>
+void waitOnLog(ChangingFiles::Log& log, Condition holds) {
+  for (int tries = 0; tries < 50000; ++tries) {
     {
       std::lock_guard<std::mutex> lock(log.mutex);
-      if (std::count(log.changed.begin(), log.changed.end(), entry) > 0) return;
+      if (holds()) return;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
+}
+
+// Waits until the workers have read and changed the entry.
+void waitUntilChanged(ChangingFiles::Log& log, const std::string& entry) {
+  waitOnLog(log, [&] { return std::count(log.changed.begin(), log.changed.end(), entry) > 0; });
+}
+
+// For the pass to wait on before its first listing line, until the workers have finished with
+// that many entries, so that a loaded machine cannot make the pass overtake them.
+std::function<void()> untilFinished(ChangingFiles::Log& log, std::size_t entries) {
+  return [&log, entries] { waitOnLog(log, [&] { return log.finished.size() >= entries; }); };
 }
 
 // A document that is longer than its first chunk: the description at its head lies in the
@@ -618,7 +632,8 @@ TEST(ReadAheadPass, DocumentsChangedAfterTheWorkerReadThemAreCatalogedAsTheyStan
     };
     letTheFilesSettle();
     // The pass lingers on each listing line, so that the workers read every document first.
-    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, age), std::chrono::milliseconds(10));
+    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, age), std::chrono::milliseconds(10),
+                                  untilFinished(log, std::size(listed)));
     EXPECT_EQ(log.changed, (std::vector<std::string>{"INPLACE.TXT", "REMOVED.TXT", "RENAMED.TXT"}));
     const std::string& catalog = ahead.catalog;
     EXPECT_NE(catalog.find("INPLACE .TXT:hed v2"), std::string::npos) << catalog;
@@ -671,7 +686,8 @@ TEST(ReadAheadPass, ANameNotThereWhenTheWorkerLookedIsCatalogedOnceItIsMade) {
     ChangingFiles::Log log;
     log.afterRead["LATE.TXT"] = [&] { writeFile(dir / "LATE.TXT", "Subject: made after the worker looked\r\n"); };
     letTheFilesSettle();
-    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, age), std::chrono::milliseconds(10));
+    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, age), std::chrono::milliseconds(10),
+                                  untilFinished(log, 4));
     EXPECT_EQ(log.changed, std::vector<std::string>{"LATE.TXT"});
     EXPECT_NE(ahead.catalog.find("MEMO    .TXT:a memo"), std::string::npos) << ahead.catalog;
     const bool lateFound = ahead.catalog.find("LATE    .TXT:made after the worker looked") != std::string::npos;
@@ -749,7 +765,8 @@ TEST(ReadAheadPass, ANameThatLeadsToAnotherEntryNowIsOpenedAfresh) {
     ChangingFiles::Log log;
     log.afterRead["memo.txt"] = [&] { writeFile(dir / "MEMO.TXT", "Subject: in capitals\r\n"); };
     letTheFilesSettle();
-    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, age), std::chrono::milliseconds(10));
+    PassOutcome ahead = runPassIn(dir.str(), ChangingFiles::reading(log, age), std::chrono::milliseconds(10),
+                                  untilFinished(log, 2));
     EXPECT_EQ(log.changed, std::vector<std::string>{"memo.txt"});
     if (age == Age::old) {
       EXPECT_EQ(ahead, runPassIn(dir.str(), sequential));
