@@ -45,9 +45,16 @@ echo "== 1. index pass over 100,000 listed documents against a plain open/read/c
 "$bench" speed "$data/large" 100000 11
 echo "== 1b. the same with the pass reading one document after the other (KOLP_READ_AHEAD=0)"
 KOLP_READ_AHEAD=0 "$bench" speed "$data/large" 100000 5
-echo "== 2. peak memory of the pass for 1,000 and 100,000 documents, with the read-ahead"
-"$bench" memory "$data/small" 1000 "$data/large" 100000
-echo "== 2b. the same without the read-ahead (KOLP_READ_AHEAD=0)"
+# The window of the read-ahead is a quarter of what the limit of open files leaves (246
+# documents under the usual soft limit of 1,024, at most 1,024 under a higher one), and the
+# memory is flat only past it: figure 2 runs under the usual limit, where 1,000 documents fill
+# it four times; figure 2a under this machine's own limit, with 5,000 documents.
+echo "== 2. peak memory of the pass for 1,000 and 100,000 documents, with the read-ahead, under a limit of 1,024 open files"
+(ulimit -n 1024 && "$bench" memory "$data/small" 1000 "$data/large" 100000)
+echo "== 2a. the same for 5,000 and 100,000 documents under this machine's limit of $(ulimit -n) open files"
+"$bench" memory "$data/middle" 5000 "$data/large" 100000
+rm -rf "$data/middle"
+echo "== 2b. the same as 2 without the read-ahead (KOLP_READ_AHEAD=0)"
 KOLP_READ_AHEAD=0 "$bench" memory "$data/small" 1000 "$data/large" 100000
 echo "== 3. CPU while kolp waits ten seconds at each prompt and at the documentation screen"
 python3 "$here/bench/terminal_bench.py" idle "$build/kolp" "$data/terminal"
