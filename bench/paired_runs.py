@@ -19,8 +19,8 @@ import sys
 import time
 
 
-def parse_variant(spec):
-    name, rest = spec.split("=", 1)
+def parse_variant(given):
+    name, rest = given.split("=", 1)
     settings, command = rest.split(":", 1)
     env = dict(os.environ)
     for setting in filter(None, settings.split(",")):
@@ -41,7 +41,7 @@ def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     directory, rounds = os.path.abspath(sys.argv[1]), int(sys.argv[2])
-    variants = [parse_variant(spec) for spec in sys.argv[3:]]
+    variants = [parse_variant(given) for given in sys.argv[3:]]
     output = directory + ".paired-output"
     times = {name: [] for name, _, _ in variants}
     for round_number in range(rounds + 1):

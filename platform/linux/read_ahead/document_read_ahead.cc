@@ -176,13 +176,14 @@ void DocumentReadAhead::work(std::size_t worker) {
 }
 
 // The search of the first chunk is made first: it tells whether the pass will read anything
-// of a longer document past that chunk.
-// Whatever would still hold a descriptor is closed here and left to the pass: on a worker with
-// a table of its own the number would be another file on the pass's thread.
+// of a longer document past that chunk. A whole document's descriptor went as it was made
+// ready (DocumentOpens::finishOpen); a longer one's goes here when its chunk suffices.
+// Whatever still holds a descriptor is closed here and left to the pass: on a worker with a
+// table of its own the number would be another file on the pass's thread.
 void DocumentReadAhead::handOverWithoutDescriptor(std::optional<ReadyDocument>& ready) {
   const bool chunkSuffices = afterReading_ && afterReading_(*ready);
   if (!ready->file) return;
-  if (ready->whole || chunkSuffices) opens_.letDescriptorGo(*ready);
+  if (!ready->whole && chunkSuffices) opens_.letDescriptorGo(*ready);
   if (ready->descriptor >= 0 || (!ready->whole && !chunkSuffices)) ready.reset();
 }
 
