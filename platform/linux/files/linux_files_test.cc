@@ -202,6 +202,24 @@ TEST(LinuxFiles, ADocumentMadeReadyLiesWholeInItsChunkWhenItsLengthSaysSo) {
   }
 }
 
+// A document read whole whose descriptor has gone may have lost its inode to a file made
+// since: removed after a worker read it, its number taken by the new report. It is not the
+// report then, though their identities are one; a file that still holds its descriptor is the
+// file of its identity, and a let-go one is still the listing that lay there all along.
+TEST(LinuxFiles, AFileThatLetItsDescriptorGoIsNeverAFileMadeSince) {
+  struct stat made {};
+  made.st_dev = 7;
+  made.st_ino = 42;
+  LinuxWriteFile report(::open("/dev/null", O_WRONLY | O_CLOEXEC), made, "CATALOG", ReplacementFile(), nullptr);
+  LinuxReadFile held(::open("/dev/null", O_RDONLY | O_CLOEXEC), FileIdentity{7, 42}, "MEMO.TXT");
+  LinuxReadFile letGo(-1, FileIdentity{7, 42}, "GONE.TXT");
+  EXPECT_TRUE(held.sameFileAs(report));
+  EXPECT_FALSE(letGo.sameFileAs(report));
+  LinuxReadFile listing(::open("/dev/null", O_RDONLY | O_CLOEXEC), FileIdentity{7, 43}, "DIRLIST");
+  LinuxReadFile listingLetGo(-1, FileIdentity{7, 43}, "DIRLIST");
+  EXPECT_TRUE(listingLetGo.sameFileAs(listing));
+}
+
 TEST(LinuxFiles, MatchesNamesExactlyFirstThenWithoutRegardToCase) {
   TempDirectory dir{"kolp-files"};
   writeFile(dir / "readme.txt", "small");

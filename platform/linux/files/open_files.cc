@@ -28,7 +28,8 @@ bool LinuxOpenFile::sameFileAs(const HostFile& other) const {
     const auto* open = dynamic_cast<const LinuxOpenFile*>(&other);
     if (open == nullptr) return false;
     std::optional<FileIdentity> mine = identity();
-    return mine && open->isFile(*mine);
+    if (!mine) return false;
+    return fd_ >= 0 ? open->isFile(*mine) : open->wasFile(*mine);
   }
 
 bool LinuxOpenFile::isFile(const FileIdentity& there) const {

@@ -40,9 +40,16 @@ class LinuxOpenFile : public HostFile {
   // Looked up on the open file the first time it is asked for; a file whose status cannot
   // be read has no identity and is the same as no other.
   std::optional<FileIdentity> identity() const;
+  // A file that no longer holds its descriptor (read whole, or as far as it is wanted) may
+  // have lost its inode, and with it its identity, to a file made since: a document removed
+  // after a worker read it, whose number the new report took. It is only ever the file that
+  // another held when it was read (wasFile), never one made after.
   bool sameFileAs(const HostFile& other) const override;
   // Whether this open file is the file that lies there on the host.
   virtual bool isFile(const FileIdentity& there) const;
+  // Whether this open file is one that lay on the host under a name before any file made
+  // since: the same as isFile, but for a file made with no name.
+  virtual bool wasFile(const FileIdentity& there) const { return isFile(there); }
 
   std::string failureReason() const override { return failure_.text(); }
   void recordFailure(const char* action, int error, const char* detail = nullptr) {
@@ -75,6 +82,8 @@ class LinuxWriteFile : public LinuxOpenFile {
   bool isFile(const FileIdentity& there) const override {
     return LinuxOpenFile::isFile(there) || replaced_ == there;
   }
+  // The file it replaces; it had no name of its own to be read under.
+  bool wasFile(const FileIdentity& there) const override { return replaced_ == there; }
   // The room of the last block is taken first, so that a disk found full at the end leaves
   // the earlier file under the name, not a report without its end. (A file system that
   // cannot reserve room is written as it comes.) The blocks reach the disk before the name
